@@ -1,0 +1,80 @@
+// kemst: the command-line companion of the desktop program, on the same core and the
+// same database. Messages in Portuguese; exit status 0 on success.
+#include "comandos.h"
+#include "terminal.h"
+
+#include "atualizar_banco.h"
+#include "auxiliares.h"
+#include "configuracoes.h"
+#include "dmkemst.h"
+#include "firebird.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <memory>
+
+using namespace kemst;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kemst"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    CLI::App cli{"kemst - companheiro de linha de comando da KEM-ST"};
+    cli.require_subcommand(0, 1);
+    bool versao = false;
+    cli::Contexto ctx;
+    cli.add_flag("--version", versao, "Mostra a versão");
+    cli.add_flag("--sim", ctx.sim, "Responde Sim a todas as perguntas");
+
+    std::unique_ptr<cli::InteracaoTerminal> interacao;
+    std::unique_ptr<TDMKEMST> dm;
+    ctx.interacao = [&]() -> Interacao & {
+        if (!interacao) {
+            interacao = std::make_unique<cli::InteracaoTerminal>(ctx.sim);
+            definirInteracaoPadrao(interacao.get());
+        }
+        return *interacao;
+    };
+    ctx.dm = [&]() -> TDMKEMST & {
+        if (!dm) {
+            dm = std::make_unique<TDMKEMST>(&ctx.interacao());
+            definirDMKEMST(dm.get());
+            AtualizarBanco(*dm);
+            carregarEstados(dm->estados());
+        }
+        return *dm;
+    };
+
+    cli::registrarBanco(cli, ctx);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return cli.exit(e);
+    } catch (const banco::ErroBanco &e) {
+        cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
+        return 3;
+    } catch (const std::exception &e) {
+        cli::escreverErro(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    if (versao) {
+        cli::escrever(QStringLiteral("kemst ") + textoVersao(VersaoPrograma(), 4));
+        return 0;
+    }
+    if (cli.get_subcommands().empty()) {
+        std::fputs(cli.help().c_str(), stdout);
+        return 0;
+    }
+    try {
+        if (dm && dm->conectado()) {
+            dm->commit();
+            dm->desconectar();
+        }
+    } catch (...) {
+    }
+    return ctx.codigoSaida;
+}

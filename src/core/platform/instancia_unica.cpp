@@ -1,0 +1,29 @@
+#include "instancia_unica.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace kemst {
+
+QString InstanciaUnica::caminho(const QString &nome)
+{
+    QString base = qEnvironmentVariable("KEMST_RUNTIME");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    QDir().mkpath(base);
+    return base + u'/' + nome + QStringLiteral(".lock");
+}
+
+InstanciaUnica::InstanciaUnica(const QString &nome) : trava_(std::make_unique<QLockFile>(caminho(nome)))
+{
+    trava_->setStaleLockTime(0); // only a dead owner makes the lock stale
+}
+
+InstanciaUnica::~InstanciaUnica() = default;
+
+bool InstanciaUnica::obter() { return trava_->tryLock(0); }
+
+} // namespace kemst

@@ -1,0 +1,160 @@
+#pragma once
+// The data module: the one connection, the one transaction and every statement
+// through which the program reads and writes its tables.
+#include "firebird.h"
+#include "registros.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kemst {
+
+class Interacao;
+
+// Why the database cannot be used (start-up status).
+enum StatusBancoValor { SemProblema = 0, ServidorNaoInstalado = 1, FalhaConexao = 2, ClienteAusente = 3, ServidorNaoEncontrado = 4 };
+extern int StatusBanco;
+// The connection string of the configured mode.
+extern QString CaminhoBanco;
+
+// Connection string for a mode: "Local"/"Terminal"/"notfound" → the local file,
+// "Remota" → "Servidor:Caminho" (absent values read "notfound"), anything else → "".
+QString calcularCaminhoBanco(const QString &conexao);
+
+// What the data module asks of the machine's Firebird installation; the diagnostics
+// toolkit replaces the default (which finds nothing to do for the embedded engine).
+class ServidorLocal {
+public:
+    virtual ~ServidorLocal() = default;
+    virtual bool instalado() { return true; }
+    virtual bool rodando() { return true; }
+    virtual void iniciarComoServico() {}
+    virtual void iniciarComoAplicacao() {}
+};
+
+// Bits of the lists that changed (the main window reloads the open ones).
+enum ListasAlteradas { ListaDeclarantes = 1, ListaDeclaracoes = 2, ListaContribuintes = 4 };
+
+class TDMKEMST {
+public:
+    // Runs the creation steps: first-run settings, connection string, client library,
+    // local server. Errors are shown through i and creation stops there.
+    explicit TDMKEMST(Interacao *i = nullptr, ServidorLocal *servidor = nullptr);
+    ~TDMKEMST();
+
+    // ---- connection and transaction
+    void conectar();
+    void desconectar();
+    bool conectado() const;
+    void commit();
+    void commitRetaining();
+    void rollback();
+    bool emTransacao() const;
+    // Opens the connection when closed and returns it (statements start the transaction).
+    banco::Conexao &conexao();
+    // Second connection with the same parameters, used only to test settings.
+    void testarConexao(const QString &caminho);
+    const QString &bibliotecaCliente() const { return biblioteca_; }
+
+    // Who is told that lists changed.
+    std::function<void(int)> aoAlterarListas;
+    void avisarListas(int bits) { if (aoAlterarListas) aoAlterarListas(bits); }
+
+    // ---- KEMST
+    void kemstInsert(const Declaracao &d);
+    void kemstUpdate(const Declaracao &d);       // every column but the key and DATAGERADA
+    bool kemstExists(const ChaveDeclaracao &c);
+    std::optional<Declaracao> kemstSelect(const ChaveDeclaracao &c);
+    void kemstDelete(const ChaveDeclaracao &c);
+    void inconsistenteUpdate(const ChaveDeclaracao &c, const QString &flag);
+    void updateGeradas(const ChaveDeclaracao &c, const QString &data);
+    void anx3UpdtC33(const ChaveDeclaracao &c, const QString &flag);
+
+    struct LinhaGrade {
+        ChaveDeclaracao chave;
+        qint64 cnpjContribuinte = 0;
+        QString sistemaProprio, dataGerada, inconsistente, retificacao, semMovimento;
+    };
+    // FBDataSetKEMSTGrid: all declarations, newest period first, then state.
+    QVector<LinhaGrade> kemstGrid();
+    // FBDataSetGerarGrid: the consistent ones (INCONSISTENTE = "N"), same order.
+    QVector<LinhaGrade> gerarGrid();
+
+    // ---- CONTRIBUINTE
+    void contInsert(const Contribuinte &c);
+    void contUpdate(const Contribuinte &c);
+    void contDelete(int uffav, const QString &cgcte);
+    bool contExists(int uffav, const QString &cgcte);
+    std::optional<Contribuinte> contSelect(int uffav, const QString &cgcte);
+    std::optional<qint64> cnpj(int uffav, const QString &cgcte);
+    QVector<QPair<QString, qint64>> contCGCTE();   // CGCTE, CNPJ ordered by CGCTE
+    QVector<int> contUFFAV();                        // distinct UFFAV ordered
+    QVector<Contribuinte> contGrid();                // by NOME (WIN_PTBR), then UFFAV
+
+    // ---- DECLARANTE
+    void declInsert(const Declarante &d);
+    void declUpdate(const Declarante &d);
+    void declDelete(qint64 cpf);
+    bool declExists(qint64 cpf);
+    std::optional<Declarante> declSelect(qint64 cpf);
+    QVector<Declarante> declGrid();                  // by NOME (WIN_PTBR)
+    bool existeAlgumDeclarante();
+    bool existeAlgumContribuinte();
+
+    // ---- annexes (anexo = 1 or 2)
+    void anxInsert(int anexo, const LinhaAnexo12 &l);
+    // Updates the line identified by its old NUMERO, CGCTE and DATAEMISSAO.
+    void anxUpdate(int anexo, const LinhaAnexo12 &l, const QString &numeroU, const QString &cgcteU, const QString &dataEmissaoU);
+    void anxDeleteLinha(int anexo, const ChaveDeclaracao &c, const QString &numero, const QString &cgcte, const QString &dataEmissao);
+    QVector<LinhaAnexo12> anxSelect(int anexo, const ChaveDeclaracao &c);
+    void anxDelete(int anexo, const ChaveDeclaracao &c);
+    Dinheiro anxSoma(int anexo, const ChaveDeclaracao &c);
+
+    void anx3Insert(const LinhaAnexo3 &l);
+    void anx3Update(const LinhaAnexo3 &l, const QString &destCgcteU);
+    void anx3DeleteLinha(const ChaveDeclaracao &c, const QString &destCgcte);
+    bool anx3Exists(const ChaveDeclaracao &c, const QString &destCgcte);
+    QVector<LinhaAnexo3> anx3Select(const ChaveDeclaracao &c);
+    void anx3Delete(const ChaveDeclaracao &c);
+    QPair<Dinheiro, Dinheiro> anx3Soma(const ChaveDeclaracao &c); // TOTALBASE, TOTALICMS
+
+    qint64 anxEC87Insert(const LinhaAnexoEC87 &l);   // returns the ID given
+    void anxEC87Update(const LinhaAnexoEC87 &l);      // by ID
+    void anxEC87DeleteLinha(qint64 id);
+    QVector<LinhaAnexoEC87> anxEC87Select(const ChaveDeclaracao &c);
+    QPair<Dinheiro, Dinheiro> anxEC87Soma(const ChaveDeclaracao &c); // TOTALICMS, TOTALAMPARA
+
+    // ---- VENCIMENTOS
+    void vencInsert(const Vencimento &v);
+    QVector<Vencimento> vencSelect(const ChaveDeclaracao &c); // ordered by DATAVENCIMENTO
+    void vencDelete(const ChaveDeclaracao &c);
+    QStringList vencExists2(const ChaveDeclaracao &c);
+    QPair<Dinheiro, Dinheiro> vencSoma(const ChaveDeclaracao &c); // SOMAVENCIMENTO, SOMAVENCAMPARA
+
+    // ---- KEMSTERROS / MSGERROS / ESTADOS
+    void errosInsert(const ChaveDeclaracao &c, int codigo, const QString &msgAdicional);
+    QVector<ErroGravado> errosSelect(const ChaveDeclaracao &c);   // by CODIGO
+    void errosDelete(const ChaveDeclaracao &c);
+    QVector<ErroGravado> erroJoin(const ChaveDeclaracao &c);      // with DESCRICAO
+    std::optional<QString> selectMsg(int codigo);
+    TArrayOfDadosUF estados();                                    // ordered by SIGLA
+
+private:
+    banco::ParametrosConexao parametros(const QString &caminho) const;
+    void sincronizarCliente();
+
+    Interacao *interacao_;
+    std::unique_ptr<ServidorLocal> servidorPadrao_;
+    ServidorLocal *servidor_;
+    banco::Conexao con_;
+    QString biblioteca_;
+};
+
+// The process's data module (created at start-up, lives until the end).
+TDMKEMST *DMKEMST();
+void definirDMKEMST(TDMKEMST *dm);
+
+} // namespace kemst

@@ -1,0 +1,573 @@
+#include "firebird.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <firebird/Interface.h>
+
+#include <cstring>
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace kemst::banco {
+
+namespace {
+
+IMaster *master() { return fb_get_master_interface(); }
+
+QString formatar(const IStatus *status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, const_cast<IStatus *>(status));
+    return QString::fromUtf8(buf).trimmed();
+}
+
+int primeiroCodigo(const IStatus *status)
+{
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    if (v && v[0] == 1 /* isc_arg_gds */)
+        return int(v[1]);
+    return 0;
+}
+
+// Runs f with a throwing status; turns Firebird's exception into ErroBanco.
+template <typename F>
+auto comStatus(const QString &operacao, F &&f)
+{
+    ThrowStatusWrapper status(master()->getStatus());
+    struct Libera {
+        ThrowStatusWrapper &s;
+        ~Libera() { s.dispose(); }
+    } libera{status};
+    try {
+        return f(&status);
+    } catch (const FbException &e) {
+        throw ErroBanco(formatar(e.getStatus()), operacao, primeiroCodigo(e.getStatus()));
+    }
+}
+
+QString textoDeValor(const Valor &v)
+{
+    if (auto s = std::get_if<QString>(&v))
+        return *s;
+    if (auto i = std::get_if<qint64>(&v))
+        return QString::number(*i);
+    if (auto d = std::get_if<Dinheiro>(&v))
+        return d->paraDecimal();
+    if (auto f = std::get_if<double>(&v))
+        return QString::number(*f, 'g', 17);
+    return {};
+}
+
+qint64 potencia10(int n)
+{
+    qint64 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+// A value as an integer scaled by 10^-escala (escala <= 0, as Firebird keeps it).
+qint64 escalado(const Valor &v, int escala, const QString &sql)
+{
+    const int casas = -escala;
+    if (auto i = std::get_if<qint64>(&v))
+        return *i * potencia10(casas);
+    if (auto d = std::get_if<Dinheiro>(&v)) {
+        if (casas == 4)
+            return d->bruto();
+        if (casas > 4)
+            return d->bruto() * potencia10(casas - 4);
+        const qint64 div = potencia10(4 - casas);
+        qint64 q = d->bruto() / div, r = d->bruto() % div;
+        if (2 * (r < 0 ? -r : r) >= div)
+            q += d->bruto() < 0 ? -1 : 1;
+        return q;
+    }
+    if (auto f = std::get_if<double>(&v))
+        return qint64(*f * double(potencia10(casas)) + (*f < 0 ? -0.5 : 0.5));
+    if (auto s = std::get_if<QString>(&v)) {
+        const auto d = Dinheiro::deDecimal(*s);
+        if (!d)
+            throw ErroBanco(QStringLiteral("conversion error from string \"%1\"").arg(*s), sql);
+        return escalado(*d, escala, sql);
+    }
+    return 0;
+}
+
+} // namespace
+
+ErroBanco::ErroBanco(const QString &texto, const QString &operacao, int gdscode)
+    : std::runtime_error(texto.toStdString()), texto_(texto), operacao_(operacao), codigo_(gdscode)
+{
+}
+
+// ---------------------------------------------------------------- Linha
+
+int Linha::coluna(const QString &nome) const
+{
+    return nomes_ ? int(nomes_->indexOf(nome)) : -1;
+}
+
+const Valor &Linha::valor(const QString &nome) const
+{
+    const int k = coluna(nome);
+    if (k < 0)
+        throw ErroBanco(QStringLiteral("coluna inexistente: %1").arg(nome));
+    return valores_[k];
+}
+
+QString Linha::texto(int k) const { return textoDeValor(valores_[k]); }
+QString Linha::texto(const QString &nome) const { return textoDeValor(valor(nome)); }
+
+qint64 Linha::inteiro(int k) const
+{
+    const Valor &v = valores_[k];
+    if (auto i = std::get_if<qint64>(&v))
+        return *i;
+    if (auto d = std::get_if<Dinheiro>(&v))
+        return d->bruto() / Dinheiro::Escala;
+    if (auto f = std::get_if<double>(&v))
+        return qint64(*f);
+    if (auto s = std::get_if<QString>(&v))
+        return s->trimmed().toLongLong();
+    return 0;
+}
+qint64 Linha::inteiro(const QString &nome) const { return inteiro(coluna(nome) < 0 ? (valor(nome), 0) : coluna(nome)); }
+
+Dinheiro Linha::dinheiro(int k) const
+{
+    const Valor &v = valores_[k];
+    if (auto d = std::get_if<Dinheiro>(&v))
+        return *d;
+    if (auto i = std::get_if<qint64>(&v))
+        return Dinheiro::deReais(*i);
+    if (auto s = std::get_if<QString>(&v))
+        return Dinheiro::deDecimal(*s).value_or(Dinheiro());
+    if (auto f = std::get_if<double>(&v))
+        return Dinheiro::deDecimal(QString::number(*f, 'f', 6)).value_or(Dinheiro());
+    return {};
+}
+Dinheiro Linha::dinheiro(const QString &nome) const { return dinheiro(coluna(nome) < 0 ? (valor(nome), 0) : coluna(nome)); }
+
+// ---------------------------------------------------------------- statements
+
+struct Conexao::Preparado {
+    QString sql;
+    IStatement *stmt = nullptr;
+    IMessageMetadata *entrada = nullptr;
+    IMessageMetadata *saida = nullptr;
+    unsigned tipo = 0;
+    std::shared_ptr<QStringList> nomes;
+    QByteArray bufEntrada;
+    QByteArray bufSaida;
+
+    ~Preparado()
+    {
+        if (entrada)
+            entrada->release();
+        if (saida)
+            saida->release();
+        if (stmt) {
+            try {
+                ThrowStatusWrapper s(master()->getStatus());
+                stmt->free(&s);
+                s.dispose();
+            } catch (...) {
+                stmt->release();
+            }
+        }
+    }
+
+    void preencher(const QVector<Valor> &par)
+    {
+        ThrowStatusWrapper st(master()->getStatus());
+        struct L { ThrowStatusWrapper &s; ~L() { s.dispose(); } } l{st};
+        const unsigned n = entrada->getCount(&st);
+        if (unsigned(par.size()) != n)
+            throw ErroBanco(QStringLiteral("número de parâmetros incorreto (%1 em vez de %2)").arg(par.size()).arg(n), sql);
+        bufEntrada.fill(0, int(entrada->getMessageLength(&st)));
+        char *b = bufEntrada.data();
+        for (unsigned k = 0; k < n; ++k) {
+            const Valor &v = par[int(k)];
+            auto *nulo = reinterpret_cast<short *>(b + entrada->getNullOffset(&st, k));
+            char *d = b + entrada->getOffset(&st, k);
+            if (std::holds_alternative<Nulo>(v)) {
+                *nulo = -1;
+                continue;
+            }
+            *nulo = 0;
+            const unsigned tipoCol = entrada->getType(&st, k) & ~1u;
+            const int escala = entrada->getScale(&st, k);
+            const unsigned comp = entrada->getLength(&st, k);
+            switch (tipoCol) {
+            case SQL_SHORT: {
+                const qint64 x = escalado(v, escala, sql);
+                if (x < -32768 || x > 32767)
+                    throw ErroBanco(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n-numeric value is out of range"), sql);
+                const short s = short(x);
+                std::memcpy(d, &s, sizeof s);
+                break;
+            }
+            case SQL_LONG: {
+                const qint64 x = escalado(v, escala, sql);
+                if (x < INT32_MIN || x > INT32_MAX)
+                    throw ErroBanco(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n-numeric value is out of range"), sql);
+                const int32_t s = int32_t(x);
+                std::memcpy(d, &s, sizeof s);
+                break;
+            }
+            case SQL_INT64: {
+                const qint64 x = escalado(v, escala, sql);
+                std::memcpy(d, &x, sizeof x);
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_FLOAT: {
+                double x = 0;
+                if (auto f = std::get_if<double>(&v))
+                    x = *f;
+                else if (auto i = std::get_if<qint64>(&v))
+                    x = double(*i);
+                else if (auto dd = std::get_if<Dinheiro>(&v))
+                    x = double(dd->bruto()) / Dinheiro::Escala;
+                else
+                    x = textoDeValor(v).toDouble();
+                if (tipoCol == SQL_FLOAT) {
+                    const float f = float(x);
+                    std::memcpy(d, &f, sizeof f);
+                } else {
+                    std::memcpy(d, &x, sizeof x);
+                }
+                break;
+            }
+            case SQL_TEXT:
+            case SQL_VARYING: {
+                const QByteArray u = textoDeValor(v).toUtf8();
+                if (unsigned(u.size()) > comp)
+                    throw ErroBanco(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n-string right truncation"), sql);
+                if (tipoCol == SQL_VARYING) {
+                    const unsigned short len = static_cast<unsigned short>(u.size());
+                    std::memcpy(d, &len, sizeof len);
+                    std::memcpy(d + 2, u.constData(), size_t(u.size()));
+                } else {
+                    std::memset(d, ' ', comp);
+                    std::memcpy(d, u.constData(), size_t(u.size()));
+                }
+                break;
+            }
+            case SQL_BOOLEAN: {
+                const qint64 x = escalado(v, 0, sql);
+                *reinterpret_cast<unsigned char *>(d) = x ? 1 : 0;
+                break;
+            }
+            default:
+                throw ErroBanco(QStringLiteral("tipo de parâmetro não suportado (%1)").arg(tipoCol), sql);
+            }
+        }
+    }
+
+    Linha lerLinha() const
+    {
+        ThrowStatusWrapper st(master()->getStatus());
+        struct L { ThrowStatusWrapper &s; ~L() { s.dispose(); } } l{st};
+        const unsigned n = saida->getCount(&st);
+        QVector<Valor> valores;
+        valores.reserve(int(n));
+        const char *b = bufSaida.constData();
+        for (unsigned k = 0; k < n; ++k) {
+            if (*reinterpret_cast<const short *>(b + saida->getNullOffset(&st, k))) {
+                valores.push_back(Nulo{});
+                continue;
+            }
+            const char *d = b + saida->getOffset(&st, k);
+            const unsigned tipoCol = saida->getType(&st, k) & ~1u;
+            const int escala = saida->getScale(&st, k);
+            auto numero = [&](qint64 x) -> Valor {
+                if (escala == 0)
+                    return x;
+                if (escala == -4)
+                    return Dinheiro::deBruto(x);
+                if (escala < -4) {
+                    const qint64 div = potencia10(-escala - 4);
+                    return Dinheiro::deBruto(x / div);
+                }
+                return Dinheiro::deBruto(x * potencia10(4 + escala));
+            };
+            switch (tipoCol) {
+            case SQL_SHORT: { short s; std::memcpy(&s, d, sizeof s); valores.push_back(numero(s)); break; }
+            case SQL_LONG: { int32_t s; std::memcpy(&s, d, sizeof s); valores.push_back(numero(s)); break; }
+            case SQL_INT64: { qint64 s; std::memcpy(&s, d, sizeof s); valores.push_back(numero(s)); break; }
+            case SQL_DOUBLE: { double s; std::memcpy(&s, d, sizeof s); valores.push_back(s); break; }
+            case SQL_FLOAT: { float s; std::memcpy(&s, d, sizeof s); valores.push_back(double(s)); break; }
+            case SQL_BOOLEAN: valores.push_back(qint64(*reinterpret_cast<const unsigned char *>(d))); break;
+            case SQL_TEXT:
+            case SQL_VARYING: {
+                QString t;
+                if (tipoCol == SQL_VARYING) {
+                    unsigned short len;
+                    std::memcpy(&len, d, sizeof len);
+                    t = QString::fromUtf8(d + 2, len);
+                } else {
+                    t = QString::fromUtf8(d, int(saida->getLength(&st, k)));
+                }
+                // CHAR columns come back padded; every text is read without trailing blanks
+                qsizetype fim = t.size();
+                while (fim > 0 && t[fim - 1] == u' ')
+                    --fim;
+                t.truncate(fim);
+                valores.push_back(t);
+                break;
+            }
+            default:
+                valores.push_back(Nulo{});
+                break;
+            }
+        }
+        return Linha(nomes, std::move(valores));
+    }
+};
+
+Conexao::Conexao() = default;
+
+Conexao::~Conexao()
+{
+    try {
+        if (tra_)
+            rollback();
+        desconectar();
+    } catch (...) {
+    }
+}
+
+void Conexao::anexar(const ParametrosConexao &p, bool criarBanco, const QString &charsetPadrao, int tamanhoPagina)
+{
+    if (att_)
+        desconectar();
+    att_ = comStatus(criarBanco ? QStringLiteral("criar banco") : QStringLiteral("conectar"), [&](ThrowStatusWrapper *st) {
+        IUtil *util = master()->getUtilInterface();
+        IXpbBuilder *dpb = util->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        struct D { IXpbBuilder *b; ~D() { b->dispose(); } } dd{dpb};
+        dpb->insertString(st, isc_dpb_user_name, p.usuario.toUtf8().constData());
+        if (!p.senha.isEmpty())
+            dpb->insertString(st, isc_dpb_password, p.senha.toUtf8().constData());
+        dpb->insertString(st, isc_dpb_lc_ctype, p.charset.toUtf8().constData());
+        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        if (criarBanco) {
+            dpb->insertString(st, isc_dpb_set_db_charset, charsetPadrao.toUtf8().constData());
+            dpb->insertInt(st, isc_dpb_page_size, tamanhoPagina);
+        }
+        IProvider *prov = master()->getDispatcher();
+        struct P { IProvider *p; ~P() { p->release(); } } pp{prov};
+        const QByteArray nome = p.banco.toUtf8();
+        const auto *buf = dpb->getBuffer(st);
+        const unsigned len = dpb->getBufferLength(st);
+        return criarBanco ? prov->createDatabase(st, nome.constData(), len, buf)
+                          : prov->attachDatabase(st, nome.constData(), len, buf);
+    });
+}
+
+void Conexao::conectar(const ParametrosConexao &p) { anexar(p, false, {}, 0); }
+
+void Conexao::criar(const ParametrosConexao &p, const QString &charsetPadrao, int tamanhoPagina)
+{
+    anexar(p, true, charsetPadrao, tamanhoPagina);
+}
+
+void Conexao::liberarComandos() { comandos_.clear(); }
+
+void Conexao::desconectar()
+{
+    if (!att_)
+        return;
+    if (tra_) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+    liberarComandos();
+    IAttachment *a = att_;
+    att_ = nullptr;
+    try {
+        comStatus(QStringLiteral("desconectar"), [&](ThrowStatusWrapper *st) { a->detach(st); return 0; });
+    } catch (...) {
+        a->release();
+        throw;
+    }
+}
+
+void Conexao::iniciarTransacao()
+{
+    if (!att_)
+        throw ErroBanco(QStringLiteral("Banco de dados não conectado."), QStringLiteral("iniciar transação"));
+    if (tra_)
+        return;
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                        isc_tpb_rec_version, isc_tpb_nowait};
+    tra_ = comStatus(QStringLiteral("iniciar transação"),
+                     [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof tpb, tpb); });
+}
+
+void Conexao::commit()
+{
+    if (!tra_)
+        return;
+    comStatus(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commit(st); return 0; });
+    tra_ = nullptr;
+}
+
+void Conexao::commitRetaining()
+{
+    if (!tra_)
+        return;
+    comStatus(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commitRetaining(st); return 0; });
+}
+
+void Conexao::rollback()
+{
+    if (!tra_)
+        return;
+    ITransaction *t = tra_;
+    tra_ = nullptr;
+    try {
+        comStatus(QStringLiteral("rollback"), [&](ThrowStatusWrapper *st) { t->rollback(st); return 0; });
+    } catch (...) {
+        t->release();
+        throw;
+    }
+}
+
+Conexao::Preparado &Conexao::preparar(const QString &sql)
+{
+    if (!att_)
+        throw ErroBanco(QStringLiteral("Banco de dados não conectado."), sql);
+    iniciarTransacao();
+    auto it = comandos_.find(sql);
+    if (it != comandos_.end())
+        return **it;
+    auto p = std::make_shared<Preparado>();
+    p->sql = sql;
+    comStatus(sql, [&](ThrowStatusWrapper *st) {
+        const QByteArray u = sql.toUtf8();
+        p->stmt = att_->prepare(st, tra_, 0, u.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        p->tipo = p->stmt->getType(st);
+        p->entrada = p->stmt->getInputMetadata(st);
+        p->saida = p->stmt->getOutputMetadata(st);
+        auto nomes = std::make_shared<QStringList>();
+        const unsigned n = p->saida->getCount(st);
+        for (unsigned k = 0; k < n; ++k)
+            nomes->append(QString::fromUtf8(p->saida->getAlias(st, k)));
+        p->nomes = nomes;
+        p->bufSaida.fill(0, int(p->saida->getMessageLength(st)));
+        return 0;
+    });
+    comandos_.insert(sql, p);
+    return *p;
+}
+
+int Conexao::executar(const QString &sql, const QVector<Valor> &parametros)
+{
+    Preparado &p = preparar(sql);
+    p.preencher(parametros);
+    return comStatus(sql, [&](ThrowStatusWrapper *st) {
+        const bool temSaida = p.saida->getCount(st) > 0 && p.tipo != isc_info_sql_stmt_select;
+        p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), temSaida ? p.saida : nullptr,
+                        temSaida ? p.bufSaida.data() : nullptr);
+        const ISC_UINT64 n = p.stmt->getAffectedRecords(st);
+        return int(n);
+    });
+}
+
+void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros,
+                       const std::function<bool(const Linha &)> &f)
+{
+    Preparado &p = preparar(sql);
+    p.preencher(parametros);
+    if (p.tipo != isc_info_sql_stmt_select && p.tipo != isc_info_sql_stmt_select_for_upd) {
+        // executable procedures and RETURNING give one row
+        comStatus(sql, [&](ThrowStatusWrapper *st) {
+            p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, p.bufSaida.data());
+            return 0;
+        });
+        if (p.nomes->size() > 0)
+            f(p.lerLinha());
+        return;
+    }
+    IResultSet *rs = comStatus(sql, [&](ThrowStatusWrapper *st) {
+        return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0);
+    });
+    struct FechaCursor {
+        IResultSet *rs;
+        ~FechaCursor()
+        {
+            if (!rs)
+                return;
+            ThrowStatusWrapper s(master()->getStatus());
+            try {
+                rs->close(&s);
+            } catch (...) {
+                rs->release();
+            }
+            s.dispose();
+        }
+    } fecha{rs};
+    while (true) {
+        const int r = comStatus(sql, [&](ThrowStatusWrapper *st) { return rs->fetchNext(st, p.bufSaida.data()); });
+        if (r != IStatus::RESULT_OK)
+            break;
+        if (!f(p.lerLinha()))
+            break;
+    }
+}
+
+QVector<Linha> Conexao::consultar(const QString &sql, const QVector<Valor> &parametros)
+{
+    QVector<Linha> r;
+    paraCada(sql, parametros, [&](const Linha &l) { r.push_back(l); return true; });
+    return r;
+}
+
+std::optional<Linha> Conexao::consultarUm(const QString &sql, const QVector<Valor> &parametros)
+{
+    std::optional<Linha> r;
+    paraCada(sql, parametros, [&](const Linha &l) { r = l; return false; });
+    return r;
+}
+
+void Conexao::executarDireto(const QString &sql)
+{
+    if (!att_)
+        throw ErroBanco(QStringLiteral("Banco de dados não conectado."), sql);
+    iniciarTransacao();
+    comStatus(sql, [&](ThrowStatusWrapper *st) {
+        const QByteArray u = sql.toUtf8();
+        att_->execute(st, tra_, 0, u.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    });
+}
+
+QString textoDoStatus(const void *status) { return formatar(static_cast<const IStatus *>(status)); }
+
+void prepararAmbienteFirebird()
+{
+    if (qEnvironmentVariableIsEmpty("FIREBIRD")) {
+        const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        const QString raiz = pasta + QStringLiteral("/firebird");
+        if (!pasta.isEmpty() && QFileInfo(raiz + QStringLiteral("/firebird.conf")).exists())
+            qputenv("FIREBIRD", QFile::encodeName(raiz));
+    }
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (base.isEmpty())
+            base = QDir::tempPath();
+        const QString lock = base + QStringLiteral("/kemst-firebird-%1").arg(::getuid());
+        QDir().mkpath(lock);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    }
+}
+
+} // namespace kemst::banco

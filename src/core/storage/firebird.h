@@ -1,0 +1,131 @@
+#pragma once
+// A thin RAII layer over Firebird's object API: one attachment, one transaction,
+// prepared statements cached by their text, values bound by position.
+#include "dinheiro.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace kemst::banco {
+
+// A database error. texto() is Firebird's own message, so callers can look for
+// "violation of FOREIGN KEY" or "Unable to complete network request".
+class ErroBanco : public std::runtime_error {
+public:
+    ErroBanco(const QString &texto, const QString &operacao = {}, int gdscode = 0);
+    const QString &texto() const { return texto_; }
+    const QString &operacao() const { return operacao_; }
+    int codigo() const { return codigo_; }
+
+private:
+    QString texto_;
+    QString operacao_;
+    int codigo_;
+};
+
+struct Nulo {};
+using Valor = std::variant<Nulo, qint64, Dinheiro, QString, double>;
+
+inline Valor nuloSeVazio(const QString &t) { return t.isEmpty() ? Valor(Nulo{}) : Valor(t); }
+
+class Linha {
+public:
+    Linha() = default;
+    Linha(std::shared_ptr<const QStringList> nomes, QVector<Valor> valores)
+        : nomes_(std::move(nomes)), valores_(std::move(valores)) {}
+
+    int coluna(const QString &nome) const; // -1 when absent
+    const Valor &valor(int k) const { return valores_[k]; }
+    const Valor &valor(const QString &nome) const;
+    bool nulo(const QString &nome) const { return std::holds_alternative<Nulo>(valor(nome)); }
+    QString texto(const QString &nome) const;
+    qint64 inteiro(const QString &nome) const;
+    Dinheiro dinheiro(const QString &nome) const;
+    QString texto(int k) const;
+    qint64 inteiro(int k) const;
+    Dinheiro dinheiro(int k) const;
+    int tamanho() const { return valores_.size(); }
+    const QStringList &nomes() const { return *nomes_; }
+
+private:
+    std::shared_ptr<const QStringList> nomes_;
+    QVector<Valor> valores_;
+};
+
+struct ParametrosConexao {
+    QString banco;     // file path or server:path
+    QString usuario = QStringLiteral("SYSDBA");
+    QString senha;
+    QString charset = QStringLiteral("UTF8");
+};
+
+class Conexao {
+public:
+    Conexao();
+    ~Conexao();
+    Conexao(const Conexao &) = delete;
+    Conexao &operator=(const Conexao &) = delete;
+
+    void conectar(const ParametrosConexao &p);
+    // Creates a new database (dialect 3, the given default character set) and stays attached.
+    void criar(const ParametrosConexao &p, const QString &charsetPadrao = QStringLiteral("WIN1252"),
+               int tamanhoPagina = 8192);
+    void desconectar();
+    bool conectada() const { return att_ != nullptr; }
+
+    // Read committed, record versions, no wait.
+    void iniciarTransacao();
+    bool emTransacao() const { return tra_ != nullptr; }
+    void commit();
+    void commitRetaining();
+    void rollback();
+
+    // Each of these starts the transaction when none is active.
+    int executar(const QString &sql, const QVector<Valor> &parametros = {});
+    QVector<Linha> consultar(const QString &sql, const QVector<Valor> &parametros = {});
+    std::optional<Linha> consultarUm(const QString &sql, const QVector<Valor> &parametros = {});
+    // Calls f for every row; f returns false to stop early.
+    void paraCada(const QString &sql, const QVector<Valor> &parametros,
+                  const std::function<bool(const Linha &)> &f);
+    // DDL and statements that are not prepared for reuse.
+    void executarDireto(const QString &sql);
+
+    // Raw access for the services layer and special cases.
+    Firebird::IAttachment *attachment() const { return att_; }
+
+private:
+    struct Preparado;
+    Preparado &preparar(const QString &sql);
+    void liberarComandos();
+    void anexar(const ParametrosConexao &p, bool criar, const QString &charsetPadrao, int tamanhoPagina);
+
+    Firebird::IAttachment *att_ = nullptr;
+    Firebird::ITransaction *tra_ = nullptr;
+    QHash<QString, std::shared_ptr<Preparado>> comandos_;
+};
+
+// Makes the process's Firebird root and lock folder known before the first call to the
+// client library: FIREBIRD = the "firebird" folder beside the program when present
+// (ServerMode = Classic, so several embedded processes can share one file) and
+// FIREBIRD_LOCK = a folder of ours. Values already set in the environment win.
+void prepararAmbienteFirebird();
+
+// Firebird's text for a status vector of the client library.
+QString textoDoStatus(const void *status);
+
+} // namespace kemst::banco

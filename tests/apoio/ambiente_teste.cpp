@@ -1,0 +1,86 @@
+#include "ambiente_teste.h"
+
+#include "auxiliares.h"
+#include "configuracoes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace kemst::teste {
+
+QString pastaBin() { return QStringLiteral(KEMST_TEST_BIN); }
+QString pastaFixtures() { return QStringLiteral(KEMST_FIXTURES); }
+
+void prepararProcesso()
+{
+    static bool feito = false;
+    if (feito)
+        return;
+    feito = true;
+    qputenv("FIREBIRD", QFile::encodeName(pastaBin() + QStringLiteral("/firebird")));
+    static QTemporaryDir lock(QDir::tempPath() + QStringLiteral("/kemst-lock-XXXXXX"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock.path()));
+    qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
+    qputenv("KEMST_SEM_ABERTURA", "1");
+}
+
+void AmbienteTeste::SetUp()
+{
+    prepararProcesso();
+    dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kemst-teste-XXXXXX"));
+    ASSERT_TRUE(dir_->isValid());
+    qputenv("KEMST_HOME", QFile::encodeName(dir_->path()));
+    qputenv("KEMST_WINDIR", QFile::encodeName(dir_->path() + QStringLiteral("/windows")));
+    qputenv("KEMST_RUNTIME", QFile::encodeName(dir_->path() + QStringLiteral("/run")));
+    QDir().mkpath(dir_->path() + QStringLiteral("/windows"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_->path() + QStringLiteral("/config"));
+    definirInteracaoPadrao(&interacao);
+    StatusBanco = SemProblema;
+    CaminhoBanco.clear();
+}
+
+void AmbienteTeste::TearDown()
+{
+    fecharDm();
+    definirInteracaoPadrao(nullptr);
+    carregarEstados({});
+}
+
+void AmbienteTeste::usarBanco(const QString &nome)
+{
+    const QString destino = dir_->path() + QStringLiteral("/Dados/KEMST.fdb");
+    QDir().mkpath(dir_->path() + QStringLiteral("/Dados"));
+    QFile::remove(destino);
+    ASSERT_TRUE(QFile::copy(pastaBin() + QStringLiteral("/banco/") + nome, destino)) << nome.toStdString();
+    QFile(destino).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TDMKEMST &AmbienteTeste::dm()
+{
+    if (!dm_) {
+        dm_ = std::make_unique<TDMKEMST>(&interacao);
+        definirDMKEMST(dm_.get());
+        try {
+            carregarEstados(dm_->estados());
+            dm_->commit();
+        } catch (...) {
+        }
+    }
+    return *dm_;
+}
+
+void AmbienteTeste::fecharDm()
+{
+    if (dm_) {
+        try {
+            dm_->rollback();
+            dm_->desconectar();
+        } catch (...) {
+        }
+        dm_.reset();
+    }
+}
+
+} // namespace kemst::teste

@@ -1,0 +1,39 @@
+#pragma once
+// Every test gets its own data folder, settings file and copy of the delivered
+// database, on the real embedded engine.
+#include "dmkemst.h"
+#include "interacao.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kemst::teste {
+
+// Sets the process-wide Firebird root and a private lock folder (once).
+void prepararProcesso();
+QString pastaBin();
+QString pastaFixtures();
+
+class AmbienteTeste : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // KEMST_HOME of this test; Dados/KEMST.fdb is created on first use.
+    QString home() const { return dir_->path(); }
+    // Copies a database of bin/banco (KEMST.fdb or KEMST_antigo.fdb) into Dados/.
+    void usarBanco(const QString &nome = QStringLiteral("KEMST.fdb"));
+    // Creates the data module (first-run settings, connection string) and loads the states.
+    TDMKEMST &dm();
+    void fecharDm();
+
+    InteracaoRoteirizada interacao;
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TDMKEMST> dm_;
+};
+
+} // namespace kemst::teste
