@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kemst {
 class TDMKEMST;
@@ -20,6 +21,12 @@ struct Contexto {
     std::function<Interacao &()> interacao;
 };
 
-void registrarBanco(CLI::App &app, Contexto &ctx);
+using Registrador = std::function<void(CLI::App &, Contexto &)>;
+std::vector<Registrador> &registradores();
+// A file of commands registers them with one static object:
+//   static RegistroComandos r([](CLI::App &app, Contexto &ctx) { ... });
+struct RegistroComandos {
+    explicit RegistroComandos(Registrador r) { registradores().push_back(std::move(r)); }
+};
 
 } // namespace kemst::cli

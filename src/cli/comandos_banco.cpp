@@ -6,6 +6,8 @@
 
 namespace kemst::cli {
 
+namespace {
+
 void registrarBanco(CLI::App &app, Contexto &ctx)
 {
     auto *cmd = app.add_subcommand("banco", "Mostra o modo de conexão e o banco de dados, e conta as linhas de cada tabela");
@@ -28,5 +30,9 @@ void registrarBanco(CLI::App &app, Contexto &ctx)
         dm.commit();
     });
 }
+
+const RegistroComandos registro(registrarBanco);
+
+} // namespace
 
 } // namespace kemst::cli

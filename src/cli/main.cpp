@@ -16,6 +16,12 @@
 
 using namespace kemst;
 
+std::vector<cli::Registrador> &cli::registradores()
+{
+    static std::vector<Registrador> r;
+    return r;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -48,7 +54,8 @@ int main(int argc, char **argv)
         return *dm;
     };
 
-    cli::registrarBanco(cli, ctx);
+    for (const auto &r : cli::registradores())
+        r(cli, ctx);
 
     try {
         cli.parse(argc, argv);

@@ -10,7 +10,7 @@ QString InstanciaUnica::caminho(const QString &nome)
 {
     QString base = qEnvironmentVariable("KEMST_RUNTIME");
     if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty())
         base = QDir::tempPath();
     QDir().mkpath(base);

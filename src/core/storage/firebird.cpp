@@ -561,8 +561,8 @@ void prepararAmbienteFirebird()
             qputenv("FIREBIRD", QFile::encodeName(raiz));
     }
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (base.isEmpty())
+        QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (base.isEmpty() || !QFileInfo(base).isWritable())
             base = QDir::tempPath();
         const QString lock = base + QStringLiteral("/kemst-firebird-%1").arg(::getuid());
         QDir().mkpath(lock);
