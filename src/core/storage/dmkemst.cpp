@@ -1,9 +1,11 @@
 #include "dmkemst.h"
 
 #include "configuracoes.h"
+#include "auxiliares.h"
 #include "interacao.h"
 #include "pastas.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -212,19 +214,45 @@ TDMKEMST::~TDMKEMST()
         g_dm = nullptr;
 }
 
+SincronizacaoCliente sincronizarBibliotecaCliente(const QString &pastaInstancia, const QString &pastaDestino,
+                                                  const QString &bibliotecaSistema)
+{
+    SincronizacaoCliente r;
+    const QString daInstancia = pastaInstancia + QStringLiteral("/lib/libfbclient.so.2");
+    const QString nossa = pastaDestino + QStringLiteral("/libfbclient.so.2");
+    try {
+        if (!pastaInstancia.isEmpty() && QFileInfo::exists(daInstancia)
+            && VersaoArquivo(daInstancia) != VersaoArquivo(nossa)) {
+            // the copy beside the programs is the one the loader takes first ($ORIGIN)
+            // the copy keeps its versioned name, so its version reads back equal
+            const QString origem = QFileInfo(daInstancia).canonicalFilePath();
+            const QString copia = pastaDestino + u'/' + QFileInfo(origem).fileName();
+            QFile::remove(nossa);
+            QThread::msleep(200);
+            if (copia != nossa)
+                QFile::remove(copia);
+            r.copiou = QFile::copy(origem, copia) && (copia == nossa || QFile::link(QFileInfo(copia).fileName(), nossa));
+        }
+    } catch (...) {
+    }
+    r.biblioteca = QFileInfo::exists(nossa) ? nossa : bibliotecaSistema;
+    return r;
+}
+
+QString pastaInstanciaFirebird()
+{
+    // the Firebird installation: FIREBIRD as the user had it, else the distribution's root
+    const QString env = qEnvironmentVariable("KEMST_FIREBIRD_INSTALACAO");
+    if (!env.isEmpty())
+        return env;
+    return QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+}
+
 void TDMKEMST::sincronizarCliente()
 {
-    // The client library is the system's libfbclient, linked into the program; the
-    // preference of the original installation (its own copy over the system's) is
-    // kept by the order below, and the first one found is the one in use.
-    const QStringList candidatos = {pastaExecutavel() + QStringLiteral("/libfbclient.so.2"),
-                                    QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2")};
-    biblioteca_ = candidatos.last();
-    for (const QString &c : candidatos)
-        if (QFileInfo::exists(c)) {
-            biblioteca_ = c;
-            break;
-        }
+    biblioteca_ = sincronizarBibliotecaCliente(pastaInstanciaFirebird(), pastaExecutavel(),
+                                               QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2"))
+                      .biblioteca;
 }
 
 banco::ParametrosConexao TDMKEMST::parametros(const QString &caminho) const
@@ -646,6 +674,17 @@ QVector<Vencimento> TDMKEMST::vencSelect(const ChaveDeclaracao &c)
     return r;
 }
 
+QVector<Vencimento> TDMKEMST::vencSelectNaOrdemGravada(const ChaveDeclaracao &c)
+{
+    QVector<Vencimento> r;
+    conexao().paraCada(QStringLiteral("SELECT * FROM VENCIMENTOS") + WhereChave, chave(c), [&](const Linha &l) {
+        r.push_back({lerChave(l), l.texto(QStringLiteral("DATAVENCIMENTO")), l.dinheiro(QStringLiteral("VALOR")),
+                     l.dinheiro(QStringLiteral("VALORAMPARA"))});
+        return true;
+    });
+    return r;
+}
+
 void TDMKEMST::vencDelete(const ChaveDeclaracao &c)
 {
     conexao().executar(QStringLiteral("DELETE FROM VENCIMENTOS") + WhereChave, chave(c));
@@ -706,6 +745,25 @@ QVector<ErroGravado> TDMKEMST::erroJoin(const ChaveDeclaracao &c)
                            return true;
                        });
     return r;
+}
+
+QVector<ErroGravado> TDMKEMST::erroJoinNaOrdemGravada(const ChaveDeclaracao &c)
+{
+    QVector<ErroGravado> r;
+    conexao().paraCada(QStringLiteral("SELECT E.GUF, E.GCGCTE, E.GMES, E.GANO, E.CODIGO, E.MSGADICIONAL, M.DESCRICAO "
+                                      "FROM KEMSTERROS E JOIN MSGERROS M ON M.CODIGO = E.CODIGO "
+                                      "WHERE E.GUF = ? AND E.GCGCTE = ? AND E.GMES = ? AND E.GANO = ?"),
+                       chave(c), [&](const Linha &l) {
+                           r.push_back({lerChave(l), int(l.inteiro(4)), l.texto(5), l.texto(6)});
+                           return true;
+                       });
+    return r;
+}
+
+int TDMKEMST::errosConta(const ChaveDeclaracao &c)
+{
+    auto l = conexao().consultarUm(QStringLiteral("SELECT COUNT(*) FROM KEMSTERROS") + WhereChave, chave(c));
+    return l ? int(l->inteiro(0)) : 0;
 }
 
 std::optional<QString> TDMKEMST::selectMsg(int codigo)

@@ -24,6 +24,18 @@ extern QString CaminhoBanco;
 // "Remota" → "Servidor:Caminho" (absent values read "notfound"), anything else → "".
 QString calcularCaminhoBanco(const QString &conexao);
 
+// The client library: when the Firebird installation's libfbclient and the copy beside
+// the programs differ in version, the installation's is copied beside the programs
+// (which the loader takes first); the library in use is that copy when it exists,
+// else the system's.
+struct SincronizacaoCliente {
+    QString biblioteca;
+    bool copiou = false;
+};
+SincronizacaoCliente sincronizarBibliotecaCliente(const QString &pastaInstancia, const QString &pastaDestino,
+                                                  const QString &bibliotecaSistema);
+QString pastaInstanciaFirebird();
+
 // What the data module asks of the machine's Firebird installation; the diagnostics
 // toolkit replaces the default (which finds nothing to do for the embedded engine).
 class ServidorLocal {
@@ -130,6 +142,8 @@ public:
     // ---- VENCIMENTOS
     void vencInsert(const Vencimento &v);
     QVector<Vencimento> vencSelect(const ChaveDeclaracao &c); // ordered by DATAVENCIMENTO
+    // The same rows in the order the database keeps them (the order they were written).
+    QVector<Vencimento> vencSelectNaOrdemGravada(const ChaveDeclaracao &c);
     void vencDelete(const ChaveDeclaracao &c);
     QStringList vencExists2(const ChaveDeclaracao &c);
     QPair<Dinheiro, Dinheiro> vencSoma(const ChaveDeclaracao &c); // SOMAVENCIMENTO, SOMAVENCAMPARA
@@ -139,6 +153,10 @@ public:
     QVector<ErroGravado> errosSelect(const ChaveDeclaracao &c);   // by CODIGO
     void errosDelete(const ChaveDeclaracao &c);
     QVector<ErroGravado> erroJoin(const ChaveDeclaracao &c);      // with DESCRICAO
+    // The same join in the order the findings were stored (no ORDER BY); findings whose
+    // code is not in the catalogue are left out.
+    QVector<ErroGravado> erroJoinNaOrdemGravada(const ChaveDeclaracao &c);
+    int errosConta(const ChaveDeclaracao &c);
     std::optional<QString> selectMsg(int codigo);
     TArrayOfDadosUF estados();                                    // ordered by SIGLA
 

@@ -554,6 +554,8 @@ QString textoDoStatus(const void *status) { return formatar(static_cast<const IS
 
 void prepararAmbienteFirebird()
 {
+    if (qEnvironmentVariableIsEmpty("KEMST_FIREBIRD_INSTALACAO") && !qEnvironmentVariableIsEmpty("FIREBIRD"))
+        qputenv("KEMST_FIREBIRD_INSTALACAO", qgetenv("FIREBIRD"));
     if (qEnvironmentVariableIsEmpty("FIREBIRD")) {
         const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
         const QString raiz = pasta + QStringLiteral("/firebird");

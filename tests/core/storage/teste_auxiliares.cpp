@@ -1,6 +1,11 @@
 #include "ambiente_teste.h"
 #include "auxiliares.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using namespace kemst;
 
 TEST(Auxiliares, PreenchimentoEFormatos)
@@ -126,4 +131,31 @@ TEST_F(AuxiliaresBanco, ListasExistenciasEErros)
     d.commit();
     EXPECT_TRUE(d.errosSelect(k.chave).isEmpty());
     EXPECT_TRUE(interacao.registros.empty());
+}
+
+TEST(BibliotecaCliente, CopiaQuandoAsVersoesDiferemENaoMexeQuandoIguais)
+{
+    QTemporaryDir inst, prog;
+    QDir().mkpath(inst.path() + QStringLiteral("/lib"));
+    QFile f(inst.path() + QStringLiteral("/lib/libfbclient.so.3.0.42"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("biblioteca");
+    f.close();
+    QFile::link(QStringLiteral("libfbclient.so.3.0.42"), inst.path() + QStringLiteral("/lib/libfbclient.so.2"));
+
+    auto r = sincronizarBibliotecaCliente(inst.path(), prog.path(), QStringLiteral("/sistema/libfbclient.so.2"));
+    EXPECT_TRUE(r.copiou);
+    EXPECT_EQ(r.biblioteca, prog.path() + QStringLiteral("/libfbclient.so.2"));
+    EXPECT_EQ(VersaoArquivo(prog.path() + QStringLiteral("/libfbclient.so.2")), (Versao{3, 0, 42, 0}));
+    const QDateTime antes = QFileInfo(prog.path() + QStringLiteral("/libfbclient.so.3.0.42")).lastModified();
+
+    r = sincronizarBibliotecaCliente(inst.path(), prog.path(), QStringLiteral("/sistema/libfbclient.so.2"));
+    EXPECT_FALSE(r.copiou); // equal versions: untouched
+    EXPECT_EQ(QFileInfo(prog.path() + QStringLiteral("/libfbclient.so.3.0.42")).lastModified(), antes);
+
+    // no installation copy and none beside the programs: the system's library
+    QTemporaryDir vazio, prog2;
+    r = sincronizarBibliotecaCliente(vazio.path(), prog2.path(), QStringLiteral("/sistema/libfbclient.so.2"));
+    EXPECT_FALSE(r.copiou);
+    EXPECT_EQ(r.biblioteca, QStringLiteral("/sistema/libfbclient.so.2"));
 }
