@@ -1,0 +1,91 @@
+// Maintenance of the database from the command line: backup copy, restore, repair and
+// the integrity check, with the same steps, texts and checks as the windows.
+#include "comandos.h"
+
+#include "copia_seguranca.h"
+#include "dmkemst.h"
+#include "terminal.h"
+
+#include <string>
+
+namespace kemst::cli {
+
+namespace {
+
+QString deLocal(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
+
+int codigoDe(ResultadoManutencao r)
+{
+    switch (r) {
+    case ResultadoManutencao::Concluido: return 0;
+    case ResultadoManutencao::Cancelado: return 2;
+    case ResultadoManutencao::Recusado: return 4;
+    case ResultadoManutencao::Corrompido: return 5;
+    case ResultadoManutencao::Falhou: return 1;
+    }
+    return 1;
+}
+
+void registrarManutencao(CLI::App &app, Contexto &ctx)
+{
+    static std::string arquivoBackup, arquivoRestaurar;
+    static bool forcar = false;
+
+    auto *bk = app.add_subcommand("backup", "Faz uma Cópia de Segurança do banco de dados no arquivo .zip indicado");
+    bk->add_option("ARQUIVO", arquivoBackup, "Arquivo .zip de destino")->required();
+    bk->callback([&ctx] {
+        ProgressoTerminal progresso;
+        const auto r = executarGerar(deLocal(arquivoBackup), ctx.dm(), ctx.interacao(), progresso);
+        ctx.codigoSaida = codigoDe(r);
+        if (r == ResultadoManutencao::Cancelado)
+            escreverErro(QStringLiteral("Cópia de Segurança não realizada."));
+        else if (r == ResultadoManutencao::Corrompido)
+            escreverErro(QStringLiteral("Banco de dados corrompido: use \"kemst reparar\" antes da cópia."));
+    });
+
+    auto *rs = app.add_subcommand("restaurar", "Restaura uma Cópia de Segurança (.zip), substituindo todo o banco de dados");
+    rs->add_option("ARQUIVO", arquivoRestaurar, "Arquivo .zip de origem")->required();
+    rs->callback([&ctx] {
+        ProgressoTerminal progresso;
+        const auto r = executarRestaurar(deLocal(arquivoRestaurar), ctx.dm(), ctx.interacao(), progresso);
+        ctx.codigoSaida = codigoDe(r);
+        if (r == ResultadoManutencao::Recusado)
+            escreverErro(QStringLiteral("O arquivo não é uma Cópia de Segurança da KEM-ST 3; nada foi alterado."));
+        else if (r == ResultadoManutencao::Cancelado)
+            escreverErro(QStringLiteral("Restauração não realizada."));
+    });
+
+    auto *rp = app.add_subcommand("reparar", "Verifica o banco de dados e o corrige quando está danificado");
+    rp->add_flag("--forcar", forcar, "Repara mesmo quando não há erros");
+    rp->callback([&ctx] {
+        ProgressoTerminal progresso;
+        InteracaoTerminal perguntas(ctx.sim || forcar);
+        TDMKEMST &dm = ctx.dm();
+        ctx.interacao();
+        const auto r = executarCorrigir(dm, perguntas, progresso);
+        // no damage and no repair wanted is a successful check
+        ctx.codigoSaida = r == ResultadoManutencao::Cancelado ? 0 : codigoDe(r);
+    });
+
+    auto *vb = app.add_subcommand("verificar-banco", "Verifica a integridade do banco de dados");
+    vb->callback([&ctx] {
+        TDMKEMST &dm = ctx.dm();
+        if (dm.conectado()) {
+            dm.commit();
+            dm.desconectar();
+        }
+        if (VerificarBanco()) {
+            escrever(QStringLiteral("Nenhum erro encontrado no Banco de Dados."));
+            ctx.codigoSaida = 0;
+        } else {
+            escreverErro(QStringLiteral("Foi detectado que o Banco de Dados está corrompido."));
+            ctx.codigoSaida = 5;
+        }
+    });
+}
+
+const RegistroComandos registro(registrarManutencao);
+
+} // namespace
+
+} // namespace kemst::cli

@@ -1,0 +1,117 @@
+#pragma once
+// Database maintenance: the backup copy (an archive holding the server's backup of the
+// database), its restore, the integrity check, the repair, and the copy made when the
+// program closes. The windows only show what these report through Progresso and ask
+// through Interacao.
+#include "interacao.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kemst {
+
+class TDMKEMST;
+
+// The fixed text every copy carries, enciphered, in its archive comment.
+inline constexpr char16_t MarcadorCopia[] = u"KEMST3-COPIA-BK";
+
+// Entry of an archive: its file name with the first ".zip" removed, plus ".gbk".
+QString nomeEntradaCopia(const QString &arquivoZip);
+// The enciphered marker, as written into the comment.
+QByteArray comentarioCopia();
+// Whether a comment deciphers to the marker.
+bool comentarioValido(const QByteArray &comentario);
+
+// Progress lines of the server's verbose output; empty = the line is not shown.
+QString traduzirLinhaBackup(const QString &linha, const QString &caminhoBanco, const QString &arquivoBackup);
+QString traduzirLinhaRestauracao(const QString &linha);
+
+// The progress list and bar of the backup dialog: each line advances the bar (maximum
+// 100) by the mode's step, and, during the copy on exit, that window's bar (maximum 50)
+// by one.
+class ProgressoCopia {
+public:
+    enum Modo { Copia = 2, Restauracao = 4 };
+    explicit ProgressoCopia(Progresso &dialogo, Modo modo = Copia, Progresso *janelaSaida = nullptr)
+        : dialogo_(dialogo), passo_(int(modo)), saida_(janelaSaida) {}
+    void linha(const QString &texto);
+    void barra(int valor);
+    void barraSaida(int valor);
+    int valorBarra() const { return barra_; }
+    int valorBarraSaida() const { return barraSaida_; }
+    void eventos() { dialogo_.eventos(); }
+
+private:
+    Progresso &dialogo_;
+    int passo_;
+    Progresso *saida_;
+    int barra_ = 0;
+    int barraSaida_ = 0;
+};
+
+// CaminhoBanco + ".old": plain copy of the database file taken before the work starts.
+QString arquivoPreventivo();
+// Copies the database file (disconnected) over the preventive copy; false when it failed.
+bool fazerCopiaPreventiva();
+// After a failure: the preventive copy takes the place of the database file.
+void devolverCopiaPreventiva();
+void apagarCopiaPreventiva();
+
+// The server's integrity check of CaminhoBanco (the database must be disconnected):
+// true = sound. A damaged file answers false; a failure to run the check (file missing,
+// database in use, server unreachable) raises banco::ErroBanco.
+bool VerificarBanco();
+
+// The copy procedure: services backup, archive, copy to destino. Reports every step to
+// p and answers whether the copy reached destino. The working files are always removed.
+bool GerarCopia(const QString &destino, ProgressoCopia &p);
+
+// The restore procedure. Answers false only when the restore itself failed; an archive
+// that is not a copy of this system is refused (answer true, *recusado = true) and
+// nothing changes.
+bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado = nullptr);
+
+enum class ResultadoManutencao {
+    Concluido,   // the work was done
+    Cancelado,   // a check or the user stopped it before anything was touched
+    Recusado,    // the archive is not a copy of this system
+    Corrompido,  // the database is damaged: no copy made
+    Falhou,      // the work failed (the database file is the one from before)
+};
+
+// Default name of a manual copy: the folder of "CaminhoCS" (the current folder when it is
+// empty), "bkKEMSTDB", the time stamp, ".zip".
+QString nomeCopiaPadrao(const QDateTime &agora = QDateTime::currentDateTime());
+// Where the restore's file field starts.
+QString pastaInicialRestauracao();
+
+// "&Gerar" of the backup dialog: folder checks, the overwrite question, integrity check,
+// preventive copy, GerarCopia. Errors of the integrity check propagate.
+ResultadoManutencao executarGerar(const QString &arquivo, TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
+// "&Restaurar" of the same dialog.
+ResultadoManutencao executarRestaurar(const QString &arquivo, TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
+// "&Corrigir" of the repair dialog: check, and repair when the database is damaged or the
+// user forces it.
+ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
+// The repair itself (the preventive copy must already exist): mend, sweep, rebuild by a
+// backup and a restore of the database into itself.
+bool repararBanco(Interacao &interacao, Progresso &progresso);
+
+// ---- copy on exit
+// "Ativo" is not "Nao" and the connection mode is not remote.
+bool copiaDeSaidaAtiva();
+// "Quantidade" as a number; a value below 1 or not a number counts as 1.
+int quantidadeCopiasSaida();
+// "CaminhoCP" (fallback: the program's Backup folder), with a trailing separator.
+QString pastaCopiasSaida();
+QString nomeCopiaSaida(const QString &pasta, const QDateTime &agora = QDateTime::currentDateTime());
+// Deletes the oldest zip files of pasta until at most quantidade − 1 remain.
+void removerCopiasAntigas(const QString &pasta, int quantidade);
+
+// The copy on exit: rotation, integrity check, GerarCopia. janela gets the small window's
+// bar (maximum 50); dialogo the hidden backup dialog's lines. What went wrong is shown
+// through interacao. Does nothing (Cancelado) when copiaDeSaidaAtiva() is false.
+ResultadoManutencao CopiaDeSaida(TDMKEMST &dm, Interacao &interacao, Progresso &janela, Progresso *dialogo = nullptr,
+                                 const QDateTime &agora = QDateTime::currentDateTime());
+
+} // namespace kemst

@@ -1,0 +1,213 @@
+#include "servicos_banco.h"
+
+#include "configuracoes.h"
+#include "firebird.h"
+
+#include <QFile>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <iberror.h>
+
+#include <algorithm>
+#include <array>
+
+using namespace Firebird;
+
+namespace kemst::servicos {
+
+namespace {
+
+// "Summary of validation errors": how the validation reports what it found.
+constexpr int CodigoResumoValidacao = 335740952;
+
+IMaster *master() { return fb_get_master_interface(); }
+
+QString formatar(IStatus *status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
+    return QString::fromUtf8(buf).trimmed();
+}
+
+int primeiroCodigo(IStatus *status)
+{
+    const intptr_t *v = status->getErrors();
+    if (v && v[0] == isc_arg_gds)
+        return int(v[1]);
+    return 0;
+}
+
+QByteArray nomeArquivo(const QString &caminho) { return QFile::encodeName(caminho); }
+
+// One attachment to a service manager, released in every case.
+class Sessao {
+public:
+    explicit Sessao(const QString &operacao) : operacao_(operacao), status_(master()->getStatus()) {}
+    ~Sessao()
+    {
+        if (spb_)
+            spb_->dispose();
+        if (svc_) {
+            // a detach that fails still frees the interface
+            CheckStatusWrapper st(master()->getStatus());
+            svc_->detach(&st);
+            if (st.getState() & IStatus::STATE_ERRORS)
+                svc_->release();
+            st.dispose();
+        }
+        status_.dispose();
+    }
+    Sessao(const Sessao &) = delete;
+    Sessao &operator=(const Sessao &) = delete;
+
+    template <typename F>
+    auto chamar(F &&f)
+    {
+        try {
+            return f(&status_);
+        } catch (const FbException &e) {
+            throw banco::ErroBanco(formatar(e.getStatus()), operacao_, primeiroCodigo(e.getStatus()));
+        }
+    }
+
+    void anexar(const QString &gerenciador, const Credenciais &cred)
+    {
+        chamar([&](ThrowStatusWrapper *st) {
+            IXpbBuilder *a = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+            struct Libera {
+                IXpbBuilder *b;
+                ~Libera() { b->dispose(); }
+            } libera{a};
+            a->insertString(st, isc_spb_user_name, cred.usuario.toUtf8().constData());
+            if (!cred.senha.isEmpty())
+                a->insertString(st, isc_spb_password, cred.senha.toUtf8().constData());
+            svc_ = master()->getDispatcher()->attachServiceManager(st, gerenciador.toUtf8().constData(),
+                                                                   a->getBufferLength(st), a->getBuffer(st));
+        });
+    }
+
+    IXpbBuilder *inicio()
+    {
+        chamar([&](ThrowStatusWrapper *st) {
+            spb_ = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0);
+        });
+        return spb_;
+    }
+    ThrowStatusWrapper *status() { return &status_; }
+
+    // Starts the action built in inicio() and reads the output until the service ends.
+    void executar(const SaidaLinha &saida)
+    {
+        chamar([&](ThrowStatusWrapper *st) { svc_->start(st, spb_->getBufferLength(st), spb_->getBuffer(st)); });
+        const unsigned char pedido[] = {isc_info_svc_line};
+        // the reply buffer stays well under the 64 KiB the service interface accepts
+        std::array<unsigned char, 16384> resposta{};
+        for (;;) {
+            chamar([&](ThrowStatusWrapper *st) {
+                svc_->query(st, 0, nullptr, sizeof pedido, pedido, unsigned(resposta.size()), resposta.data());
+            });
+            // One line per reply; an empty line means the service has ended.
+            const unsigned char *p = resposta.data();
+            if (*p == isc_info_svc_timeout || *p == isc_info_data_not_ready)
+                continue;
+            if (*p != isc_info_svc_line)
+                break;
+            const int n = int(isc_portable_integer(p + 1, 2));
+            if (n == 0)
+                break;
+            const int usar = std::min(n, int(resposta.size()) - 3);
+            if (saida)
+                saida(QString::fromUtf8(reinterpret_cast<const char *>(p + 3), usar));
+        }
+    }
+
+private:
+    QString operacao_;
+    ThrowStatusWrapper status_;
+    IService *svc_ = nullptr;
+    IXpbBuilder *spb_ = nullptr;
+};
+
+} // namespace
+
+Alvo alvoDe(const QString &caminhoBanco)
+{
+    // A host is at least two characters before the first ':' (one letter is a drive
+    // letter), never starts a path and holds at most a "/port" suffix.
+    const qsizetype i = caminhoBanco.indexOf(u':');
+    if (i >= 2) {
+        const QString host = caminhoBanco.left(i);
+        if (!host.startsWith(u'/') && !host.startsWith(u'.') && !host.contains(u'\\') && host.count(u'/') <= 1
+            && i + 1 < caminhoBanco.size())
+            return {host + QStringLiteral(":service_mgr"), caminhoBanco.mid(i + 1), true};
+    }
+    return {QStringLiteral("service_mgr"), caminhoBanco, false};
+}
+
+Credenciais credenciaisPadrao()
+{
+    Credenciais c;
+    c.senha = senhaBanco();
+    return c;
+}
+
+void backup(const QString &caminhoBanco, const QString &arquivoBackup, int opcoes, bool verbose,
+            const SaidaLinha &saida, const Credenciais &cred)
+{
+    const Alvo alvo = alvoDe(caminhoBanco);
+    Sessao s(QStringLiteral("backup"));
+    s.anexar(alvo.gerenciador, cred);
+    IXpbBuilder *b = s.inicio();
+    s.chamar([&](ThrowStatusWrapper *st) {
+        b->insertTag(st, isc_action_svc_backup);
+        b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
+        b->insertString(st, isc_spb_bkp_file, nomeArquivo(arquivoBackup).constData());
+        if (verbose)
+            b->insertTag(st, isc_spb_verbose);
+        if (opcoes)
+            b->insertInt(st, isc_spb_options, opcoes);
+    });
+    s.executar(saida);
+}
+
+void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int opcoes, bool verbose,
+               const SaidaLinha &saida, const Credenciais &cred)
+{
+    const Alvo alvo = alvoDe(caminhoBanco);
+    Sessao s(QStringLiteral("restore"));
+    s.anexar(alvo.gerenciador, cred);
+    IXpbBuilder *b = s.inicio();
+    s.chamar([&](ThrowStatusWrapper *st) {
+        b->insertTag(st, isc_action_svc_restore);
+        b->insertString(st, isc_spb_bkp_file, nomeArquivo(arquivoBackup).constData());
+        b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
+        if (verbose)
+            b->insertTag(st, isc_spb_verbose);
+        b->insertInt(st, isc_spb_options, opcoes);
+    });
+    s.executar(saida);
+}
+
+void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida, const Credenciais &cred)
+{
+    const Alvo alvo = alvoDe(caminhoBanco);
+    Sessao s(QStringLiteral("repair"));
+    s.anexar(alvo.gerenciador, cred);
+    IXpbBuilder *b = s.inicio();
+    s.chamar([&](ThrowStatusWrapper *st) {
+        b->insertTag(st, isc_action_svc_repair);
+        b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
+        b->insertInt(st, isc_spb_options, opcoes);
+    });
+    s.executar(saida);
+}
+
+bool ehAchadoDaValidacao(int codigo)
+{
+    return codigo == CodigoResumoValidacao || codigo == int(isc_db_corrupt) || codigo == int(isc_bad_checksum)
+           || codigo == int(isc_badpagtyp) || codigo == int(isc_bug_check);
+}
+
+} // namespace kemst::servicos
