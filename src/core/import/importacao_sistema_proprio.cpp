@@ -1,0 +1,310 @@
+#include "importacao_sistema_proprio.h"
+
+#include "conversao_registros.h"
+#include "dmkemst.h"
+#include "interacao.h"
+#include "regras_validacao.h"
+#include "registro_fixo.h"
+#include "verificacao_arquivo.h"
+
+#include <QFile>
+
+namespace kemst::importacao {
+
+namespace {
+
+// A write of the import was refused; its box has been shown.
+struct FalhaEscrita {
+    QString texto;
+};
+
+// The write of one kind of row: the texts of its failure box and status.
+struct Escrita {
+    const char16_t *box;      // "... Erro: "
+    const char16_t *status;   // nullptr: the status text stays as it was
+    const char16_t *duplicada; // box of a duplicate annex line, nullptr for other rows
+};
+
+constexpr Escrita EscritaDeclarante{u"Erro ao importar Cadastro de Declarantes. Erro: ", u"Erro ao importar Cadastro de Declarantes",
+                                    nullptr};
+constexpr Escrita EscritaContribuinte{u"Erro ao importar Cadastro de Contribuintes. Erro: ",
+                                      u"Erro ao importar Cadastro de Contribuintes", nullptr};
+constexpr Escrita EscritaGuia{u"Erro ao importar KEM. Erro: ", u"Erro ao importar KEM", nullptr};
+constexpr Escrita EscritaVencimentos{u"Erro ao importar os vencimentos. Erro: ", u"Erro ao importar os vencimentos", nullptr};
+constexpr Escrita EscritaAnexo1{
+    u"Erro ao importar o ANEXO I. Erro: ", u"Erro ao importar o ANEXO I",
+    u"Erro ao importar o ANEXO I, linha duplicada.\r\rA combinação dos campos Número da Notal Fiscal, Inscrição Estadual "
+    u"e Data de Emissão não pode se repetir neste anexo. \r\rConsulte o Formato dos Arquivos para Sistema Próprio - "
+    u"Registro Anexo I."};
+constexpr Escrita EscritaAnexo2{
+    u"Erro ao importar o ANEXO II. Erro: ", nullptr,
+    u"Erro ao importar o ANEXO II, linha duplicada.\r\rA combinação dos campos Número da Notal Fiscal, Inscrição Estadual "
+    u"e Data de Emissão não pode se repetir neste anexo. \r\rConsulte o Formato dos Arquivos para Sistema Próprio - "
+    u"Registro Anexo II."};
+constexpr Escrita EscritaAnexo3{
+    u"Erro ao importar o ANEXO III. Erro: ", u"Erro ao importar o ANEXO III",
+    u"Erro ao importar o ANEXO III, linha duplicada.\r\rO campo Inscrição Estadual não pode se repetir neste anexo. "
+    u"\r\rConsulte o Formato dos Arquivos para Sistema Próprio - Registro Anexo III."};
+constexpr Escrita EscritaAnexoEC87{
+    u"Erro ao importar o ANEXO EC 87/15. Erro: ", u"Erro ao importar o ANEXO EC 87/15",
+    u"Erro ao importar o ANEXO EC 87/15, linha duplicada.\r\rA Data de Vencimento do ICMS Devido não pode se repetir "
+    u"neste Anexo. \r\rConsulte o Formato dos Arquivos para Sistema Próprio - Registro Anexo EC 87/15."};
+
+class Gravacao {
+public:
+    Gravacao(TDMKEMST &dm, RegrasValidacao &regras, Interacao &i, Progresso &p, int totalLinhas)
+        : dm_(dm), regras_(regras), i_(i), p_(p), total_(totalLinhas)
+    {
+    }
+
+    // One declaration: its "A0" line followed by its own "A1" to "A4" lines.
+    void gravar(const QStringList &linhas)
+    {
+        GuiaImportada g;
+        bool temAnexo3 = false;
+        for (const QString &l : linhas)
+            temAnexo3 = temAnexo3 || QStringView(l).left(2) == u"A3";
+        int posicao = 0;
+        for (const QString &l : linhas) {
+            const QStringView t = QStringView(l).left(2);
+            if (t == u"A0") {
+                executar(EscritaGuia, [&] { g = lerA0(l); });
+                // a declaration with Annex III lines made transfers, whatever the file says
+                if (temAnexo3)
+                    g.guia.transferencia = QStringLiteral("S");
+                gravarA0(g);
+            } else if (t == u"A1") {
+                executar(EscritaAnexo1, [&] { dm_.anxInsert(1, lerAnexo12(l, g.guia.chave)); });
+            } else if (t == u"A2") {
+                executar(EscritaAnexo2, [&] { dm_.anxInsert(2, lerAnexo12(l, g.guia.chave)); });
+            } else if (t == u"A3") {
+                executar(EscritaAnexo3, [&] { dm_.anx3Insert(lerAnexo3(l, g.guia.chave)); });
+            } else if (t == u"A4") {
+                executar(EscritaAnexoEC87, [&] { dm_.anxEC87Insert(lerAnexoEC87(l, g.guia.chave)); });
+            }
+            p_.passo(++posicao, total_);
+            p_.eventos();
+        }
+        validar(g);
+    }
+
+    bool inconsistente = false;
+    QVector<GuiaInconsistente> inconsistentes;
+
+private:
+    template <typename F>
+    void executar(const Escrita &e, F &&f)
+    {
+        try {
+            f();
+        } catch (const banco::ErroBanco &x) {
+            falhar(e, x.texto());
+        } catch (const registro::ErroCampo &x) {
+            falhar(e, x.mensagem());
+        }
+    }
+
+    [[noreturn]] void falhar(const Escrita &e, const QString &texto)
+    {
+        if (e.duplicada && texto.toUpper().contains(QStringLiteral("PRIMARY OR UNIQUE KEY"))) {
+            i_.mensagem(QStringLiteral("Atenção"), QString::fromUtf16(e.duplicada), Icone::Erro);
+            if (e.status)
+                p_.linha(QString::fromUtf16(e.status));
+            throw FalhaEscrita{QStringLiteral("Operation aborted")};
+        }
+        i_.mensagem(QStringLiteral("Atenção"), QString::fromUtf16(e.box) + texto, Icone::Erro);
+        if (e.status)
+            p_.linha(QString::fromUtf16(e.status));
+        throw FalhaEscrita{texto};
+    }
+
+    void gravarA0(const GuiaImportada &g)
+    {
+        const Declaracao &d = g.guia;
+        executar(EscritaDeclarante, [&] {
+            if (dm_.declExists(g.declarante.cpf))
+                dm_.declUpdate(g.declarante);
+            else
+                dm_.declInsert(g.declarante);
+        });
+        executar(EscritaContribuinte, [&] {
+            if (auto c = dm_.contSelect(d.chave.guf, d.chave.gcgcte)) {
+                c->cnpj = d.cnpjContribuinte; // name and address stay as registered
+                dm_.contUpdate(*c);
+            } else {
+                // The file carries only the registration and the CNPJ; the address state,
+                // which the register requires, starts as the favoured state.
+                Contribuinte n;
+                n.uffav = d.chave.guf;
+                n.cgcte = d.chave.gcgcte;
+                n.cnpj = d.cnpjContribuinte;
+                n.uf = d.chave.guf;
+                dm_.contInsert(n);
+            }
+        });
+        executar(EscritaGuia, [&] {
+            // the old declaration's annex lines, due dates and findings go with it
+            dm_.kemstDelete(d.chave);
+            dm_.kemstInsert(d);
+        });
+        executar(EscritaVencimentos, [&] {
+            for (const Vencimento &v : g.vencimentos)
+                dm_.vencInsert(v);
+        });
+    }
+
+    void validar(const GuiaImportada &g)
+    {
+        const ChaveDeclaracao &c = g.guia.chave;
+        const TextosChave k = textosDe(c);
+        try {
+            // The row was inserted by this run, so it carries no findings yet.
+            TArrayOfCodErros erros = regras_.consisteContribuinte(k.guf, k.gcgcte);
+            erros += regras_.consisteDeclarante(QString::number(g.guia.cpfDeclarante));
+            erros += regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
+            for (const CodErro &e : erros)
+                dm_.errosInsert(c, e.codigo, e.complemento);
+            if (erros.isEmpty()) {
+                dm_.inconsistenteUpdate(c, QStringLiteral("N"));
+            } else {
+                inconsistente = true;
+                inconsistentes.push_back({c, g.sigla, dm_.erroJoin(c)});
+            }
+        } catch (const banco::ErroBanco &x) {
+            throw FalhaEscrita{x.texto()};
+        } catch (const std::exception &x) {
+            throw FalhaEscrita{QString::fromUtf8(x.what())};
+        }
+    }
+
+    TDMKEMST &dm_;
+    RegrasValidacao &regras_;
+    Interacao &i_;
+    Progresso &p_;
+    int total_;
+};
+
+// The declarations of the file: each "A0" line with the "A1" to "A4" lines after it.
+QVector<QStringList> agrupar(const QStringList &linhas)
+{
+    QVector<QStringList> r;
+    for (const QString &l : linhas) {
+        const QStringView t = QStringView(l).left(2);
+        if (t == u"A0")
+            r.push_back({l});
+        else if (!r.isEmpty() && (t == u"A1" || t == u"A2" || t == u"A3" || t == u"A4"))
+            r.back().push_back(l);
+    }
+    return r;
+}
+
+ResultadoImportacao checar(const QString &caminho, QStringList &linhas, Interacao &i, Progresso *p, VisorImportacao *visor)
+{
+    ResultadoImportacao r;
+    if (!QFile::exists(caminho)) {
+        i.erro(QStringLiteral("Erro"), QStringLiteral("O arquivo de importação não foi encontrado no local indicado, verifique e "
+                                                      "tente novamente. "));
+        r.situacao = SituacaoImportacao::ArquivoAusente;
+        return r;
+    }
+    QString erro;
+    if (!lerLinhas(caminho, linhas, &erro)) {
+        i.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível ler o arquivo de importação.\r\rErro: ") + erro);
+        r.situacao = SituacaoImportacao::ArquivoIlegivel;
+        return r;
+    }
+    const ResultadoLayout layout = verificarLayout(linhas);
+    if (layout.falhaConversao) {
+        i.erro(QStringLiteral("Erro"), *layout.falhaConversao);
+        r.situacao = SituacaoImportacao::FalhaConversao;
+        r.mensagens << *layout.falhaConversao;
+        return r;
+    }
+    if (!layout.mensagens.isEmpty()) {
+        if (visor)
+            visor->mostrarMensagens(QStringLiteral("Layout inválido"), QStringLiteral("Erros encontrados"), layout.mensagens);
+        i.erro(QStringLiteral("Erro"), QStringLiteral("Erro no Layout do arquivo, nenhuma KEM-ST foi importada."));
+        r.situacao = SituacaoImportacao::LayoutInvalido;
+        r.mensagens = layout.mensagens;
+        return r;
+    }
+    const ResultadoConteudo conteudo = verificarConteudo(linhas, &i, p);
+    if (!conteudo.mensagens.isEmpty() || conteudo.interrompida) {
+        if (visor && !conteudo.mensagens.isEmpty())
+            visor->mostrarMensagens(QStringLiteral("Conteúdo do arquivo inválido"), QStringLiteral("Erros encontrados"),
+                                    conteudo.mensagens);
+        i.erro(QStringLiteral("Erro"), QStringLiteral("Erro no arquivo, nenhuma KEM-ST foi importada."));
+        r.situacao = SituacaoImportacao::ConteudoInvalido;
+        r.mensagens = conteudo.mensagens;
+        return r;
+    }
+    r.situacao = SituacaoImportacao::Importado;
+    return r;
+}
+
+} // namespace
+
+ResultadoImportacao verificarArquivo(const QString &caminho, Interacao &i, Progresso *p)
+{
+    QStringList linhas;
+    return checar(caminho, linhas, i, p, nullptr);
+}
+
+ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, RegrasValidacao &regras, Interacao &i,
+                                    Progresso &p, VisorImportacao *visor)
+{
+    p.linha(QStringLiteral("Importando arquivo, aguarde..."));
+    QStringList linhas;
+    ResultadoImportacao r = checar(caminho, linhas, i, &p, visor);
+    if (!r.importado()) {
+        dm.avisarListas(ListaDeclarantes | ListaContribuintes);
+        return r;
+    }
+
+    // Write phase: one transaction for the whole file. Work left open before the run
+    // is committed first, so that a rollback takes back exactly this file.
+    const QVector<QStringList> guias = agrupar(linhas);
+    const int total = int(linhas.size());
+    p.passo(0, total);
+    Gravacao g(dm, regras, i, p, total);
+    try {
+        try {
+            dm.commit();
+            for (const QStringList &guia : guias) {
+                g.gravar(guia);
+                ++r.guias;
+            }
+            dm.commit();
+        } catch (const banco::ErroBanco &x) {
+            throw FalhaEscrita{x.texto()};
+        }
+    } catch (const FalhaEscrita &f) {
+        try {
+            dm.rollback();
+        } catch (...) {
+        }
+        p.passo(0, total);
+        p.linha(QStringLiteral("Arquivo não importado."));
+        i.mensagem(QStringLiteral("Aviso"),
+                   QStringLiteral("Foram encontrados erros na importação, nenhuma KEM-ST foi importada.Erro: ") + f.texto,
+                   Icone::Informacao);
+        r.situacao = SituacaoImportacao::FalhaGravacao;
+        r.falha = f.texto;
+        r.guias = 0;
+        dm.avisarListas(ListaDeclarantes | ListaContribuintes | ListaDeclaracoes);
+        return r;
+    }
+    p.passo(total, total);
+    r.inconsistentes = g.inconsistentes;
+    if (g.inconsistente) {
+        if (visor)
+            visor->mostrarInconsistencias(g.inconsistentes);
+    } else {
+        i.informacao(QStringLiteral("Aviso"), QStringLiteral("Importação concluída com sucesso.      "));
+    }
+    p.linha(QStringLiteral("Arquivo importado."));
+    dm.avisarListas(ListaDeclarantes | ListaContribuintes | ListaDeclaracoes);
+    return r;
+}
+
+} // namespace kemst::importacao

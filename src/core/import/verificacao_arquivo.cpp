@@ -1,0 +1,374 @@
+#include "verificacao_arquivo.h"
+
+#include "auxiliares.h"
+#include "identificadores.h"
+#include "interacao.h"
+#include "layout_kst03.h"
+#include "texto1252.h"
+
+#include <QDate>
+#include <QFile>
+#include <new>
+
+namespace kemst::importacao {
+
+using namespace registro;
+
+QStringList dividirLinhas(const QByteArray &bytes)
+{
+    const QString texto = deWin1252(bytes);
+    QStringList linhas;
+    const qsizetype n = texto.size();
+    const QChar *p = texto.constData();
+    qsizetype inicio = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = p[k].unicode();
+        if (c == u'\r' || c == u'\n') {
+            linhas.append(texto.mid(inicio, k - inicio));
+            if (c == u'\r' && k + 1 < n && p[k + 1] == u'\n')
+                ++k;
+            inicio = k + 1;
+        }
+    }
+    if (inicio < n)
+        linhas.append(texto.mid(inicio));
+    return linhas;
+}
+
+bool lerLinhas(const QString &caminho, QStringList &linhas, QString *erro)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (erro)
+            *erro = f.errorString();
+        return false;
+    }
+    linhas = dividirLinhas(f.readAll());
+    return true;
+}
+
+QString entreAspas(QStringView texto)
+{
+    QString t = texto.toString();
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+namespace {
+
+QString prefixo(int linha) { return QStringLiteral("Linha ") + QString::number(linha) + QStringLiteral(": "); }
+
+QStringView tipoDe(const QString &linha) { return QStringView(linha).left(2); }
+
+// ------------------------------------------------------------------ layout check
+
+struct ValImport { // one declaration of the file, as the layout check adds it up
+    QString uf;
+    int linha = 0;
+    qint64 qtdA1 = 0, qtdA2 = 0, qtdA3 = 0;
+    qint64 nA1 = 0, nA2 = 0, nA3 = 0, nA4 = 0;
+    qint64 devolucao = 0, ressarcim = 0, totDevEc = 0, totAmpara = 0; // centavos
+    qint64 somaA1 = 0, somaA2 = 0, somaA4Icms = 0, somaA4Fcp = 0;
+};
+
+struct FalhaConversao {
+    QString mensagem;
+};
+
+qint64 numeroDe(const QString &linha, int numeroLinha, const Layout &l, Alvo a)
+{
+    const Campo &c = *campoDe(l, a);
+    const QStringView t = lerCampo(linha, c);
+    if (auto v = lerInteiro(t))
+        return *v;
+    throw FalhaConversao{QStringLiteral("Erro ao ler o arquivo de importação. ") + prefixo(numeroLinha) + QStringLiteral("o texto ")
+                         + entreAspas(t) + QStringLiteral(" das posições ") + QString::number(c.posicao) + QStringLiteral(" a ")
+                         + QString::number(c.posicao + c.largura - 1) + QStringLiteral(" do registro ")
+                         + QString::fromUtf16(l.tipo) + QStringLiteral(" não é um número válido.")};
+}
+
+QString reais(qint64 centavos) { return Dinheiro::deCentavos(centavos).formatado(); }
+
+bool difere(qint64 a, qint64 b) { return a - b > 1 || b - a > 1; }
+
+void compararDeclaracao(QStringList &m, const ValImport &v)
+{
+    const QString p = prefixo(v.linha);
+    if (difere(v.devolucao, v.somaA1))
+        m << p + QStringLiteral("Valor do campo ICMS de devoluções de Mercadorias no Registro A0 difere da soma dos Valores "
+                                "do ICMS-ST de devolução dos Registros A1. Valor no Registro A0: R$ ")
+                 + reais(v.devolucao) + QStringLiteral(". Valor do somatório dos Registros A1: R$ ") + reais(v.somaA1) + u'.';
+    if (difere(v.ressarcim, v.somaA2))
+        m << p + QStringLiteral("Valor do campo ICMS de ressarcimentos no Registro A0 difere da soma dos Valores do ICMS-ST "
+                                "de ressarcimento dos Registros A2. Valor no Registro A0: R$ ")
+                 + reais(v.ressarcim) + QStringLiteral(". Valor do somatório dos Registros A2: R$ ") + reais(v.somaA2) + u'.';
+    if (difere(v.totDevEc, v.somaA4Icms))
+        m << p + QStringLiteral("Valor do campo Total do ICMS Devido à UF de Destino no Registro A0 difere da soma dos "
+                                "Valores do ICMS dos Registros A4. Valor no Registro A0: R$ ")
+                 + reais(v.totDevEc) + QStringLiteral(". Valor do somatório dos Registros A4: R$ ") + reais(v.somaA4Icms) + u'.';
+    if (difere(v.totAmpara, v.somaA4Fcp))
+        m << p + QStringLiteral("Valor do campo Total ICMS FCP no Registro A0 difere da soma dos Valores ICMS FCP dos "
+                                "Registros A4. Valor no Registro A0: R$ ")
+                 + reais(v.totAmpara) + QStringLiteral(". Valor do somatório dos Registros A4: R$ ") + reais(v.somaA4Fcp) + u'.';
+    if (v.qtdA1 != v.nA1)
+        m << p + QStringLiteral("Quantidade de Total de Linhas do Anexo I do Registro A0 difere do total de linhas de "
+                                "Anexo I, Registros A1.");
+    if (v.qtdA2 != v.nA2)
+        m << p + QStringLiteral("Quantidade de Total de Linhas do Anexo II do Registro A0 difere do total de linhas de "
+                                "Anexo II, Registros A2.");
+    if (v.qtdA3 != v.nA3)
+        m << p + QStringLiteral("Quantidade de Total de Linhas do Anexo III do Registro A0 difere do total de linhas de "
+                                "Anexo III, Registros A3.");
+    if (v.uf == u"QX" && v.nA4 > 1)
+        m << p + QStringLiteral("Para o estado do QX a Quantidade de Total de Linhas do Anexo EC 87/15 deve ser igual a 1.");
+}
+
+} // namespace
+
+ResultadoLayout verificarLayout(const QStringList &linhas)
+{
+    ResultadoLayout r;
+    if (linhas.isEmpty() || !linhas.front().startsWith(QStringLiteral("A0KST03")))
+        r.mensagens << QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
+                                      "Layout do Arquivo da KEM-ST Versão 3.");
+    for (qsizetype k = 0; k < linhas.size(); ++k) {
+        const QString &l = linhas[k];
+        const QStringView t = tipoDe(l);
+        const qsizetype n = l.size();
+        auto tamanho = [&](const char16_t *texto) {
+            r.mensagens << prefixo(int(k + 1)) + QString::fromUtf16(texto) + QString::number(n);
+        };
+        if (t == u"A0") {
+            if (n != TamanhoA0Curto && n != TamanhoA0)
+                tamanho(u"A0 deveria conter 865 ou 1031 caracteres, mas contém ");
+        } else if (t == u"A1") {
+            if (n != 55)
+                tamanho(u"A1 deveria conter 55 caracteres, mas contém ");
+        } else if (t == u"A2") {
+            if (n != 55)
+                tamanho(u"A2 deveria conter 55 caracteres, mas contém ");
+        } else if (t == u"A3") {
+            if (n != 46)
+                tamanho(u"A3 deveria conter 46 caracteres, mas contém ");
+        } else if (t == u"A4") {
+            if (n != 48)
+                tamanho(u"A4 deveria conter 48 caracteres, mas contém ");
+        }
+    }
+    if (!r.mensagens.isEmpty())
+        return r;
+
+    // Counts and sums, declaration by declaration. Every figure is read before any
+    // message is made: one that is not a number stops the check.
+    QVector<ValImport> declaracoes;
+    try {
+        for (qsizetype k = 0; k < linhas.size(); ++k) {
+            const QString &l = linhas[k];
+            const QStringView t = tipoDe(l);
+            const int nl = int(k + 1);
+            if (t == u"A0") {
+                ValImport v;
+                v.linha = nl;
+                v.uf = lerCampo(l, *campoDe(layoutA0(), Alvo::SiglaUF)).toString();
+                v.devolucao = numeroDe(l, nl, layoutA0(), Alvo::Devolucao);
+                v.ressarcim = numeroDe(l, nl, layoutA0(), Alvo::Ressarcim);
+                if (l.size() == TamanhoA0) {
+                    v.totDevEc = numeroDe(l, nl, layoutA0(), Alvo::TotIcmsDevEc);
+                    v.totAmpara = numeroDe(l, nl, layoutA0(), Alvo::TotIcmsAmpara);
+                }
+                v.qtdA1 = numeroDe(l, nl, layoutA0(), Alvo::QtdAnexo1);
+                v.qtdA2 = numeroDe(l, nl, layoutA0(), Alvo::QtdAnexo2);
+                v.qtdA3 = numeroDe(l, nl, layoutA0(), Alvo::QtdAnexo3);
+                declaracoes.push_back(v);
+            } else if (declaracoes.isEmpty()) {
+                continue; // cannot happen once line 1 is an "A0"
+            } else if (t == u"A1") {
+                declaracoes.back().nA1++;
+                declaracoes.back().somaA1 += numeroDe(l, nl, layoutA1(), Alvo::ValorLinha);
+            } else if (t == u"A2") {
+                declaracoes.back().nA2++;
+                declaracoes.back().somaA2 += numeroDe(l, nl, layoutA2(), Alvo::ValorLinha);
+            } else if (t == u"A3") {
+                declaracoes.back().nA3++;
+            } else if (t == u"A4") {
+                declaracoes.back().nA4++;
+                declaracoes.back().somaA4Icms += numeroDe(l, nl, layoutA4(), Alvo::ValIcmsPartilha);
+                declaracoes.back().somaA4Fcp += numeroDe(l, nl, layoutA4(), Alvo::ValIcmsAmpara);
+            }
+        }
+    } catch (const FalhaConversao &f) {
+        r.falhaConversao = f.mensagem;
+        return r;
+    }
+    for (const ValImport &v : declaracoes)
+        compararDeclaracao(r.mensagens, v);
+    return r;
+}
+
+// ------------------------------------------------------------------ field check
+
+void verificarCampo(QStringList &m, int linha, QStringView valor, const QString &nome, Verificacao verificacao)
+{
+    switch (verificacao) {
+    case Verificacao::Nenhuma:
+        return;
+    case Verificacao::B:
+        if (valor.size() != 1 || (valor[0].toUpper() != u'S' && valor[0].toUpper() != u'N'))
+            m << prefixo(linha) + QStringLiteral("Campo possui caractere inválido, deve ser preenchido com S ou N. Campo: ") + nome;
+        return;
+    case Verificacao::D: {
+        if (valor.trimmed().isEmpty() || valor == u"00000000")
+            return;
+        if (!lerInteiro(valor)) {
+            m << prefixo(linha) + QStringLiteral("Campo numérico de data com dados alfa-numéricos - ") + entreAspas(valor)
+                     + QStringLiteral(". Campo: ") + nome;
+            return;
+        }
+        bool okD = false, okM = false, okA = false;
+        const int dia = valor.mid(6, 2).toInt(&okD);
+        const int mes = valor.mid(4, 2).toInt(&okM);
+        const int ano = valor.mid(0, 4).toInt(&okA);
+        if (!(okD && okM && okA && valor.size() == 8 && QDate(ano, mes, dia).isValid()))
+            m << prefixo(linha) + QStringLiteral("Situação: Campo de data inválido - ") + entreAspas(valor)
+                     + QStringLiteral(". Campo: ") + nome;
+        return;
+    }
+    default:
+        break;
+    }
+    // numeric fields
+    const std::optional<qint64> lido = lerInteiro(valor);
+    const QString alfa = prefixo(linha) + QStringLiteral("Campo numérico com dados alfa-numéricos. Campo: ") + nome;
+    if (!lido || valor.contains(u' '))
+        m << alfa;
+    if (valor.contains(u'-')) {
+        m << prefixo(linha) + QStringLiteral("Campo numérico não pode possuir valor negativo. Campo: ") + nome;
+        return;
+    }
+    switch (verificacao) {
+    case Verificacao::NMaiorQueZero:
+        if (!lido)
+            m << alfa;
+        else if (*lido <= 0)
+            m << prefixo(linha) + QStringLiteral("O valor do campo deve ser maior do que zero. Campo: ") + nome;
+        break;
+    case Verificacao::NCpf:
+        if (!lido)
+            m << alfa;
+        else if (!ValidaCPF(PreencherZeros(QString::number(*lido), QStringLiteral("E"), 11)))
+            m << prefixo(linha) + QStringLiteral("CPF inválido. Campo: ") + nome;
+        break;
+    case Verificacao::NCnpj:
+        if (!lido)
+            m << alfa;
+        else if (!ValidaCNPJ(PreencherZeros(QString::number(*lido), QStringLiteral("E"), 14)))
+            m << prefixo(linha) + QStringLiteral("CNPJ inválido. Campo: ") + nome;
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------------ content check
+
+namespace {
+
+struct ParadaConteudo {
+    QString texto;
+};
+
+void verificarCampos(QStringList &m, int nl, const QString &l, const Layout &layout, bool extensao)
+{
+    for (const Campo &c : layout.campos) {
+        if (c.verificacoes[0] == Verificacao::Nenhuma || (c.opcoes & Cabecalho))
+            continue;
+        if ((c.opcoes & Extensao) && !extensao)
+            continue;
+        const QStringView v = lerCampo(l, c);
+        const QString nome = QString::fromUtf16(c.nome);
+        for (Verificacao x : c.verificacoes)
+            verificarCampo(m, nl, v, nome, x);
+    }
+}
+
+void verificarPeriodo(QStringList &m, int nl, const QString &l)
+{
+    for (Alvo a : {Alvo::Gmes, Alvo::Gano}) {
+        const Campo &c = *campoDe(layoutA0(), a);
+        verificarCampo(m, nl, lerCampo(l, c), QString::fromUtf16(c.nome), c.verificacoes[0]);
+    }
+}
+
+qint64 inteiroOuParada(QStringView t)
+{
+    if (auto v = lerInteiro(t))
+        return *v;
+    throw ParadaConteudo{entreAspas(t) + QStringLiteral(" não é um valor inteiro válido")};
+}
+
+void verificarA0(QStringList &m, int nl, const QString &l)
+{
+    const Layout &a0 = layoutA0();
+    verificarPeriodo(m, nl, l);
+    const QStringView uf = lerCampo(l, *campoDe(a0, Alvo::SiglaUF));
+    const QString ufTexto = uf.toString();
+    if (!UFValida(CodigoDaUF(ufTexto)))
+        m << prefixo(nl) + QStringLiteral("A UF ") + ufTexto + QStringLiteral(" não é uma Unidade Federativa válida.");
+    QString ie = lerCampo(l, *campoDe(a0, Alvo::Gcgcte)).toString();
+    while (ie.endsWith(u' '))
+        ie.chop(1);
+    if (!ValidaInscricaoEstadual(ie, ufTexto))
+        m << prefixo(nl) + QStringLiteral("A Inscrição Estadual ") + ie + QStringLiteral(" não é válida para Unidade Federativa ")
+                 + ufTexto + u'.';
+    const qint64 mes = inteiroOuParada(lerCampo(l, *campoDe(a0, Alvo::Gmes)));
+    const qint64 ano = inteiroOuParada(lerCampo(l, *campoDe(a0, Alvo::Gano)));
+    if (mes < 1 || mes > 12)
+        m << prefixo(nl) + QStringLiteral("O campo Mês do Período de Referência deve ser um mês válido, entre 01 e 12.");
+    if (ano > 2060)
+        m << prefixo(nl) + QStringLiteral("O campo Ano do Período de Referência não é um ano válido.");
+    else if (ano < 1999)
+        m << prefixo(nl) + QStringLiteral("O campo Ano do Período de Referência deve ser maior do que 1999.");
+    const bool extensao = l.size() == TamanhoA0 && l[PosicaoFlagEc87 - 1] != u' ';
+    verificarCampos(m, nl, l, a0, extensao);
+}
+
+} // namespace
+
+ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Progresso *p)
+{
+    ResultadoConteudo r;
+    try {
+        if (!linhas.isEmpty() && tipoDe(linhas.front()) == u"A0")
+            verificarPeriodo(r.mensagens, 1, linhas.front());
+        for (qsizetype k = 0; k < linhas.size(); ++k) {
+            const QString &l = linhas[k];
+            const QStringView t = tipoDe(l);
+            const int nl = int(k + 1);
+            if (t == u"A0")
+                verificarA0(r.mensagens, nl, l);
+            else if (t == u"A1")
+                verificarCampos(r.mensagens, nl, l, layoutA1(), false);
+            else if (t == u"A2")
+                verificarCampos(r.mensagens, nl, l, layoutA2(), false);
+            else if (t == u"A3")
+                verificarCampos(r.mensagens, nl, l, layoutA3(), false);
+            else if (t == u"A4")
+                verificarCampos(r.mensagens, nl, l, layoutA4(), false);
+            if (p)
+                p->eventos();
+        }
+    } catch (const ParadaConteudo &f) {
+        r.interrompida = true;
+        if (i)
+            i->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível completar a transação. (S4)\r\rErro: ") + f.texto
+                                               + QStringLiteral("\r\rErro: ") + f.texto);
+    } catch (const std::bad_alloc &) {
+        r.interrompida = true;
+        if (i)
+            i->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível completar a transação. (S1)\r\rPossível Causa: "
+                                                           "Memória insuficiente para o processamento.\r\rErro: Out of memory"));
+    }
+    return r;
+}
+
+} // namespace kemst::importacao
