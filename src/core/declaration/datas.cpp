@@ -1,0 +1,45 @@
+#include "datas.h"
+
+#include "auxiliares.h"
+
+#include <QStringList>
+
+namespace kemst {
+
+QString dataDigitadaParaTexto(const QString &digitada)
+{
+    QString t = digitada;
+    if (t.trimmed().isEmpty() || t.trimmed().remove(u'/').trimmed().isEmpty())
+        return QString();
+    if (!t.contains(u'/'))
+        return t.trimmed();
+    const QStringList partes = t.split(u'/');
+    if (partes.size() != 3)
+        return t.remove(u'/').remove(u' ');
+    auto parte = [](const QString &p, int largura) {
+        QString s = p.trimmed();
+        while (s.size() < largura)
+            s.prepend(u'0');
+        return s;
+    };
+    return parte(partes[0], 2) + parte(partes[1], 2) + parte(partes[2], 4);
+}
+
+QString textoParaDataExibida(const QString &armazenada)
+{
+    if (armazenada.trimmed().isEmpty())
+        return QString();
+    return armazenada.mid(0, 2) + u'/' + armazenada.mid(2, 2) + u'/' + armazenada.mid(4, 4);
+}
+
+bool mesAnteriorAoPeriodo(const QString &armazenada, int mes, int ano)
+{
+    bool okAno = false, okMes = false;
+    const int a = armazenada.mid(4, 4).toInt(&okAno);
+    const int m = armazenada.mid(2, 2).toInt(&okMes);
+    if (!okAno || !okMes)
+        return false;
+    return a < ano || (a == ano && m < mes);
+}
+
+} // namespace kemst

@@ -1,0 +1,47 @@
+#pragma once
+// The consistency rules a declaration must pass before it may go into a transmission
+// file: the taxpayer, declarer and declaration rule sets (each returns its findings in
+// the order its rules fire, a code possibly more than once), the validation run that
+// stores them, and the gate of the file generation. The rule sets only read.
+#include "registros.h"
+
+#include <QString>
+
+namespace kemst {
+
+class Interacao;
+class Progresso;
+class TDMKEMST;
+
+// Findings for the CONTRIBUINTE row of the favoured state and registration (codes 100-106).
+// A missing row is judged as a row whose fields are all blank.
+TArrayOfCodErros ConsisteContribuinte(TDMKEMST &dm, const QString &guf, const QString &gcgcte);
+
+// Findings for the DECLARANTE row of the CPF (codes 200-206); a missing row is judged
+// as blank.
+TArrayOfCodErros ConsisteDeclarante(TDMKEMST &dm, const QString &cpf);
+
+// Findings for the KEMST row of the key, its annexes, due dates and EC 87/15 lines
+// (codes 301-710). No row, no findings. progresso->eventos() is called once at the end so
+// that a long run keeps the window responsive. Throws ErroCargaInscricao when the
+// registration checker cannot be loaded.
+TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const QString &guf, const QString &gcgcte, const QString &gmes,
+                              const QString &gano, Progresso *progresso = nullptr);
+TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, Progresso *progresso = nullptr);
+
+// The validation run of one declaration: deletes its stored findings, runs the three rule
+// sets (taxpayer, declarer of cpfDeclarante, declaration), stores each set's findings and
+// commits after each (a failed commit is reported through i and the run goes on), then
+// sets INCONSISTENTE to "S" when any finding is stored, else "N". That last write is left
+// for the caller to commit. Returns whether findings were stored.
+bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante, Interacao *i = nullptr,
+                Progresso *progresso = nullptr);
+
+// Gate of the transmission-file generation, called for each chosen declaration just
+// before its text is written. Runs the declaration rule set alone; when it finds
+// anything the findings are stored beside the older ones (committed), INCONSISTENTE
+// becomes "S" (left for the caller to commit) and the answer is false: the generation
+// must stop. True: the declaration may go into the file.
+bool LiberadaParaGeracao(TDMKEMST &dm, const ChaveDeclaracao &chave, Interacao *i = nullptr);
+
+} // namespace kemst
