@@ -1,8 +1,8 @@
 #include "inicio.h"
 
-#include "atualizar_banco.h"
 #include "auxiliares.h"
 #include "configuracoes.h"
+#include "regional.h"
 #include "dmkemst.h"
 #include "instancia_unica.h"
 #include "interacao_gui.h"
@@ -47,29 +47,30 @@ QPixmap figuraAbertura()
 
 int executarPrograma(QApplication &app)
 {
-    // 1. single instance: a second start ends silently
+    // a second start ends silently
     InstanciaUnica instancia(QStringLiteral("KEMST3Mutex"));
     if (!instancia.obter())
         return 0;
-    // 2. title and Qt's own dialogs in Portuguese
     QApplication::setApplicationName(QStringLiteral("KEM-ST"));
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Qt's own dialogs in Portuguese; the formats the user accepted before
     auto *tradutor = new QTranslator(&app);
     if (tradutor->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(tradutor);
+    aplicarRegionalGravado();
 
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 
-    // 3. splash
+    // splash
     QSplashScreen splash(figuraAbertura());
     splash.show();
+    splash.repaint();
     app.processEvents();
     if (qEnvironmentVariableIsEmpty("KEMST_SEM_ABERTURA"))
         QThread::msleep(1500);
 
-    // 4. data layer
+    // data layer
     std::unique_ptr<TDMKEMST> dm;
     try {
         dm = std::make_unique<TDMKEMST>(&interacao);
@@ -78,28 +79,23 @@ int executarPrograma(QApplication &app)
         StatusBanco = ClienteAusente;
     }
 
-    // 6. main window: upgrade, states, caption
-    TfrmMain janela(dm.get());
-    if (dm) {
-        AtualizarBanco(*dm);
+    // main window (schema upgrade, states, caption); its first showing does the rest
+    int r = 0;
+    {
+        std::unique_ptr<TfrmMain> janela;
         try {
-            carregarEstados(dm->estados());
-        } catch (const std::exception &e) {
-            interacao.erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
-        }
-    }
-    splash.finish(&janela);
-    janela.showMaximized();
-    const int r = app.exec();
-    if (dm) {
-        try {
-            if (dm->conectado()) {
-                dm->commit();
-                dm->desconectar();
-            }
+            janela = std::make_unique<TfrmMain>(dm.get());
         } catch (...) {
         }
+        splash.finish(janela.get());
+        splash.close();
+        if (janela) {
+            interacao.definirPai(janela.get());
+            janela->showMaximized();
+            r = app.exec();
+        }
     }
+    definirDMKEMST(nullptr);
     definirInteracaoPadrao(nullptr);
     return r;
 }

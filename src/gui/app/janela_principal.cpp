@@ -1,14 +1,98 @@
 #include "janela_principal.h"
 
+#include "atualizar_banco.h"
 #include "auxiliares.h"
+#include "caixas.h"
+#include "configuracoes.h"
+#include "dialogos_principal.h"
 #include "dmkemst.h"
+#include "ganchos.h"
+#include "interacao.h"
+#include "lista_contribuintes.h"
+#include "lista_declarantes.h"
+#include "modelo_lista.h"
+#include "pastas.h"
+#include "regional.h"
+#include "textos_status.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 
 namespace kemst {
+
+GanchosPrincipal &ganchosPrincipal()
+{
+    static GanchosPrincipal g;
+    return g;
+}
+
+namespace {
+
+const QString Aguarde = QStringLiteral(" Aguarde...");
+
+// Program files that differ by platform only in their suffix.
+QString arquivoPrograma(const QString &base)
+{
+#ifdef Q_OS_WIN
+    return pastaPrograma() + u'/' + base + QStringLiteral(".exe");
+#else
+    return pastaPrograma() + u'/' + base;
+#endif
+}
+
+// The state of a lock key as the keyboard's lights show it (empty when unknown).
+bool luzTeclado(const QString &nome)
+{
+    const QDir leds(QStringLiteral("/sys/class/leds"));
+    const QStringList l = leds.entryList({QStringLiteral("*::") + nome}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &d : l) {
+        QFile f(leds.filePath(d) + QStringLiteral("/brightness"));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() != "0")
+            return true;
+    }
+    return false;
+}
+
+// Empty list standing in for the declaration list until that window is plugged in.
+class ModeloVazio : public ModeloLista {
+public:
+    using ModeloLista::ModeloLista;
+    int rowCount(const QModelIndex & = {}) const override { return 0; }
+    QString texto(int, int) const override { return {}; }
+    QStringList titulos() const override
+    {
+        return {QStringLiteral("Período"), QStringLiteral("UF"), QStringLiteral("Inscrição Estadual"), QStringLiteral("CNPJ")};
+    }
+};
+
+class ListaDeclaracoesVazia : public TfrmBaseForm {
+public:
+    explicit ListaDeclaracoesVazia(QWidget *pai) : TfrmBaseForm(Tipo::Declaracoes, QStringLiteral("KEM-ST"), pai)
+    {
+        definirModelo(new ModeloVazio(this));
+    }
+};
+
+} // namespace
 
 QString TfrmMain::tituloDescritivo()
 {
@@ -18,14 +102,748 @@ QString TfrmMain::tituloDescritivo()
 TfrmMain::TfrmMain(TDMKEMST *dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
 {
     setMinimumSize(600, 410);
-    auto *area = new QMdiArea(this);
-    area->setBackground(QColor(0x80, 0x80, 0x80));
-    setCentralWidget(area);
-    const QString v = textoVersao(VersaoPrograma(), 3);
-    setWindowTitle(tituloDescritivo() + QStringLiteral(" - Versão ") + v);
-    QApplication::setApplicationDisplayName(QString());
-    QApplication::setApplicationName(QStringLiteral("KEM-ST  ") + v);
-    statusBar()->addWidget(new QLabel(QString(), this), 1);
+    setWindowTitle(tituloDescritivo());
+    area_ = new QMdiArea(this);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(area_);
+    connect(area_, &QMdiArea::subWindowActivated, this, [this] { atualizarHabilitacao(); });
+
+    criarAcoes();
+    criarMenus();
+    criarBarras();
+    criarStatus();
+
+    kemst::definirMensagemStatus([this](const QString &t) { mensagemStatus(t); });
+    if (dm_)
+        dm_->aoAlterarListas = [this](int bits) { AtualizarListas(bits); };
+    qApp->installEventFilter(this);
+
+    relogio_ = new QTimer(this);
+    relogio_->setInterval(200);
+    connect(relogio_, &QTimer::timeout, this, [this] {
+        verificarTeclas();
+        atualizarHabilitacao();
+    });
+    relogio_->start();
+
+    inicializar();
+}
+
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+    kemst::definirMensagemStatus({});
+    if (dm_)
+        dm_->aoAlterarListas = {};
+}
+
+void TfrmMain::inicializar()
+{
+    // left-overs of the report preview
+    const QDir tmp = QDir::temp();
+    for (const QString &f : tmp.entryList({QStringLiteral("QRP*.TMP")}, QDir::Files))
+        QFile::remove(tmp.filePath(f));
+    const Versao v = VersaoPrograma();
+    if (dm_) {
+        try {
+            AtualizarBanco(*dm_);
+        } catch (...) {
+        }
+    }
+    try {
+        if (!dm_)
+            throw std::runtime_error("sem camada de dados");
+        carregarEstados(dm_->estados());
+        estadosCarregados_ = true;
+    } catch (const banco::ErroBanco &e) {
+        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        return;
+    } catch (...) {
+        return;
+    }
+    const QString tres = textoVersao(v, 3);
+    setWindowTitle(tituloDescritivo() + QStringLiteral(" - ") + QStringLiteral("Versão ") + tres);
+    QApplication::setApplicationName(QStringLiteral("KEM-ST  ") + tres);
+}
+
+QAction *TfrmMain::novaAcao(const QString &nome, const QString &texto, const QIcon &icone)
+{
+    auto *a = new QAction(icone, texto, this);
+    a->setObjectName(nome);
+    acoes_.insert(nome, a);
+    return a;
+}
+
+QAction *TfrmMain::acao(const QString &nome) const { return acoes_.value(nome); }
+
+void TfrmMain::criarAcoes()
+{
+    QStyle *s = style();
+    // top tool bar
+    connect(novaAcao(QStringLiteral("novo"), QStringLiteral("Novo"), s->standardIcon(QStyle::SP_FileIcon)),
+            &QAction::triggered, this, &TfrmMain::comandoNovo);
+    connect(novaAcao(QStringLiteral("abrir"), QStringLiteral("Abrir"), s->standardIcon(QStyle::SP_DialogOpenButton)),
+            &QAction::triggered, this, &TfrmMain::comandoAbrir);
+    connect(novaAcao(QStringLiteral("excluir"), QStringLiteral("Excluir"), s->standardIcon(QStyle::SP_TrashIcon)),
+            &QAction::triggered, this, &TfrmMain::comandoExcluir);
+    connect(novaAcao(QStringLiteral("validar"), QStringLiteral("Validar"), s->standardIcon(QStyle::SP_DialogApplyButton)),
+            &QAction::triggered, this, &TfrmMain::comandoValidar);
+    connect(novaAcao(QStringLiteral("visualizar"), QStringLiteral("Visualizar"),
+                     s->standardIcon(QStyle::SP_FileDialogContentsView)),
+            &QAction::triggered, this, &TfrmMain::comandoVisualizar);
+    connect(novaAcao(QStringLiteral("imprimir"), QStringLiteral("Imprimir"), s->standardIcon(QStyle::SP_DriveFDIcon)),
+            &QAction::triggered, this, &TfrmMain::comandoImprimir);
+    connect(novaAcao(QStringLiteral("calculadora"), QStringLiteral("Calculadora"),
+                     s->standardIcon(QStyle::SP_ComputerIcon)),
+            &QAction::triggered, this, &TfrmMain::comandoCalculadora);
+    for (const char *n : {"novo", "abrir", "excluir", "validar", "visualizar", "imprimir"})
+        acao(QString::fromLatin1(n))->setEnabled(false);
+
+    // side tool bar
+    connect(novaAcao(QStringLiteral("declarantes"), QStringLiteral("Declarantes"),
+                     s->standardIcon(QStyle::SP_FileDialogDetailedView)),
+            &QAction::triggered, this, [this] {
+                mostrarLista(TfrmBaseForm::Tipo::Declarantes);
+                acao(QStringLiteral("validar"))->setEnabled(false);
+            });
+    connect(novaAcao(QStringLiteral("contribuintes"), QStringLiteral("Contribuintes"),
+                     s->standardIcon(QStyle::SP_DirHomeIcon)),
+            &QAction::triggered, this, [this] {
+                mostrarLista(TfrmBaseForm::Tipo::Contribuintes);
+                acao(QStringLiteral("validar"))->setEnabled(false);
+            });
+    connect(novaAcao(QStringLiteral("kemst"), QStringLiteral("KEM-ST"), s->standardIcon(QStyle::SP_FileDialogListView)),
+            &QAction::triggered, this, &TfrmMain::botaoKemst);
+    connect(novaAcao(QStringLiteral("gerar"), QStringLiteral("&Gerar Arquivo para Transmissão"),
+                     s->standardIcon(QStyle::SP_DialogSaveButton)),
+            &QAction::triggered, this, [this] { executarGancho(QStringLiteral("gerarArquivo")); });
+    novaAcao(QStringLiteral("quinto"), QStringLiteral("Reservado"), s->standardIcon(QStyle::SP_MessageBoxQuestion))
+        ->setEnabled(false);
+
+    // pop-up of the lists
+    connect(novaAcao(QStringLiteral("popupNovo"), QStringLiteral("&Novo")), &QAction::triggered, this,
+            &TfrmMain::comandoNovo);
+    connect(novaAcao(QStringLiteral("popupAbrir"), QStringLiteral("&Abrir")), &QAction::triggered, this,
+            &TfrmMain::comandoAbrir);
+    connect(novaAcao(QStringLiteral("popupExcluir"), QStringLiteral("&Excluir")), &QAction::triggered, this,
+            &TfrmMain::comandoExcluir);
+    connect(novaAcao(QStringLiteral("popupVisualizar"), QStringLiteral("&Visualizar Impressão")), &QAction::triggered,
+            this, &TfrmMain::comandoVisualizar);
+    connect(novaAcao(QStringLiteral("popupImprimir"), QStringLiteral("&Imprimir")), &QAction::triggered, this,
+            &TfrmMain::comandoVisualizar); // both print items open the preview
+
+    // menu items that lead to dialogs of their own
+    auto gancho = [this](const QString &nome, const QString &texto, const QString &comando) {
+        connect(novaAcao(nome, texto), &QAction::triggered, this, [this, comando] { executarGancho(comando); });
+    };
+    gancho(QStringLiteral("importarProprio"), QStringLiteral("Importar de Sistema &Próprio"), QStringLiteral("importarProprio"));
+    gancho(QStringLiteral("importarV2"), QStringLiteral("Importar &Dados da KEM-ST v2"), QStringLiteral("importarV2"));
+    gancho(QStringLiteral("exportarGuias"), QStringLiteral("&Exportar Guias"), QStringLiteral("exportarGuias"));
+    gancho(QStringLiteral("copiaSeguranca"), QStringLiteral("&Fazer Cópia de Segurança"), QStringLiteral("copiaSeguranca"));
+    gancho(QStringLiteral("restaurarCopia"), QStringLiteral("&Restaurar Cópia de Segurança"), QStringLiteral("restaurarCopia"));
+    gancho(QStringLiteral("corrigirBanco"), QStringLiteral("Corrigir &Banco de Dados Corrompido"), QStringLiteral("corrigirBanco"));
+    gancho(QStringLiteral("diagnostico"), QStringLiteral("&Diagnóstico do Sistema"), QStringLiteral("diagnostico"));
+    connect(novaAcao(QStringLiteral("opcoes"), QStringLiteral("&Opções")), &QAction::triggered, this, [this] {
+        mensagemStatus(Aguarde);
+        mensagemStatus(QString());
+        executarGancho(QStringLiteral("opcoes"));
+    });
+}
+
+void TfrmMain::criarMenus()
+{
+    QMenuBar *mb = menuBar();
+    mArquivo_ = mb->addMenu(QStringLiteral("&Arquivo"));
+    mArquivo_->addAction(acao(QStringLiteral("importarProprio")));
+    mArquivo_->addAction(acao(QStringLiteral("importarV2")));
+    mArquivo_->addSeparator();
+    mArquivo_->addAction(acao(QStringLiteral("gerar")));
+    mArquivo_->addAction(acao(QStringLiteral("exportarGuias")));
+    mArquivo_->addSeparator();
+    mArquivo_->addAction(QStringLiteral("&Sair"), this, &QWidget::close);
+
+    mCadastros_ = mb->addMenu(QStringLiteral("&Cadastros"));
+    QMenu *md = mCadastros_->addMenu(QStringLiteral("&Declarantes"));
+    md->addAction(QStringLiteral("&Novo"), this, [this] { TfrmKemDeclI1::novoDeclarante(*dm_, this); });
+    md->addAction(QStringLiteral("&Abrir"), this,
+                  [this] { cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Declarantes, false); });
+    md->addAction(QStringLiteral("&Excluir"), this,
+                  [this] { cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Declarantes, true); });
+    QMenu *mc = mCadastros_->addMenu(QStringLiteral("&Contribuintes"));
+    mc->addAction(QStringLiteral("&Novo"), this, [this] { TfrmKemConI1::novoContribuinte(*dm_, this); });
+    mc->addAction(QStringLiteral("&Abrir"), this,
+                  [this] { cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Contribuintes, false); });
+    mc->addAction(QStringLiteral("&Excluir"), this,
+                  [this] { cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Contribuintes, true); });
+    QMenu *mk = mCadastros_->addMenu(QStringLiteral("&KEM-ST"));
+    mk->addAction(QStringLiteral("&Novo"), this, &TfrmMain::novaDeclaracaoDoMenu);
+    mk->addAction(QStringLiteral("&Abrir"), this,
+                  [this] { cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Declaracoes, false); });
+    mk->addAction(QStringLiteral("&Excluir"), this,
+                  [this] { cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Declaracoes, true); });
+
+    mRelatorios_ = mb->addMenu(QStringLiteral("&Relatórios"));
+    mRelatorios_->addAction(QStringLiteral("KEM-ST"), this, [this] {
+        if (declaracoes_ && declaracoes_->isVisible())
+            declaracoes_->visualizar();
+    });
+    mRelatorios_->addAction(QStringLiteral("&Lista de Declarantes"), this,
+                            [this] { relatorioCadastro(TfrmBaseForm::Tipo::Declarantes, true); });
+    mRelatorios_->addAction(QStringLiteral("Lista de Contribuintes"), this,
+                            [this] { relatorioCadastro(TfrmBaseForm::Tipo::Contribuintes, true); });
+
+    mFerramentas_ = mb->addMenu(QStringLiteral("&Ferramentas"));
+    QAction *calc = mFerramentas_->addAction(QStringLiteral("&Calculadora"), this, &TfrmMain::comandoCalculadora);
+    calc->setIcon(acao(QStringLiteral("calculadora"))->icon());
+    mFerramentas_->addSeparator();
+    mFerramentas_->addAction(acao(QStringLiteral("copiaSeguranca")));
+    mFerramentas_->addAction(acao(QStringLiteral("restaurarCopia")));
+    mFerramentas_->addAction(acao(QStringLiteral("corrigirBanco")));
+    mFerramentas_->addSeparator();
+    mFerramentas_->addAction(QStringLiteral("Centro de Controle do Firebird"), this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(arquivoPrograma(QStringLiteral("fbccapp"))));
+    });
+    mFerramentas_->addAction(acao(QStringLiteral("diagnostico")));
+    mFerramentas_->addSeparator();
+    mFerramentas_->addAction(acao(QStringLiteral("opcoes")));
+
+    mAjuda_ = mb->addMenu(QStringLiteral("Aj&uda"));
+    mAjuda_->addAction(QStringLiteral("&Conteúdo"));
+    mAjuda_->addAction(QStringLiteral("&Manual KEM-ST"), this, &TfrmMain::abrirManual);
+    mAjuda_->addAction(QStringLiteral("&Verificar Atualizações"), this, &TfrmMain::iniciarAtualizador);
+    mAjuda_->addSeparator();
+    mAjuda_->addAction(QStringLiteral("&Sobre a KEM-ST"), this, &TfrmMain::comandoSobre);
+
+    popup_ = new QMenu(this);
+    popup_->addAction(acao(QStringLiteral("popupNovo")));
+    popup_->addAction(acao(QStringLiteral("popupAbrir")));
+    popup_->addAction(acao(QStringLiteral("popupExcluir")));
+    popup_->addSeparator();
+    popup_->addAction(acao(QStringLiteral("popupVisualizar")));
+    popup_->addAction(acao(QStringLiteral("popupImprimir")));
+}
+
+void TfrmMain::criarBarras()
+{
+    barraSuperior_ = new QToolBar(QStringLiteral("Comandos"), this);
+    barraSuperior_->setObjectName(QStringLiteral("barraSuperior"));
+    barraSuperior_->setMovable(false);
+    barraSuperior_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const char *n : {"novo", "abrir", "excluir"})
+        barraSuperior_->addAction(acao(QString::fromLatin1(n)));
+    barraSuperior_->addSeparator();
+    barraSuperior_->addAction(acao(QStringLiteral("validar")));
+    barraSuperior_->addSeparator();
+    barraSuperior_->addAction(acao(QStringLiteral("visualizar")));
+    barraSuperior_->addAction(acao(QStringLiteral("imprimir")));
+    barraSuperior_->addSeparator();
+    barraSuperior_->addAction(acao(QStringLiteral("calculadora")));
+    addToolBar(Qt::TopToolBarArea, barraSuperior_);
+
+    barraLateral_ = new QToolBar(QStringLiteral("Módulos"), this);
+    barraLateral_->setObjectName(QStringLiteral("barraLateral"));
+    barraLateral_->setMovable(false);
+    barraLateral_->setIconSize(QSize(32, 32));
+    barraLateral_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (const char *n : {"declarantes", "contribuintes", "kemst"})
+        barraLateral_->addAction(acao(QString::fromLatin1(n)));
+    barraLateral_->addSeparator();
+    auto *gerar = new QAction(acao(QStringLiteral("gerar"))->icon(), QStringLiteral("Gerar Arquivo"), this);
+    gerar->setToolTip(QStringLiteral("Gerar Arquivo para Transmissão"));
+    connect(gerar, &QAction::triggered, acao(QStringLiteral("gerar")), &QAction::trigger);
+    connect(acao(QStringLiteral("gerar")), &QAction::enabledChanged, gerar, &QAction::setEnabled);
+    barraLateral_->addAction(gerar);
+    barraLateral_->addAction(acao(QStringLiteral("quinto")));
+    addToolBar(Qt::LeftToolBarArea, barraLateral_);
+}
+
+void TfrmMain::criarStatus()
+{
+    for (int k = 0; k < 5; ++k) {
+        paineis_[k] = new QLabel(this);
+        paineis_[k]->setObjectName(QStringLiteral("painel%1").arg(k));
+        paineis_[k]->setFrameShape(QFrame::Panel);
+        paineis_[k]->setFrameShadow(QFrame::Sunken);
+        paineis_[k]->setMinimumWidth(k == 4 ? 130 : 50);
+        paineis_[k]->setAlignment(k == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    }
+    statusBar()->addWidget(paineis_[0], 1);
+    for (int k = 1; k < 5; ++k)
+        statusBar()->addPermanentWidget(paineis_[k]);
+}
+
+QLabel *TfrmMain::painel(int k) const { return k >= 0 && k < 5 ? paineis_[k] : nullptr; }
+
+void TfrmMain::mensagemStatus(const QString &texto)
+{
+    paineis_[0]->setText(texto);
+    paineis_[0]->repaint();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *ev)
+{
+    QMainWindow::resizeEvent(ev);
+    paineis_[0]->setMinimumWidth(std::max(50, width() - 310));
+}
+
+void TfrmMain::paintEvent(QPaintEvent *ev)
+{
+    QMainWindow::paintEvent(ev);
+    if (QWidget *j = JanelaAtiva(); j && j->isVisible())
+        j->raise();
+}
+
+bool TfrmMain::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        if (k->key() == Qt::Key_Insert && !k->isAutoRepeat() && static_cast<QWidget *>(obj)->isWindow())
+            insercao_ = !insercao_;
+    }
+    return QMainWindow::eventFilter(obj, ev);
+}
+
+void TfrmMain::verificarTeclas()
+{
+    paineis_[1]->setText(luzTeclado(QStringLiteral("capslock")) ? QStringLiteral("CAPS") : QString());
+    paineis_[2]->setText(insercao_ ? QStringLiteral("INS") : QString());
+    paineis_[3]->setText(luzTeclado(QStringLiteral("numlock")) ? QStringLiteral("NUM") : QString());
+}
+
+// ------------------------------------------------------------------ first showing
+
+void TfrmMain::showEvent(QShowEvent *ev)
+{
+    QMainWindow::showEvent(ev);
+    if (!exibida_)
+        QTimer::singleShot(0, this, &TfrmMain::primeiraExibicao);
+}
+
+void TfrmMain::primeiraExibicao()
+{
+    if (exibida_)
+        return;
+    exibida_ = true;
+    Interacao &i = interacaoJanelas();
+
+    // regional formats
+    const QString regional = mensagemRegional(QLocale());
+    if (!regional.isEmpty()) {
+        if (!i.pergunta(QStringLiteral("Atenção"), regional)) {
+            i.aviso(QStringLiteral("Atenção"),
+                    QStringLiteral("Acesse o Painel Controle do Windows e corrija a formatação antes de usar o sistema.    "));
+            semCopiaAoSair_ = true;
+            close();
+            return;
+        }
+        corrigirRegional();
+    }
+
+    // updater, or the notice that it installed a new version
+    if (LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")) != u"0")
+        iniciarAtualizador();
+    if (LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")) == u"0") {
+        TfrmAtualizado aviso(this);
+        exibirModal(aviso);
+        CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
+        QFile::remove(arquivoPrograma(QStringLiteral("TempFile")));
+    }
+
+    // connection mode
+    const QString modo = LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Conexao"));
+    if (modo == u"Remota")
+        paineis_[4]->setText(QStringLiteral("Conexão Remota "));
+    else if (modo == u"Local")
+        paineis_[4]->setText(QStringLiteral("Conexão Local "));
+    else if (modo == u"Terminal")
+        paineis_[4]->setText(QStringLiteral("Terminal Services "));
+    else
+        paineis_[4]->clear();
+
+    // connection
+    try {
+        if (!dm_)
+            throw banco::ErroBanco(QStringLiteral("A camada de dados não foi criada."));
+        if (!dm_->conectado())
+            dm_->conectar();
+    } catch (const std::exception &e) {
+        const auto *eb = dynamic_cast<const banco::ErroBanco *>(&e);
+        const QString texto = eb ? eb->texto() : QString::fromUtf8(e.what());
+        if (texto.startsWith(u"Unable to complete network request"))
+            StatusBanco = ServidorNaoEncontrado;
+        else if (StatusBanco == SemProblema)
+            StatusBanco = FalhaConexao;
+        reduzirComandos();
+        if (auto &f = ganchosPrincipal().problemaBanco)
+            f(*this, StatusBanco);
+        else
+            i.aviso(QStringLiteral("Atenção"), textosStatusBanco(StatusBanco).join(u'\r'));
+        semCopiaAoSair_ = true;
+        return;
+    }
+
+    // installer left-overs and a freshly delivered updater
+    QFile::remove(arquivoPrograma(QStringLiteral("TempFile")));
+    const QString novo = arquivoPrograma(QStringLiteral("pRenovoNew"));
+    if (QFile::exists(novo)) {
+        const QString atual = arquivoPrograma(QStringLiteral("pRenovo"));
+        QFile::remove(atual);
+        QFile::rename(novo, atual);
+    }
+    QThread::msleep(50);
+
+    // the declaration list
+    mensagemStatus(Aguarde);
+    raise();
+    mostrarLista(TfrmBaseForm::Tipo::Declaracoes);
+    mensagemStatus(QString());
+
+    // the inconsistency store
+    if (auto &f = ganchosPrincipal().criarInconsistencias)
+        inconsistencias_ = f();
+}
+
+void TfrmMain::reduzirComandos()
+{
+    reduzidos_ = true;
+    for (const char *n : {"copiaSeguranca", "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst",
+                          "novo", "abrir", "excluir", "validar", "visualizar", "imprimir", "calculadora"})
+        acao(QString::fromLatin1(n))->setEnabled(false);
+    barraSuperior_->setEnabled(false);
+    mArquivo_->menuAction()->setEnabled(false);
+    mCadastros_->menuAction()->setEnabled(false);
+    mRelatorios_->menuAction()->setEnabled(false);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *ev)
+{
+    if (!semCopiaAoSair_) {
+        if (auto &f = ganchosPrincipal().copiaAoSair)
+            f(*this);
+    }
+    if (dm_) {
+        try {
+            if (dm_->conectado()) {
+                dm_->commit();
+                dm_->desconectar();
+            }
+        } catch (...) {
+        }
+        QThread::msleep(100);
+    }
+    inconsistencias_.reset();
+    relogio_->stop();
+    ev->accept();
+}
+
+// ------------------------------------------------------------------ services
+
+void TfrmMain::AtualizarListas(int bits)
+{
+    if ((bits & ListaDeclarantes) && declarantes_)
+        declarantes_->recarregar();
+    if ((bits & ListaDeclaracoes) && declaracoes_)
+        declaracoes_->recarregar();
+    if ((bits & ListaContribuintes) && contribuintes_)
+        contribuintes_->recarregar();
+}
+
+void TfrmMain::HabilitarBotoes(bool ativo)
+{
+    if (reduzidos_)
+        ativo = false;
+    for (const char *n : {"novo", "abrir", "excluir", "imprimir", "visualizar"})
+        acao(QString::fromLatin1(n))->setEnabled(ativo);
+}
+
+void TfrmMain::HabilitarComandos(bool ativo)
+{
+    HabilitarBotoes(ativo);
+    for (const char *n : {"popupAbrir", "popupExcluir", "popupVisualizar", "popupImprimir", "gerar"})
+        acao(QString::fromLatin1(n))->setEnabled(ativo);
+}
+
+void TfrmMain::atualizarHabilitacao()
+{
+    if (reduzidos_)
+        return;
+    const bool algumaLista = declaracoes_ || contribuintes_ || declarantes_;
+    if (ehJanelaDeEdicao(JanelaAtiva()))
+        HabilitarBotoes(false);
+    else if (algumaLista)
+        HabilitarBotoes(true);
+    if (!algumaLista) {
+        HabilitarBotoes(false);
+        acao(QStringLiteral("gerar"))->setEnabled(true);
+    }
+}
+
+void TfrmMain::PosicionarLista(QMdiSubWindow *janela)
+{
+    const int n = int(area_->subWindowList().size());
+    const int altura = std::max(200, area_->viewport()->height() - 94);
+    const int largura = std::min(area_->viewport()->width() - 10 * n - 10, 980);
+    janela->setGeometry(10 * n, 10 * n, std::max(400, largura), altura);
+}
+
+// ------------------------------------------------------------------ lists
+
+TfrmBaseForm *TfrmMain::listaAtiva() const
+{
+    QMdiSubWindow *sw = area_->currentSubWindow();
+    return sw ? qobject_cast<TfrmBaseForm *>(sw->widget()) : nullptr;
+}
+
+TfrmBaseForm *TfrmMain::criarLista(TfrmBaseForm::Tipo tipo)
+{
+    TfrmBaseForm *l = nullptr;
+    switch (tipo) {
+    case TfrmBaseForm::Tipo::Declarantes: l = new TfrmKemDeclI1(*dm_); break;
+    case TfrmBaseForm::Tipo::Contribuintes: l = new TfrmKemConI1(*dm_); break;
+    case TfrmBaseForm::Tipo::Declaracoes:
+        if (auto &f = ganchosPrincipal().criarListaDeclaracoes)
+            l = f(*dm_, *this);
+        if (!l)
+            l = new ListaDeclaracoesVazia(nullptr);
+        break;
+    case TfrmBaseForm::Tipo::Outra: return nullptr;
+    }
+    ligarLista(l);
+    QMdiSubWindow *sw = area_->addSubWindow(l);
+    sw->setAttribute(Qt::WA_DeleteOnClose);
+    PosicionarLista(sw);
+    connect(sw, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &TfrmMain::atualizarHabilitacao); });
+    switch (tipo) {
+    case TfrmBaseForm::Tipo::Declarantes: declarantes_ = l; break;
+    case TfrmBaseForm::Tipo::Contribuintes: contribuintes_ = l; break;
+    case TfrmBaseForm::Tipo::Declaracoes: declaracoes_ = l; break;
+    case TfrmBaseForm::Tipo::Outra: break;
+    }
+    return l;
+}
+
+void TfrmMain::ligarLista(TfrmBaseForm *l)
+{
+    l->definirMenuContexto(popup_);
+    connect(l, &TfrmBaseForm::pedirNovo, this, &TfrmMain::comandoNovo);
+    connect(l, &TfrmBaseForm::pedirAbrir, this, &TfrmMain::comandoAbrir);
+    connect(l, &TfrmBaseForm::pedirExcluir, this, &TfrmMain::comandoExcluir);
+    connect(l, &TfrmBaseForm::pedirVisualizar, this, &TfrmMain::comandoVisualizar);
+    connect(l, &TfrmBaseForm::pedirImprimir, this, &TfrmMain::comandoVisualizar);
+}
+
+TfrmBaseForm *TfrmMain::mostrarLista(TfrmBaseForm::Tipo tipo)
+{
+    if (!dm_)
+        return nullptr;
+    QPointer<TfrmBaseForm> *p = tipo == TfrmBaseForm::Tipo::Declarantes     ? &declarantes_
+                                : tipo == TfrmBaseForm::Tipo::Contribuintes ? &contribuintes_
+                                                                            : &declaracoes_;
+    TfrmBaseForm *l = *p;
+    if (!l) {
+        mensagemStatus(Aguarde);
+        l = criarLista(tipo);
+        mensagemStatus(QString());
+    }
+    if (auto *sw = qobject_cast<QMdiSubWindow *>(l->parentWidget())) {
+        sw->show();
+        area_->setActiveSubWindow(sw);
+    }
+    l->show();
+    l->grade()->setFocus();
+    atualizarHabilitacao();
+    return l;
+}
+
+// ------------------------------------------------------------------ commands
+
+void TfrmMain::comandoNovo()
+{
+    TfrmBaseForm *l = listaAtiva();
+    if (!l || !dm_)
+        return;
+    switch (l->tipo()) {
+    case TfrmBaseForm::Tipo::Declaracoes:
+        if (auto &f = ganchosPrincipal().novaDeclaracao)
+            f(*this);
+        else
+            emConstrucao();
+        break;
+    case TfrmBaseForm::Tipo::Contribuintes: TfrmKemConI1::novoContribuinte(*dm_, this); break;
+    case TfrmBaseForm::Tipo::Declarantes: TfrmKemDeclI1::novoDeclarante(*dm_, this); break;
+    case TfrmBaseForm::Tipo::Outra: break;
+    }
+}
+
+void TfrmMain::comandoAbrir()
+{
+    if (TfrmBaseForm *l = listaAtiva())
+        l->abrir();
+}
+
+void TfrmMain::comandoExcluir()
+{
+    if (TfrmBaseForm *l = listaAtiva())
+        l->excluir();
+}
+
+void TfrmMain::comandoVisualizar()
+{
+    TfrmBaseForm *l = listaAtiva();
+    if (!l)
+        return;
+    if (l->tipo() == TfrmBaseForm::Tipo::Declaracoes)
+        l->visualizar();
+    else
+        relatorioCadastro(l->tipo(), true);
+}
+
+void TfrmMain::comandoImprimir()
+{
+    TfrmBaseForm *l = listaAtiva();
+    if (!l)
+        return;
+    if (l->tipo() == TfrmBaseForm::Tipo::Declaracoes)
+        l->imprimir();
+    else
+        relatorioCadastro(l->tipo(), false);
+}
+
+void TfrmMain::comandoValidar()
+{
+    if (!declaracoes_ || !declaracoes_->primeiraSelecionadaEhGuia()) {
+        interacaoJanelas().informacao(QStringLiteral("Atenção"),
+                                      QStringLiteral("Nenhuma Guia selecionada. Não é possível continuar.   "));
+        return;
+    }
+    declaracoes_->validarGuia();
+}
+
+void TfrmMain::relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa)
+{
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        interacaoJanelas().erro(QStringLiteral("Erro"),
+                                QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora instalada "
+                                               "no sistema.    "));
+        return;
+    }
+    if (auto &f = ganchosPrincipal().relatorioCadastro)
+        f(*this, tipo, previa);
+    else
+        emConstrucao();
+}
+
+void TfrmMain::cadastroAbrirOuExcluir(TfrmBaseForm::Tipo tipo, bool excluir)
+{
+    const bool existia = tipo == TfrmBaseForm::Tipo::Declarantes     ? !declarantes_.isNull()
+                         : tipo == TfrmBaseForm::Tipo::Contribuintes ? !contribuintes_.isNull()
+                                                                     : !declaracoes_.isNull();
+    mostrarLista(tipo);
+    if (!existia)
+        return;
+    if (excluir)
+        comandoExcluir();
+    else
+        comandoAbrir();
+}
+
+bool TfrmMain::preRequisitosDeclaracao(bool deMenu)
+{
+    if (!dm_)
+        return false;
+    std::optional<FaltaPreRequisito> falta;
+    QIcon figura;
+    try {
+        if (!dm_->existeAlgumDeclarante()) {
+            falta = FaltaPreRequisito::Declarante;
+            figura = acao(QStringLiteral("declarantes"))->icon();
+        } else if (!dm_->existeAlgumContribuinte()) {
+            falta = deMenu ? FaltaPreRequisito::ContribuinteMenu : FaltaPreRequisito::ContribuinteBarra;
+            figura = acao(QStringLiteral("contribuintes"))->icon();
+        }
+    } catch (const banco::ErroBanco &e) {
+        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        return false;
+    }
+    if (!falta)
+        return true;
+    TfrmAviso aviso(figura, linhasPreRequisito(*falta), this);
+    exibirModal(aviso);
+    return false;
+}
+
+void TfrmMain::novaDeclaracaoDoMenu()
+{
+    if (!preRequisitosDeclaracao(true))
+        return;
+    HabilitarBotoes(false);
+    if (auto &f = ganchosPrincipal().novaDeclaracao)
+        f(*this);
+    else
+        emConstrucao();
+}
+
+void TfrmMain::botaoKemst()
+{
+    if (!preRequisitosDeclaracao(false))
+        return;
+    mostrarLista(TfrmBaseForm::Tipo::Declaracoes);
+    acao(QStringLiteral("validar"))->setEnabled(true);
+}
+
+void TfrmMain::comandoCalculadora()
+{
+    for (const char *nome : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc", "calc"}) {
+        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(nome));
+        if (!exe.isEmpty() && QProcess::startDetached(exe, {}))
+            return;
+    }
+    interacaoJanelas().aviso(QStringLiteral("Aviso"), QStringLiteral("Calculadora não disponível."));
+}
+
+void TfrmMain::comandoSobre()
+{
+    if (sobreAberto_)
+        return;
+    sobreAberto_ = true;
+    TfrmSobre sobre(this);
+    exibirModal(sobre);
+    sobreAberto_ = false;
+}
+
+void TfrmMain::executarGancho(const QString &nome)
+{
+    auto &c = ganchosPrincipal().comandos;
+    if (auto it = c.find(nome); it != c.end() && it->second)
+        it->second(*this);
+    else
+        emConstrucao();
+}
+
+void TfrmMain::emConstrucao()
+{
+    interacaoJanelas().informacao(QStringLiteral("Informação"), QStringLiteral("Em construção."));
+}
+
+void TfrmMain::iniciarAtualizador()
+{
+    if (auto &f = ganchosPrincipal().iniciarAtualizador) {
+        f();
+        return;
+    }
+    const QString exe = arquivoPrograma(QStringLiteral("pRenovo"));
+    if (!QFile::exists(exe))
+        return;
+    QProcess::startDetached(exe, {QStringLiteral("KEMST3"), textoVersao(VersaoPrograma(), 4),
+                                  QApplication::applicationName()});
+}
+
+void TfrmMain::abrirManual()
+{
+    const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(QUrl(url));
 }
 
 } // namespace kemst

@@ -1,21 +1,130 @@
 #pragma once
+// TfrmMain: the frame of the record lists, with menus, tool bars, the lists' pop-up
+// and the status bar. Routes every command to a dialog or to the active list.
+#include "navegador_lista.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
 
 namespace kemst {
 
 class TDMKEMST;
 
-// The main window: frame of the record lists, menus, tool bars and status bar.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
+    // Creation: report left-overs removed, schema upgrade, table of states, caption.
     explicit TfrmMain(TDMKEMST *dm, QWidget *parent = nullptr);
+    ~TfrmMain() override;
 
-    // Title of the caption and of the application, with the three-part version.
     static QString tituloDescritivo();
 
+    // The checks of the first showing (regional formats, updater, connection, lists).
+    // Runs once, from the first show event or directly.
+    void primeiraExibicao();
+
+    // ---- services to the other windows
+    void AtualizarListas(int bits);
+    void HabilitarComandos(bool ativo);
+    void HabilitarBotoes(bool ativo);
+    void PosicionarLista(QMdiSubWindow *janela);
+    void mensagemStatus(const QString &texto);
+
+    // ---- lists
+    TfrmBaseForm *listaAtiva() const;
+    TfrmBaseForm *listaDeclaracoes() const { return declaracoes_; }
+    TfrmBaseForm *listaContribuintes() const { return contribuintes_; }
+    TfrmBaseForm *listaDeclarantes() const { return declarantes_; }
+    // Shows the list of that kind, creating it when needed.
+    TfrmBaseForm *mostrarLista(TfrmBaseForm::Tipo tipo);
+
+    // ---- routed commands (top tool bar, pop-up, keys of the lists)
+    void comandoNovo();
+    void comandoAbrir();
+    void comandoExcluir();
+    void comandoVisualizar();
+    void comandoImprimir();
+    void comandoValidar();
+    void comandoCalculadora();
+    void comandoSobre();
+    // Menu "Cadastros": open/delete of a register (the list is only opened the first time).
+    void cadastroAbrirOuExcluir(TfrmBaseForm::Tipo tipo, bool excluir);
+    // Menu "KEM-ST" → "Novo" (deMenu) and the side button "KEM-ST".
+    bool preRequisitosDeclaracao(bool deMenu);
+    void novaDeclaracaoDoMenu();
+    void botaoKemst();
+
+    // ---- state
+    bool semCopiaAoSair() const { return semCopiaAoSair_; }
+    void definirSemCopiaAoSair(bool s) { semCopiaAoSair_ = s; }
+    bool comandosReduzidos() const { return reduzidos_; }
+    std::shared_ptr<void> inconsistencias() const { return inconsistencias_; }
+    // Recomputes the enabling of the record buttons (runs on every timer tick too).
+    void atualizarHabilitacao();
+
+    // Named actions for the tests and for plugging in: "novo", "abrir", "excluir",
+    // "validar", "visualizar", "imprimir", "calculadora", "gerar", "copiaSeguranca",
+    // "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst",
+    // "popupAbrir", "popupExcluir", "popupVisualizar", "popupImprimir".
+    QAction *acao(const QString &nome) const;
+    QMenu *menuArquivo() const { return mArquivo_; }
+    QMenu *menuCadastros() const { return mCadastros_; }
+    QMenu *menuRelatorios() const { return mRelatorios_; }
+    QMenu *menuFerramentas() const { return mFerramentas_; }
+    QMenu *menuAjuda() const { return mAjuda_; }
+    QToolBar *barraSuperior() const { return barraSuperior_; }
+    QToolBar *barraLateral() const { return barraLateral_; }
+    QLabel *painel(int k) const;
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    void closeEvent(QCloseEvent *ev) override;
+    void resizeEvent(QResizeEvent *ev) override;
+    void paintEvent(QPaintEvent *ev) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
 private:
+    void criarAcoes();
+    void criarMenus();
+    void criarBarras();
+    void criarStatus();
+    void inicializar();
+    void reduzirComandos();
+    void executarGancho(const QString &nome);
+    void emConstrucao();
+    void relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa);
+    void iniciarAtualizador();
+    void abrirManual();
+    void verificarTeclas();
+    TfrmBaseForm *criarLista(TfrmBaseForm::Tipo tipo);
+    void ligarLista(TfrmBaseForm *lista);
+    QAction *novaAcao(const QString &nome, const QString &texto, const QIcon &icone = {});
+
     TDMKEMST *dm_;
+    QMdiArea *area_;
+    QMenu *mArquivo_ = nullptr, *mCadastros_ = nullptr, *mRelatorios_ = nullptr, *mFerramentas_ = nullptr,
+          *mAjuda_ = nullptr, *popup_ = nullptr;
+    QToolBar *barraSuperior_ = nullptr, *barraLateral_ = nullptr;
+    QLabel *paineis_[5] = {};
+    QTimer *relogio_;
+    QHash<QString, QAction *> acoes_;
+    QPointer<TfrmBaseForm> declaracoes_, contribuintes_, declarantes_;
+    std::shared_ptr<void> inconsistencias_;
+    bool semCopiaAoSair_ = false;
+    bool reduzidos_ = false;
+    bool exibida_ = false;
+    bool estadosCarregados_ = false;
+    bool insercao_ = false;
+    bool sobreAberto_ = false;
 };
 
 } // namespace kemst

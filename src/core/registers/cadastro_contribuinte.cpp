@@ -1,0 +1,186 @@
+#include "cadastro_contribuinte.h"
+
+#include "auxiliares.h"
+#include "dmkemst.h"
+#include "identificadores.h"
+
+namespace kemst {
+
+QString semCaracteres(QString texto, const QString &tirar)
+{
+    for (QChar c : tirar)
+        texto.remove(c);
+    return texto;
+}
+
+QString somenteDigitos(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            r += c;
+    return r;
+}
+
+namespace {
+
+const QString Atencao = QStringLiteral("Atenção");
+
+FalhaEntrada falha(const QString &msg, CampoContribuinte campo)
+{
+    return {msg, Atencao, Icone::Aviso, int(campo)};
+}
+
+bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
+
+std::optional<qint64> numeroOpcional(const QString &t)
+{
+    const QString s = t.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+QString textoOpcional(const std::optional<qint64> &v) { return v ? QString::number(*v) : QString(); }
+
+} // namespace
+
+EntradaContribuinte paraEntrada(const Contribuinte &c)
+{
+    EntradaContribuinte e;
+    e.uffav = SiglaDaUF(c.uffav);
+    e.cgcte = c.cgcte;
+    e.cnpj = PreencherZeros(QString::number(c.cnpj), QStringLiteral("E"), 14);
+    e.nome = c.nome;
+    e.endereco = c.endereco;
+    e.municipio = c.municipio;
+    e.uf = SiglaDaUF(c.uf);
+    e.cep = c.cep ? PreencherZeros(QString::number(*c.cep), QStringLiteral("E"), 8) : QString();
+    e.ddd = textoOpcional(c.dddFone);
+    e.fone = textoOpcional(c.nroFone);
+    return e;
+}
+
+std::optional<FalhaEntrada> verificarContribuinte(const EntradaContribuinte &e)
+{
+    if (vazio(e.cgcte))
+        return falha(QStringLiteral("O campo Inscrição Estadual deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::CGCTE);
+    const bool isentoQX = e.uffav == u"QX" && e.cgcte.startsWith(u"900");
+    if (!isentoQX) {
+        bool valida = false;
+        try {
+            valida = ValidaInscricaoEstadual(e.cgcte, e.uffav);
+        } catch (const ErroCargaInscricao &erro) {
+            return FalhaEntrada{erro.mensagem(), QStringLiteral("Erro"), Icone::Erro, int(CampoContribuinte::CGCTE)};
+        }
+        if (!valida)
+            return falha(QStringLiteral("Inscrição Estadual inválida para o Estado selecionado. Verifique e tente novamente.     "),
+                         CampoContribuinte::CGCTE);
+    }
+    if (vazio(e.uffav))
+        return falha(QStringLiteral("O campo UF Favorecida deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::UFFav);
+    if (vazio(e.cnpj))
+        return falha(QStringLiteral("O campo CNPJ deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::CNPJ);
+    if (!ValidaCNPJ(e.cnpj))
+        return falha(QStringLiteral("O CNPJ está incorreto. Verifique e tente novamente.     "), CampoContribuinte::CNPJ);
+    if (vazio(e.nome))
+        return falha(QStringLiteral("O campo Razao Social deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::Nome);
+    if (vazio(e.endereco))
+        return falha(QStringLiteral("O campo Endereço deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::Endereco);
+    if (vazio(e.municipio))
+        return falha(QStringLiteral("O campo Município deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::Municipio);
+    if (vazio(e.uf))
+        return falha(QStringLiteral("O campo UF deve ser preenchido. Verifique e tente novamente.     "), CampoContribuinte::UF);
+    if (vazio(e.cep))
+        return falha(QStringLiteral("O campo CEP deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::CEP);
+    if (vazio(e.fone))
+        return falha(QStringLiteral("O campo Telefone deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoContribuinte::Fone);
+    return std::nullopt;
+}
+
+Contribuinte paraRegistro(const EntradaContribuinte &e)
+{
+    Contribuinte c;
+    c.uffav = CodigoDaUF(e.uffav);
+    c.cgcte = e.cgcte.trimmed();
+    c.cnpj = semCaracteres(e.cnpj, QStringLiteral("./-")).trimmed().toLongLong();
+    c.nome = e.nome;
+    c.endereco = e.endereco;
+    c.municipio = e.municipio;
+    c.uf = CodigoDaUF(e.uf);
+    c.cep = numeroOpcional(semCaracteres(e.cep, QStringLiteral("-")));
+    c.dddFone = numeroOpcional(e.ddd);
+    c.nroFone = numeroOpcional(semCaracteres(e.fone, QStringLiteral("-")));
+    return c;
+}
+
+ResultadoGravacao SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e)
+{
+    if (auto f = verificarContribuinte(e))
+        return f;
+    const Contribuinte c = paraRegistro(e);
+    try {
+        if (dm.contExists(c.uffav, c.cgcte))
+            dm.contUpdate(c);
+        else
+            dm.contInsert(c);
+        dm.commitRetaining();
+        return std::nullopt;
+    } catch (const banco::ErroBanco &erro) {
+        try {
+            dm.rollback();
+        } catch (...) {
+        }
+        if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
+            return FalhaEntrada{QStringLiteral("Contribuinte já cadastrado. Verifique e tente novamente.     "), Atencao,
+                                Icone::Aviso, 0};
+        return FalhaEntrada{QStringLiteral("Não foi possível completar a transação. Os dados do Contribuinte não foram "
+                                           "salvos.     \rErro: ")
+                                + erro.texto(),
+                            Atencao, Icone::Erro, 0};
+    }
+}
+
+bool ExcluirContribuintes(TDMKEMST &dm, Interacao &i, const QVector<ChaveContribuinte> &selecionados)
+{
+    if (selecionados.isEmpty()) {
+        i.informacao(Atencao, msgcontribuinte::NenhumSelecionado);
+        return false;
+    }
+    if (!i.pergunta(QStringLiteral("Confirmação"),
+                    QString::number(selecionados.size())
+                        + QStringLiteral(" Contribuinte(s) selecionada(s). Deseja excluir?    ")))
+        return false;
+    for (const auto &k : selecionados) {
+        try {
+            if (dm.contExists(k.first, k.second)) {
+                dm.contDelete(k.first, k.second);
+                dm.commitRetaining();
+            }
+        } catch (const banco::ErroBanco &erro) {
+            try {
+                dm.rollback();
+            } catch (...) {
+            }
+            if (erro.texto().contains(u"VIOLATION OF FOREIGN KEY", Qt::CaseInsensitive))
+                i.erro(QStringLiteral("Erro"),
+                       QStringLiteral("Não é possível excluir um Contribuinte associado a uma KEM-ST.     "));
+            else
+                i.erro(QStringLiteral("Erro"), msgcontribuinte::ImpossivelTransacao + erro.texto());
+        }
+    }
+    return true;
+}
+
+} // namespace kemst

@@ -1,0 +1,141 @@
+#include "cadastro_declarante.h"
+
+#include "auxiliares.h"
+#include "dmkemst.h"
+#include "identificadores.h"
+
+namespace kemst {
+
+namespace {
+
+const QString Atencao = QStringLiteral("Atenção");
+
+FalhaEntrada falha(const QString &msg, CampoDeclarante campo) { return {msg, Atencao, Icone::Aviso, int(campo)}; }
+
+bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
+
+std::optional<qint64> numeroOpcional(const QString &t)
+{
+    const QString s = t.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+QString textoOpcional(const std::optional<qint64> &v) { return v ? QString::number(*v) : QString(); }
+
+} // namespace
+
+EntradaDeclarante paraEntrada(const Declarante &d)
+{
+    EntradaDeclarante e;
+    e.cpf = PreencherZeros(QString::number(d.cpf), QStringLiteral("E"), 11);
+    e.nome = d.nome;
+    e.cargo = d.cargo;
+    e.dddFone = QString::number(d.dddFone);
+    e.fone = textoOpcional(d.nroFone);
+    e.dddFax = textoOpcional(d.dddFax);
+    e.fax = textoOpcional(d.nroFax);
+    e.email = d.email;
+    return e;
+}
+
+std::optional<FalhaEntrada> verificarDeclarante(const EntradaDeclarante &e)
+{
+    if (vazio(e.cpf))
+        return falha(QStringLiteral("O campo CPF deve ser preenchido. Verifique e tente novamente.     "), CampoDeclarante::CPF);
+    if (vazio(e.nome))
+        return falha(QStringLiteral("O campo Nome deve ser preenchido. Verifique e tente novamente.     "), CampoDeclarante::Nome);
+    if (vazio(e.cargo))
+        return falha(QStringLiteral("O campo Cargo deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoDeclarante::Cargo);
+    if (vazio(e.fone))
+        return falha(QStringLiteral("O campo Telefone deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoDeclarante::Fone);
+    if (!ValidaCPF(e.cpf))
+        return falha(QStringLiteral("O CPF está incorreto. Verifique e tente novamente.     "), CampoDeclarante::CPF);
+    if (!ValidaEmail(e.email))
+        return falha(QStringLiteral("E-Mail Incorreto. Verifique e tente novamente.     "), CampoDeclarante::Email);
+    // The phone's area code column holds no absent value: without it the row could not
+    // be written, so it is asked for like the number.
+    if (vazio(e.dddFone))
+        return falha(QStringLiteral("O campo Telefone deve ser preenchido. Verifique e tente novamente.     "),
+                     CampoDeclarante::DDDFone);
+    return std::nullopt;
+}
+
+Declarante paraRegistro(const EntradaDeclarante &e)
+{
+    Declarante d;
+    d.cpf = semCaracteres(e.cpf, QStringLiteral(".-")).trimmed().toLongLong();
+    d.nome = e.nome.trimmed();
+    d.cargo = e.cargo.trimmed();
+    d.dddFone = numeroOpcional(e.dddFone).value_or(0);
+    d.nroFone = numeroOpcional(semCaracteres(e.fone, QStringLiteral("-")));
+    d.dddFax = numeroOpcional(e.dddFax);
+    d.nroFax = numeroOpcional(semCaracteres(e.fax, QStringLiteral("-")));
+    d.email = e.email.trimmed();
+    return d;
+}
+
+ResultadoGravacao SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e)
+{
+    if (auto f = verificarDeclarante(e))
+        return f;
+    const Declarante d = paraRegistro(e);
+    try {
+        if (dm.declExists(d.cpf))
+            dm.declUpdate(d);
+        else
+            dm.declInsert(d);
+        dm.commitRetaining();
+        return std::nullopt;
+    } catch (const banco::ErroBanco &erro) {
+        try {
+            dm.rollback();
+        } catch (...) {
+        }
+        if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
+            return FalhaEntrada{QStringLiteral("Declarante já cadastrado. Verifique e tente novamente.     "), Atencao,
+                                Icone::Aviso, 0};
+        return FalhaEntrada{QStringLiteral("Não foi possível completar a transação. Os dados do Declarante não foram "
+                                           "salvos.     \rErro: ")
+                                + erro.texto(),
+                            Atencao, Icone::Erro, 0};
+    }
+}
+
+bool ExcluirDeclarantes(TDMKEMST &dm, Interacao &i, const QVector<qint64> &selecionados)
+{
+    if (selecionados.isEmpty()) {
+        i.informacao(Atencao, msgdeclarante::NenhumSelecionado);
+        return false;
+    }
+    if (!i.pergunta(QStringLiteral("Confirmação"),
+                    QString::number(selecionados.size()) + QStringLiteral(" Declarante(s) selecionada(s). Deseja excluir?    ")))
+        return false;
+    for (qint64 cpf : selecionados) {
+        try {
+            if (dm.declExists(cpf)) {
+                dm.declDelete(cpf);
+                dm.commitRetaining();
+            }
+        } catch (const banco::ErroBanco &erro) {
+            try {
+                dm.rollback();
+            } catch (...) {
+            }
+            if (erro.texto().contains(u"VIOLATION OF FOREIGN KEY", Qt::CaseInsensitive))
+                i.erro(QStringLiteral("Erro"), QStringLiteral("Não é possível excluir um Declarante associado a uma KEM-ST.     "));
+            else
+                i.erro(QStringLiteral("Erro"), msgdeclarante::ImpossivelTransacao + erro.texto());
+        }
+    }
+    return true;
+}
+
+bool cpfCompletoParaBusca(const QString &texto) { return texto.size() == 11 && !texto.contains(u'.'); }
+
+} // namespace kemst

@@ -1,0 +1,37 @@
+#pragma once
+// Small services shared by the windows: digit-only boxes, showing a dialog modally
+// (tests answer it instead), the dialog currently in front (JanelaAtiva), the message
+// panel of the main window's status bar, and the message boxes of the windows.
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace kemst {
+
+class Interacao;
+
+// The box keeps only digits of what is typed or pasted, up to maximo characters.
+void caixaDigitos(QLineEdit *caixa, int maximo);
+
+// Shows the dialog modally and returns its result; a test can put its own handler.
+int exibirModal(QDialog &dialogo);
+void definirExibidorModal(std::function<int(QDialog &)> exibidor);
+
+// The dialog open over the main window, or none.
+QWidget *JanelaAtiva();
+void definirJanelaAtiva(QWidget *janela);
+// A dialog marked so disables the record buttons of the main window while open.
+void marcarJanelaDeEdicao(QWidget *janela);
+bool ehJanelaDeEdicao(const QWidget *janela);
+
+// Text of the main window's first status panel.
+void mensagemStatus(const QString &texto);
+void definirMensagemStatus(std::function<void(const QString &)> f);
+
+// Who shows the windows' messages (the process's default).
+Interacao &interacaoJanelas();
+
+} // namespace kemst
