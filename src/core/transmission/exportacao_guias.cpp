@@ -1,0 +1,88 @@
+#include "exportacao_guias.h"
+
+#include "auxiliares.h"
+#include "dmkemst.h"
+#include "interacao.h"
+#include "registro_fixo.h"
+#include "texto1252.h"
+#include "texto_guia.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace kemst {
+
+ExportacaoGuias::ExportacaoGuias(TDMKEMST &dm, Interacao &i, Progresso &p) : dm_(dm), i_(i), p_(p) {}
+
+ResultadoExportacao ExportacaoGuias::exportar(const QVector<EntradaGuia> &marcadas, const QString &destino)
+{
+    ResultadoExportacao r;
+    if (marcadas.isEmpty()) {
+        i_.mensagem(QStringLiteral("Atenção"), QStringLiteral("Nenhuma Guia selecionada. Não é possível continuar.   "),
+                    Icone::Informacao);
+        return r;
+    }
+    const qint64 total = marcadas.size();
+    p_.linha(QStringLiteral("Extraíndo Arquivos..."));
+    p_.passo(0, total);
+    QString pasta = QDir::cleanPath(destino.trimmed());
+    if (!pasta.endsWith(u'/'))
+        pasta += u'/';
+    const QDateTime momento = agora();
+    r.arquivo = pasta + QStringLiteral("KEMST03") + CarimboDataHora(momento) + QStringLiteral(".TXT");
+
+    QString conteudo;
+    qint64 passo = 0;
+    for (const EntradaGuia &e : marcadas) {
+        Geracao g;
+        g.gcgcte = e.chave.gcgcte;
+        g.uf = e.sigla;
+        g.mes = PreencherZeros(QString::number(e.chave.gmes), QStringLiteral("E"), 2);
+        g.ano = QString::number(e.chave.gano);
+        r.exportadas.push_back(g);
+        try {
+            if (const auto dados = lerDadosGuia(dm_, e.chave)) {
+                conteudo += juntarLinhas(registrosDaGuia(*dados, FormaTexto::Exportacao), false);
+                r.exportadas.back().data = DataParaTexto(momento.date());
+            }
+        } catch (const registro::ErroCampo &x) {
+            // a value without room in its field would make a wrong record: the
+            // declaration is left out of the file
+            i_.mensagem(QStringLiteral("Erro"),
+                        QStringLiteral("A KEM-ST da IE ") + FormatarCGCTE(e.chave.gcgcte, true) + QStringLiteral(" do período ")
+                            + g.mes + u'/' + g.ano + QStringLiteral(" não foi exportada.\r\r") + x.mensagem(),
+                        Icone::Aviso);
+        }
+        p_.passo(++passo, total);
+    }
+
+    QSaveFile f(r.arquivo);
+    const QByteArray bytes = paraWin1252(conteudo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        i_.mensagem(QStringLiteral("Erro"), f.errorString(), Icone::Erro);
+        r.arquivo.clear();
+        try {
+            dm_.commit();
+        } catch (...) {
+            dm_.rollback();
+        }
+        return r;
+    }
+    r.gravado = true;
+    p_.passo(total, total);
+    try {
+        dm_.commit();
+    } catch (...) {
+        dm_.rollback();
+    }
+    if (r.exportadas.isEmpty()) {
+        i_.mensagem(QString(), QStringLiteral("O arquivo não foi gerado  "), Icone::Nenhum);
+    } else {
+        p_.linha(QStringLiteral("Exportação Concluída"));
+        i_.mensagem(QStringLiteral("Aviso"), QStringLiteral("O Arquivo foi gerado no caminho:\r") + r.arquivo, Icone::Aviso);
+    }
+    dm_.avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
+    return r;
+}
+
+} // namespace kemst

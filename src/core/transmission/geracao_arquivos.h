@@ -1,0 +1,66 @@
+#pragma once
+// Generation of the transmission files: the gate, one declaration text and receipt per
+// chosen declaration, the media library that seals them into the transmission file, the
+// generation date, and the offer to start the transmission program.
+#include "lista_guias.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kemst {
+
+class Interacao;
+class Progresso;
+class RegrasValidacao;
+class TDMKEMST;
+
+// The receipt in its three parts: lines 1-6 (written when the names are made), line 7
+// (the declaration) and line 8 (the closing). Every line ends with CR LF.
+struct Comprovante {
+    QString inicio, guia, fim;
+};
+Comprovante textoComprovante(const QString &sigla, const QString &gcgcte, int mes, int ano, const QString &site);
+
+// The settings of the media library's call.
+QString textoAcessoMidia();   // "Transmissao"/"TextoAcesso": 10 characters
+QString chaveMidia();         // "Transmissao"/"ChaveMidia", kept enciphered: 18 characters
+QString siteRecibo();         // "Transmissao"/"SiteRecibo"
+// The library's file name in the programs' folder.
+QString arquivoBibliotecaMidia();
+
+// Starts the transmission program named by "brumdal.ini" in the Windows folder, with the
+// file (or an empty parameter). Missing settings file or program: nothing happens (false).
+bool iniciarTransmissor(const QString &arquivo);
+
+struct ResultadoGeracao {
+    int geradas = 0;           // declarations that received DATAGERADA
+    bool falhou = false;       // the run was marked failed (no later transmission file)
+    bool concluida = false;    // "Geração Concluída." (the window closes)
+    bool recarregar = false;   // the list must be reloaded (gate or deleted declaration)
+    QStringList arquivos;      // transmission files produced
+};
+
+class GeracaoArquivos {
+public:
+    GeracaoArquivos(TDMKEMST &dm, RegrasValidacao &regras, Interacao &i, Progresso &p);
+
+    // The checked entries, in list order, into the destination folder.
+    ResultadoGeracao gerar(const QVector<EntradaGuia> &marcadas, const QString &destino);
+
+    // Hooks for the clock and the program start (tests and the command line).
+    std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
+    std::function<bool(const QString &)> iniciar = iniciarTransmissor;
+    // Work folder: "Arquivos/Temp" under the program folder.
+    QString pastaTrabalho() const;
+
+private:
+    TDMKEMST &dm_;
+    RegrasValidacao &regras_;
+    Interacao &i_;
+    Progresso &p_;
+};
+
+} // namespace kemst
