@@ -1,0 +1,296 @@
+// Tests write their expected texts as plain UTF-8 literals.
+#undef QT_NO_CAST_FROM_ASCII
+#undef QT_NO_CAST_TO_ASCII
+// Transmission texts, export file and generation on the real engine, against fixtures
+// made apart from the program's writer.
+#include "../import/apoio_arquivo.h"
+#include "../import/apoio_banco.h"
+
+#include "auxiliares.h"
+#include "configuracoes.h"
+#include "pastas.h"
+#include "exportacao_guias.h"
+#include "geracao_arquivos.h"
+#include "importacao_sistema_proprio.h"
+#include "registro_fixo.h"
+#include "regras_validacao.h"
+#include "texto1252.h"
+#include "texto_guia.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kemst;
+
+namespace {
+
+class SemAchados : public RegrasValidacao {
+public:
+    QString gcgcteComAchados;
+    TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
+    TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
+    TArrayOfCodErros consisteGuia(const QString &, const QString &g, const QString &, const QString &) override
+    {
+        return g == gcgcteComAchados ? TArrayOfCodErros{{307, QString()}} : TArrayOfCodErros{};
+    }
+};
+
+class Transmissao : public teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        usarBanco();
+        dm();
+    }
+    void importarFixture()
+    {
+        ProgressoNulo p;
+        const auto r = importacao::importarArquivo(teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"), dm(),
+                                                   regras, interacao, p);
+        ASSERT_TRUE(r.importado()) << r.falha.toStdString();
+        interacao.registros.clear();
+    }
+    QByteArray texto(const ChaveDeclaracao &c, FormaTexto f)
+    {
+        return paraWin1252(juntarLinhas(registrosDaGuia(*lerDadosGuia(dm(), c), f), f == FormaTexto::Transmissao));
+    }
+    ChaveDeclaracao rs() const { return {43, QStringLiteral("2243658792"), 1, 2017}; }
+    ChaveDeclaracao sp() const { return {35, QStringLiteral("110042490114"), 12, 2015}; }
+
+    SemAchados regras;
+};
+
+TEST_F(Transmissao, TransmissionTextsAreByteExact)
+{
+    importarFixture();
+    EXPECT_EQ(texto(rs(), FormaTexto::Transmissao), teste::bytesFixture(QStringLiteral("transmission/envio_rs_012017.txt")));
+    EXPECT_EQ(texto(sp(), FormaTexto::Transmissao), teste::bytesFixture(QStringLiteral("transmission/envio_sp_122015.txt")));
+}
+
+TEST_F(Transmissao, ExportIsByteExactAndRoundTrips)
+{
+    importarFixture();
+    ProgressoRegistrado p;
+    ExportacaoGuias e(dm(), interacao, p);
+    const QDateTime momento(QDate(2017, 3, 4), QTime(5, 6, 7, 89));
+    e.agora = [&] { return momento; };
+    const auto lista = listarGuias(dm(), {});
+    QDir().mkpath(home() + QStringLiteral("/saida"));
+    const auto r = e.exportar(lista, home() + QStringLiteral("/saida "));
+    ASSERT_TRUE(r.gravado) << interacao.textos().join(u'\n').toStdString();
+    EXPECT_EQ(r.arquivo, home() + QStringLiteral("/saida/KEMST03_04-03-2017_05-06-07-0089.TXT"));
+    QFile f(r.arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray primeiro = f.readAll();
+    EXPECT_EQ(primeiro, teste::bytesFixture(QStringLiteral("transmission/exportacao.txt")));
+    ASSERT_EQ(r.exportadas.size(), 2);
+    EXPECT_EQ(r.exportadas[0].data, QStringLiteral("04032017"));
+    EXPECT_EQ(interacao.textos().last(), QStringLiteral("O Arquivo foi gerado no caminho:\r") + r.arquivo);
+    EXPECT_EQ(p.linhas.last(), QStringLiteral("Exportação Concluída"));
+
+    // into an empty database and out again: the same file
+    fecharDm();
+    usarBanco();
+    ProgressoNulo nulo;
+    ASSERT_TRUE(importacao::importarArquivo(r.arquivo, dm(), regras, interacao, nulo).importado());
+    ExportacaoGuias e2(dm(), interacao, p);
+    e2.agora = [&] { return momento.addSecs(1); };
+    const auto r2 = e2.exportar(listarGuias(dm(), {}), home() + QStringLiteral("/saida"));
+    QFile f2(r2.arquivo);
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f2.readAll(), primeiro);
+}
+
+TEST_F(Transmissao, RecordRules)
+{
+    DadosGuia g;
+    g.guia.chave = {43, QStringLiteral("1"), 12, 2015};
+    g.anexoEC87 = {{1, g.guia.chave, QStringLiteral("10012016"), Dinheiro::deCentavos(1), QString(), Dinheiro()}};
+    g.declarante = Declarante{};
+    g.declarante->nome = QString(60, u'N');
+    g.declarante->email = QString(90, u'e');
+    g.guia.observacao = QStringLiteral("  primeiro\r\nsegundo  ");
+    EXPECT_EQ(registrosDaGuia(g, FormaTexto::Transmissao).size(), 1) << "no A4 before 2016";
+    EXPECT_EQ(registrosDaGuia(g, FormaTexto::Exportacao).size(), 2) << "the export writes every line";
+    g.guia.chave.gano = 2016;
+    g.guia.chave.gmes = 1;
+    const QStringList l = registrosDaGuia(g, FormaTexto::Transmissao);
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[1], QStringLiteral("A4KST0320160110000000000000001") + QString(8, u'0') + QString(15, u'0'));
+    EXPECT_EQ(l[0].mid(408, 46), QString(46, u'N'));
+    EXPECT_EQ(l[0].mid(521, 80), QString(80, u'e'));
+    EXPECT_EQ(l[0].mid(639, 185), QStringLiteral("primeiro segundo").leftJustified(185));
+    EXPECT_EQ(l[0].mid(29, 138), QString(138, u'0'));
+    EXPECT_EQ(l[0].mid(866, 90), QString(90, u'0'));
+
+    // an amount without room in its field is refused, never written wrong
+    g.guia.produtos = Dinheiro::deCentavos(-1);
+    EXPECT_THROW(registrosDaGuia(g, FormaTexto::Transmissao), registro::ErroCampo);
+    g.guia.produtos = Dinheiro::deReais(10000000000000LL);
+    EXPECT_THROW(registrosDaGuia(g, FormaTexto::Exportacao), registro::ErroCampo);
+    g.guia.produtos = Dinheiro::deCentavos(999999999999999LL);
+    EXPECT_EQ(registrosDaGuia(g, FormaTexto::Transmissao)[0].mid(169, 15), QStringLiteral("999999999999999"));
+}
+
+TEST_F(Transmissao, FilterUsesParametersAndKeepsTheOrder)
+{
+    importarFixture();
+    FiltroGuias f;
+    EXPECT_EQ(listarGuias(dm(), f).size(), 2);
+    EXPECT_EQ(listarGuias(dm(), f)[0].chave, rs()) << "newest period first";
+    f.cgcte = QStringLiteral("' OR '1'='1");
+    EXPECT_TRUE(listarGuias(dm(), f).isEmpty());
+    f = {};
+    f.retificadasSim = false;
+    EXPECT_EQ(listarGuias(dm(), f).size(), 1);
+    f = {};
+    f.geradasSim = false; // keeps DATAGERADA = '' only; NULL matches neither
+    EXPECT_TRUE(listarGuias(dm(), f).isEmpty());
+    int de = 3, ate = 2;
+    ajustarMeses(2015, de, ate, true);
+    EXPECT_EQ(de, 5);
+    EXPECT_EQ(ate, 5);
+}
+
+TEST_F(Transmissao, ReceiptText)
+{
+    const Comprovante c = textoComprovante(QStringLiteral("QX"), QStringLiteral("9000000012"), 3, 2017, QStringLiteral("http://x"));
+    const QString t = c.inicio + c.guia + c.fim;
+    const QStringList l = t.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(l.size(), 20); // 19 lines, each ended by CR LF
+    EXPECT_EQ(l[1], QStringLiteral("segurança quanto a entrega de sua Guia Informativa,  recomendamos     "));
+    EXPECT_EQ(l[7], QString(21, u' ') + QStringLiteral("http://x"));
+    EXPECT_EQ(l[11], QStringLiteral("INSCRIÇÃO           REFERÊNCIA"));
+    EXPECT_EQ(l[13], QStringLiteral("9000000012          03/2017"));
+    EXPECT_EQ(l[16], QStringLiteral("Comprovante de transmissão representativo de 1 (uma) KEM-ST (sem valor"));
+    EXPECT_TRUE(l[19].isEmpty());
+    const Comprovante rs = textoComprovante(QStringLiteral("RS"), QStringLiteral("1"), 1, 2017, QStringLiteral("http://x"));
+    EXPECT_EQ((rs.inicio + rs.guia + rs.fim).split(QStringLiteral("\r\n")).size(), 16) << "four lines fewer";
+}
+
+// ------------------------------------------------------------------ generation
+
+class Geracao : public Transmissao {
+protected:
+    ResultadoGeracao gerar(const QVector<EntradaGuia> &e)
+    {
+        GeracaoArquivos g(dm(), regras, interacao, progresso);
+        g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
+        g.iniciar = [&](const QString &a) { iniciados << a; return true; };
+        return g.gerar(e, destino());
+    }
+    QString destino() { QDir().mkpath(home() + QStringLiteral("/destino")); return home() + QStringLiteral("/destino"); }
+    QStringList iniciados;
+    ProgressoRegistrado progresso;
+};
+
+TEST_F(Geracao, GatePreventsEveryFile)
+{
+    importarFixture();
+    regras.gcgcteComAchados = QStringLiteral("110042490114");
+    const auto r = gerar(listarGuias(dm(), {}));
+    EXPECT_TRUE(r.recarregar);
+    EXPECT_EQ(r.geradas, 0);
+    EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("Foram encontradas guias inconsistentes.\rA tela de geração será "
+                                                             "recarregada .")});
+    EXPECT_EQ(dm().kemstSelect(sp())->inconsistente, QStringLiteral("S"));
+    EXPECT_EQ(dm().errosSelect(sp()).size(), 1);
+    EXPECT_TRUE(dm().kemstSelect(rs())->dataGerada.isEmpty());
+    EXPECT_TRUE(QDir(destino()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Geracao, SealedFileDateAndQuestion)
+{
+    importarFixture();
+    interacao.responder(true);
+    const auto r = gerar(listarGuias(dm(), {}));
+    ASSERT_TRUE(r.concluida) << interacao.textos().join(u'\n').toStdString();
+    ASSERT_EQ(r.arquivos.size(), 2);
+    EXPECT_EQ(dm().kemstSelect(rs())->dataGerada, QStringLiteral("20022017"));
+    EXPECT_FALSE(QDir(home() + QStringLiteral("/Arquivos/Temp")).exists()) << "the work folder never outlives a run";
+    EXPECT_EQ(interacao.registros.back().texto,
+              QStringLiteral("Os Arquivos gerados estão no caminho ") + destino()
+                  + QStringLiteral(".\r\rEstes arquivos deverão ser transmitidos pelo QXD, que gravará o recibo nos mesmos.\r\r"
+                                   "Deseja transmitir para a TESORIA de destino desta KEM-ST agora?"));
+    EXPECT_EQ(iniciados, QStringList{QString()});
+    EXPECT_TRUE(QFileInfo(r.arquivos[0]).fileName().startsWith(QStringLiteral("KST03_012017_2243658792_20-02-2017_10-00-00-")));
+
+    // the container holds the exact text and verifies with the key
+    QLibrary lib(arquivoBibliotecaMidia());
+    ASSERT_TRUE(lib.load());
+    using Verificar = int (*)(const char *, const char *, char *);
+    auto verificar = reinterpret_cast<Verificar>(lib.resolve("VerificarMidiaQxd"));
+    ASSERT_TRUE(verificar);
+    char erro[256] = {};
+    EXPECT_EQ(verificar(QFile::encodeName(r.arquivos[0]).constData(), "QXD-KEMST03-CHAVE1", erro), 0) << erro;
+    EXPECT_EQ(verificar(QFile::encodeName(r.arquivos[0]).constData(), "QXD-KEMST03-CHAVE2", erro), 1);
+}
+
+TEST_F(Geracao, CurrentMonthIsRefusedAndNothingMeansInterrupted)
+{
+    importarFixture();
+    QVector<EntradaGuia> e = listarGuias(dm(), {});
+    GeracaoArquivos g(dm(), regras, interacao, progresso);
+    g.agora = [] { return QDateTime(QDate(2015, 12, 1), QTime(10, 0)); };
+    const auto r = g.gerar(e, destino());
+    EXPECT_EQ(r.geradas, 0);
+    ASSERT_EQ(interacao.registros.size(), 2u);
+    EXPECT_EQ(interacao.registros[1].texto,
+              QStringLiteral("A transmissão é permitida apenas para guias de períodos anteriores ao mês atual.\rO arquivo "
+                             "refererente a KEM-ST do período 12/2015 não será gerado."));
+    EXPECT_EQ(progresso.linhas.last(), QStringLiteral("Geração Interrompida."));
+}
+
+TEST_F(Geracao, MissingLibraryAndLibraryFailureMarkTheRun)
+{
+    importarFixture();
+    const QVector<EntradaGuia> uma = {listarGuias(dm(), {})[0]};
+    // a library with a wrong access text answers 1 with its reason
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Transmissao"), QStringLiteral("TextoAcesso"), QStringLiteral("curto"), &interacao)
+                || CriarConfig(QStringLiteral("Transmissao"), QStringLiteral("TextoAcesso"), QStringLiteral("curto"), &interacao));
+    auto r = gerar(uma);
+    EXPECT_TRUE(r.falhou);
+    EXPECT_TRUE(interacao.textos().contains(QStringLiteral("O texto de acesso deve ter 10 caracteres imprimíveis.")))
+        << interacao.textos().join(u'\n').toStdString();
+    EXPECT_EQ(dm().kemstSelect(rs())->dataGerada, QStringLiteral("20022017")) << "set before the library is called";
+
+    interacao.registros.clear();
+    qputenv("KEMST_PLUGINS", QFile::encodeName(home()));
+    r = gerar(uma);
+    teste::prepararProcesso();
+    qputenv("KEMST_PLUGINS", QFile::encodeName(teste::pastaBin()));
+    EXPECT_TRUE(r.falhou);
+    EXPECT_TRUE(interacao.textos().contains(
+        QStringLiteral("Problemas ao tentar carregar GeraMidiaQxd.dll - Não foi possível gerar o arquivo!")));
+    EXPECT_EQ(progresso.linhas.last(), QStringLiteral("Geração Interrompida."));
+}
+
+TEST_F(Geracao, TransmissionProgramFromBrumdalIni)
+{
+    EXPECT_FALSE(iniciarTransmissor(QString())) << "no settings file: nothing";
+    const QString pasta = home() + QStringLiteral("/Brumdal");
+    QDir().mkpath(pasta);
+    QFile ini(pastaWindows() + QStringLiteral("/brumdal.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[INSTALACAO]\r\nDIRETORIO=" + QFile::encodeName(pasta) + "\r\n");
+    ini.close();
+    EXPECT_FALSE(iniciarTransmissor(QString())) << "no QXD.EXE: nothing";
+    const QString saida = home() + QStringLiteral("/argumentos.txt");
+    QFile exe(pasta + QStringLiteral("/QXD.EXE"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.write("#!/bin/sh\nprintf '%s|' \"$@\" > '" + QFile::encodeName(saida) + "'\n");
+    exe.close();
+    exe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(iniciarTransmissor(QStringLiteral("/tmp/a b.QXD")));
+    for (int k = 0; k < 100 && !QFile::exists(saida); ++k)
+        QThread::msleep(20);
+    QThread::msleep(50);
+    QFile s(saida);
+    ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+    EXPECT_EQ(s.readAll(), QByteArray("/tmp/a b.QXD|"));
+}
+
+} // namespace
