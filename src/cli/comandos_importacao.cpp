@@ -1,0 +1,142 @@
+// kemst verificar / importar / validar / listar: the own-system file and the declarations.
+// Exit status: 0 done; 1 failed or nothing done; 2 done with findings (a refused file,
+// or declarations found inconsistent).
+#include "comandos.h"
+#include "filtro_cli.h"
+#include "terminal.h"
+
+#include "auxiliares.h"
+#include "dmkemst.h"
+#include "importacao_sistema_proprio.h"
+#include "regras.h"
+#include "regras_validacao.h"
+
+namespace kemst::cli {
+
+namespace {
+
+// The lists of the import dialog, printed.
+class VisorTerminal : public importacao::VisorImportacao {
+public:
+    void mostrarMensagens(const QString &cabecalho, const QString &grupo, const QStringList &linhas) override
+    {
+        escrever(cabecalho);
+        escrever(QStringLiteral("  ") + grupo);
+        for (const QString &l : linhas)
+            escrever(QStringLiteral("    ") + l);
+    }
+    void mostrarInconsistencias(const QVector<importacao::GuiaInconsistente> &guias) override
+    {
+        for (const auto &g : guias) {
+            escrever(QStringLiteral("KEM-ST %1 %2 %3/%4")
+                         .arg(g.sigla, g.chave.gcgcte, PreencherZeros(QString::number(g.chave.gmes), QStringLiteral("E"), 2))
+                         .arg(g.chave.gano));
+            for (const ErroGravado &e : g.erros)
+                escrever(QStringLiteral("    %1 %2%3").arg(e.codigo).arg(e.descricao,
+                                                                        e.msgAdicional.isEmpty() ? QString()
+                                                                                                 : QStringLiteral(" - ") + e.msgAdicional));
+        }
+    }
+};
+
+int codigoDe(const importacao::ResultadoImportacao &r)
+{
+    using S = importacao::SituacaoImportacao;
+    switch (r.situacao) {
+    case S::Importado:
+        return r.inconsistentes.isEmpty() ? 0 : 2;
+    case S::LayoutInvalido:
+    case S::ConteudoInvalido:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+void registrar(CLI::App &app, Contexto &ctx)
+{
+    {
+        auto *cmd = app.add_subcommand("verificar", "Verifica o layout e o conteúdo de um arquivo do Sistema Próprio (não grava nada)");
+        auto *arquivo = new std::string;
+        cmd->add_option("ARQUIVO", *arquivo, "Arquivo a verificar")->required();
+        cmd->callback([&ctx, arquivo] {
+            ProgressoTerminal p;
+            VisorTerminal v;
+            const QString caminho = QString::fromLocal8Bit(arquivo->c_str());
+            // the state table is needed by the checks; the database is only read
+            ctx.dm();
+            const auto r = importacao::verificarArquivo(caminho, ctx.interacao(), &p);
+            if (!r.mensagens.isEmpty())
+                v.mostrarMensagens(r.situacao == importacao::SituacaoImportacao::LayoutInvalido
+                                       ? QStringLiteral("Layout inválido")
+                                       : QStringLiteral("Conteúdo do arquivo inválido"),
+                                   QStringLiteral("Erros encontrados"), r.mensagens);
+            if (r.importado())
+                escrever(QStringLiteral("Arquivo sem erros de layout e de conteúdo."));
+            ctx.codigoSaida = codigoDe(r);
+        });
+    }
+    {
+        auto *cmd = app.add_subcommand("importar", "Importa um arquivo do Sistema Próprio");
+        auto *arquivo = new std::string;
+        cmd->add_option("ARQUIVO", *arquivo, "Arquivo a importar")->required();
+        cmd->callback([&ctx, arquivo] {
+            ProgressoTerminal p;
+            VisorTerminal v;
+            TDMKEMST &dm = ctx.dm();
+            const auto r = importacao::importarArquivo(QString::fromLocal8Bit(arquivo->c_str()), dm, regrasDoSistema(dm),
+                                                       ctx.interacao(), p, &v);
+            if (r.importado())
+                escrever(QStringLiteral("%1 KEM-ST importada(s), %2 inconsistente(s).").arg(r.guias).arg(r.inconsistentes.size()));
+            ctx.codigoSaida = codigoDe(r);
+        });
+    }
+    {
+        auto *cmd = app.add_subcommand("validar", "Valida as KEM-ST (todas, ou por UF, inscrição e período)");
+        auto *f = new OpcoesFiltro;
+        f->registrar(cmd, false);
+        cmd->callback([&ctx, f] {
+            TDMKEMST &dm = ctx.dm();
+            ctx.dm(); // loads the table of states the filter reads
+            FiltroGuias filtro;
+            if (!f->montar(filtro))
+                return ctx.codigoSaida = 1, void();
+            const auto guias = listarGuias(dm, filtro);
+            ProgressoTerminal p;
+            int inconsistentes = 0, k = 0;
+            for (const EntradaGuia &e : guias) {
+                const auto d = dm.kemstSelect(e.chave);
+                if (!d)
+                    continue;
+                if (ValidaGuia(dm, e.chave, d->cpfDeclarante, &ctx.interacao(), &p))
+                    ++inconsistentes;
+                dm.commit();
+                p.passo(++k, guias.size());
+            }
+            escrever(QStringLiteral("%1 KEM-ST validada(s), %2 inconsistente(s).").arg(guias.size()).arg(inconsistentes));
+            ctx.codigoSaida = inconsistentes ? 2 : 0;
+        });
+    }
+    {
+        auto *cmd = app.add_subcommand("listar", "Lista as KEM-ST com período, UF, inscrição, data de geração e marcas");
+        auto *f = new OpcoesFiltro;
+        f->registrar(cmd, true);
+        cmd->callback([&ctx, f] {
+            ctx.dm(); // loads the table of states the filter reads
+            FiltroGuias filtro;
+            if (!f->montar(filtro))
+                return ctx.codigoSaida = 1, void();
+            const auto guias = listarGuias(ctx.dm(), filtro);
+            escrever(QStringLiteral("Período  UF Inscrição Estadual Gerada     Retificada Sem Mov. Inconsistente Sistema Próprio"));
+            for (const EntradaGuia &e : guias)
+                escrever(linhaDaLista(e));
+            escrever(QStringLiteral("%1 KEM-ST.").arg(guias.size()));
+        });
+    }
+}
+
+const RegistroComandos registro(registrar);
+
+} // namespace
+
+} // namespace kemst::cli

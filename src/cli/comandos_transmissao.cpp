@@ -1,0 +1,83 @@
+// kemst gerar / exportar: transmission files and the export file of the chosen declarations.
+// Exit status: 0 done; 1 failed or nothing done.
+#include "comandos.h"
+#include "filtro_cli.h"
+#include "terminal.h"
+
+#include "dmkemst.h"
+#include "exportacao_guias.h"
+#include "geracao_arquivos.h"
+#include "regras_validacao.h"
+
+#include <QDir>
+
+namespace kemst::cli {
+
+namespace {
+
+bool pastaValida(const std::string &destino)
+{
+    if (!QDir(QString::fromLocal8Bit(destino.c_str())).exists()) {
+        escreverErro(QStringLiteral("A pasta de destino não existe: ") + QString::fromLocal8Bit(destino.c_str()));
+        return false;
+    }
+    return true;
+}
+
+void registrar(CLI::App &app, Contexto &ctx)
+{
+    {
+        auto *cmd = app.add_subcommand("gerar", "Gera os arquivos de transmissão das KEM-ST consistentes do filtro");
+        auto *f = new OpcoesFiltro;
+        auto *destino = new std::string;
+        cmd->add_option("--destino", *destino, "Pasta onde os arquivos serão criados")->required();
+        f->registrar(cmd, true);
+        cmd->callback([&ctx, f, destino] {
+            ctx.dm(); // loads the table of states the filter reads
+            FiltroGuias filtro;
+            if (!f->montar(filtro) || !pastaValida(*destino))
+                return ctx.codigoSaida = 1, void();
+            filtro.soConsistentes = true;
+            if (filtro.ano && (filtro.mesDe || filtro.mesAte)) {
+                int de = filtro.mesDe.value_or(1), ate = filtro.mesAte.value_or(12);
+                ajustarMeses(filtro.ano, de, ate, true);
+                filtro.mesDe = de;
+                filtro.mesAte = ate;
+            }
+            TDMKEMST &dm = ctx.dm();
+            const auto guias = listarGuias(dm, filtro);
+            ProgressoTerminal p;
+            GeracaoArquivos g(dm, regrasDoSistema(dm), ctx.interacao(), p);
+            const auto r = g.gerar(guias, QString::fromLocal8Bit(destino->c_str()));
+            for (const QString &a : r.arquivos)
+                escrever(a);
+            ctx.codigoSaida = r.concluida ? 0 : 1;
+        });
+    }
+    {
+        auto *cmd = app.add_subcommand("exportar", "Exporta as KEM-ST do filtro para um arquivo no layout do Sistema Próprio");
+        auto *f = new OpcoesFiltro;
+        auto *destino = new std::string;
+        cmd->add_option("--destino", *destino, "Pasta onde o arquivo será criado")->required();
+        f->registrar(cmd, true);
+        cmd->callback([&ctx, f, destino] {
+            ctx.dm(); // loads the table of states the filter reads
+            FiltroGuias filtro;
+            if (!f->montar(filtro) || !pastaValida(*destino))
+                return ctx.codigoSaida = 1, void();
+            TDMKEMST &dm = ctx.dm();
+            ProgressoTerminal p;
+            ExportacaoGuias e(dm, ctx.interacao(), p);
+            const auto r = e.exportar(listarGuias(dm, filtro), QString::fromLocal8Bit(destino->c_str()));
+            if (r.gravado)
+                escrever(r.arquivo);
+            ctx.codigoSaida = r.gravado ? 0 : 1;
+        });
+    }
+}
+
+const RegistroComandos registro(registrar);
+
+} // namespace
+
+} // namespace kemst::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The filter options shared by the declaration commands.
+#include "lista_guias.h"
+
+#include <CLI/CLI.hpp>
+#include <QString>
+#include <string>
+
+namespace kemst::cli {
+
+struct OpcoesFiltro {
+    std::string uf, ie, cnpj, periodo, retificadas = "todas", geradas = "todas", semMovimento = "todas";
+    int ano = 0, mesDe = 0, mesAte = 0;
+
+    void registrar(CLI::App *cmd, bool situacoes);
+    // Fills the filter; false (with the reason on standard error) when an option is wrong.
+    bool montar(FiltroGuias &f) const;
+};
+
+QString linhaDaLista(const EntradaGuia &e);
+
+} // namespace kemst::cli

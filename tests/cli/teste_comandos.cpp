@@ -1,0 +1,93 @@
+// Tests write their expected texts as plain UTF-8 literals.
+#undef QT_NO_CAST_FROM_ASCII
+#undef QT_NO_CAST_TO_ASCII
+// The kemst commands of the import and transmission run as a user runs them: exit status
+// and what they print.
+#include "ambiente_teste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Saida {
+    int codigo = -1;
+    QString out, err;
+};
+
+class Comandos : public kemst::teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        usarBanco();
+    }
+    Saida kemst(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+        p.setProcessEnvironment(env);
+        p.start(kemst::teste::pastaBin() + QStringLiteral("/kemst"), args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString fixture() const { return kemst::teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"); }
+};
+
+TEST_F(Comandos, VerifyImportListExportGenerate)
+{
+    Saida s = kemst({"verificar", fixture()});
+    EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
+    EXPECT_TRUE(s.out.contains("Arquivo sem erros de layout e de conteúdo."));
+
+    // a refused file: status 2 and every message, nothing written
+    QFile f(fixture());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray b = f.readAll();
+    b.replace(7, 2, "13");
+    const QString ruim = home() + QStringLiteral("/ruim.txt");
+    QFile g(ruim);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(b);
+    g.close();
+    s = kemst({"verificar", ruim});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_TRUE(s.out.contains("Conteúdo do arquivo inválido"));
+    EXPECT_TRUE(s.out.contains("Linha 1: O campo Mês do Período de Referência deve ser um mês válido, entre 01 e 12."));
+    EXPECT_TRUE(s.err.contains("Erro no arquivo, nenhuma KEM-ST foi importada.")) << s.err.toStdString();
+
+    s = kemst({"importar", home() + "/nao_existe.txt"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_TRUE(s.err.contains("O arquivo de importação não foi encontrado"));
+
+    // both declarations of the fixture are imported and found inconsistent
+    s = kemst({"importar", fixture()});
+    EXPECT_EQ(s.codigo, 2) << s.err.toStdString();
+    EXPECT_TRUE(s.out.contains("2 KEM-ST importada(s), 2 inconsistente(s)."));
+    EXPECT_TRUE(s.out.contains("    204 "));
+
+    s = kemst({"listar", "--uf", "SP"});
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_TRUE(s.out.contains("12/2015  SP 110042490114"));
+    EXPECT_TRUE(s.out.contains("1 KEM-ST."));
+    EXPECT_EQ(kemst({"listar", "--uf", "ZZ"}).codigo, 1);
+
+    s = kemst({"validar", "--periodo", "12/2015"});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_TRUE(s.out.contains("1 KEM-ST validada(s), 1 inconsistente(s)."));
+
+    QDir().mkpath(home() + "/saida");
+    s = kemst({"exportar", "--destino", home() + "/saida"});
+    EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
+    EXPECT_EQ(QDir(home() + "/saida").entryList(QDir::Files).size(), 1);
+
+    s = kemst({"--sim", "gerar", "--destino", home() + "/saida"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_TRUE(s.err.contains("Nenhuma KEM-ST selecionada. Não é possível continuar."));
+    EXPECT_EQ(kemst({"gerar", "--destino", home() + "/nao_existe"}).codigo, 1);
+}
+
+} // namespace
