@@ -1,5 +1,5 @@
 // Filter options of the declaration commands (listar, validar, gerar, exportar).
-#include "filtro_cli.h"
+#include "comandos_filtro.h"
 #include "terminal.h"
 
 #include "auxiliares.h"

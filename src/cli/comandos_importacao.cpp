@@ -2,7 +2,7 @@
 // Exit status: 0 done; 1 failed or nothing done; 2 done with findings (a refused file,
 // or declarations found inconsistent).
 #include "comandos.h"
-#include "filtro_cli.h"
+#include "comandos_filtro.h"
 #include "terminal.h"
 
 #include "auxiliares.h"

@@ -1,7 +1,7 @@
 // kemst gerar / exportar: transmission files and the export file of the chosen declarations.
 // Exit status: 0 done; 1 failed or nothing done.
 #include "comandos.h"
-#include "filtro_cli.h"
+#include "comandos_filtro.h"
 #include "terminal.h"
 
 #include "dmkemst.h"
