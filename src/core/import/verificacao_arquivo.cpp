@@ -238,9 +238,9 @@ void verificarCampo(QStringList &m, int linha, QStringView valor, const QString 
     }
     // numeric fields
     const std::optional<qint64> lido = lerInteiro(valor);
-    const QString alfa = prefixo(linha) + QStringLiteral("Campo numérico com dados alfa-numéricos. Campo: ") + nome;
+    const auto alfa = [&] { return prefixo(linha) + QStringLiteral("Campo numérico com dados alfa-numéricos. Campo: ") + nome; };
     if (!lido || valor.contains(u' '))
-        m << alfa;
+        m << alfa();
     if (valor.contains(u'-')) {
         m << prefixo(linha) + QStringLiteral("Campo numérico não pode possuir valor negativo. Campo: ") + nome;
         return;
@@ -248,19 +248,19 @@ void verificarCampo(QStringList &m, int linha, QStringView valor, const QString 
     switch (verificacao) {
     case Verificacao::NMaiorQueZero:
         if (!lido)
-            m << alfa;
+            m << alfa();
         else if (*lido <= 0)
             m << prefixo(linha) + QStringLiteral("O valor do campo deve ser maior do que zero. Campo: ") + nome;
         break;
     case Verificacao::NCpf:
         if (!lido)
-            m << alfa;
+            m << alfa();
         else if (!ValidaCPF(PreencherZeros(QString::number(*lido), QStringLiteral("E"), 11)))
             m << prefixo(linha) + QStringLiteral("CPF inválido. Campo: ") + nome;
         break;
     case Verificacao::NCnpj:
         if (!lido)
-            m << alfa;
+            m << alfa();
         else if (!ValidaCNPJ(PreencherZeros(QString::number(*lido), QStringLiteral("E"), 14)))
             m << prefixo(linha) + QStringLiteral("CNPJ inválido. Campo: ") + nome;
         break;
@@ -285,7 +285,9 @@ void verificarCampos(QStringList &m, int nl, const QString &l, const Layout &lay
         if ((c.opcoes & Extensao) && !extensao)
             continue;
         const QStringView v = lerCampo(l, c);
-        const QString nome = QString::fromUtf16(c.nome);
+        // the name is only copied when a message uses it
+        const QString nome = QString::fromRawData(reinterpret_cast<const QChar *>(c.nome),
+                                                  qsizetype(std::char_traits<char16_t>::length(c.nome)));
         for (Verificacao x : c.verificacoes)
             verificarCampo(m, nl, v, nome, x);
     }
