@@ -5,6 +5,7 @@
 #include "regional.h"
 #include "dmkemst.h"
 #include "instancia_unica.h"
+#include "instalar_declaracao.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
 
@@ -59,6 +60,7 @@ int executarPrograma(QApplication &app)
         QApplication::installTranslator(tradutor);
     aplicarRegionalGravado();
 
+    instalarJanelasDeclaracao();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 

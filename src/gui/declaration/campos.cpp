@@ -1,0 +1,172 @@
+#include "campos.h"
+
+#include "declaracao_atual.h"
+#include "datas.h"
+
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+
+namespace kemst {
+
+bool teclaRecusada(const QString &texto)
+{
+    return texto == u"+" || texto == u"-" || texto == u"e" || texto == u"E";
+}
+
+QString limparTextoValor(const QString &t)
+{
+    QString r;
+    for (QChar c : t)
+        if (c.isDigit() || c == u',' || c == u'.')
+            r += c;
+    return r;
+}
+
+// ------------------------------------------------------------------ amounts
+
+CaixaValor::CaixaValor(QWidget *pai) : QLineEdit(pai)
+{
+    setMaxLength(15);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), this));
+    setText(QStringLiteral("0,00"));
+}
+
+Dinheiro CaixaValor::valor() const
+{
+    const auto v = Dinheiro::deTexto(text().trimmed());
+    if (!v || v->negativo())
+        return {};
+    return Dinheiro::deCentavos(v->centavosArredondados());
+}
+
+void CaixaValor::definirValor(const Dinheiro &v)
+{
+    const Dinheiro d = Dinheiro::deCentavos(v.centavosArredondados());
+    setText(hasFocus() && !isReadOnly() ? d.paraEdicao() : d.formatado());
+}
+
+void CaixaValor::somenteLeitura(bool s)
+{
+    setReadOnly(s);
+    setFocusPolicy(s ? Qt::NoFocus : Qt::StrongFocus);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, s ? p.color(QPalette::Window) : QColor(Qt::white));
+    setPalette(p);
+}
+
+void CaixaValor::focusInEvent(QFocusEvent *ev)
+{
+    if (!isReadOnly() && !vazia())
+        setText(valor().paraEdicao());
+    QLineEdit::focusInEvent(ev);
+    if (!isReadOnly())
+        selectAll();
+}
+
+void CaixaValor::focusOutEvent(QFocusEvent *ev)
+{
+    QLineEdit::focusOutEvent(ev);
+    // an empty box is left as "0,00"; the amount is shown with thousands points
+    setText(valor().formatado());
+    emit saiu();
+}
+
+void CaixaValor::keyPressEvent(QKeyEvent *ev)
+{
+    if (ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter || teclaRecusada(ev->text())) {
+        ev->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(ev);
+}
+
+// ------------------------------------------------------------------ dates
+
+CaixaData::CaixaData(QWidget *pai) : QLineEdit(pai)
+{
+    setInputMask(QStringLiteral("99/99/9999;_"));
+    setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+}
+
+QString CaixaData::armazenada() const
+{
+    QString t = text();
+    t.replace(u'_', u' ');
+    return dataDigitadaParaTexto(t);
+}
+
+void CaixaData::definirArmazenada(const QString &ddmmaaaa)
+{
+    setText(ddmmaaaa.trimmed().isEmpty() ? QString() : textoParaDataExibida(ddmmaaaa));
+}
+
+void CaixaData::focusOutEvent(QFocusEvent *ev)
+{
+    QLineEdit::focusOutEvent(ev);
+    emit saiu();
+}
+
+void CaixaData::keyPressEvent(QKeyEvent *ev)
+{
+    if (ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter || teclaRecusada(ev->text())) {
+        ev->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(ev);
+}
+
+// ------------------------------------------------------------------ header of the annexes
+
+QWidget *blocoIdentificacao(const DeclaracaoAtual &atual, QWidget *pai)
+{
+    auto *w = new QWidget(pai);
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    auto campo = [w](const QString &texto, const QString &nome) {
+        auto *e = new QLineEdit(texto, w);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setObjectName(nome);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+        return e;
+    };
+    const ChaveDeclaracao &c = atual.chave();
+    g->addWidget(new QLabel(QStringLiteral("Contribuinte:"), w), 0, 0);
+    g->addWidget(campo(atual.contribuinte.nome, QStringLiteral("edtNome")), 0, 1, 1, 9);
+    g->addWidget(new QLabel(QStringLiteral("Inscrição Estadual:"), w), 1, 0);
+    g->addWidget(campo(c.gcgcte, QStringLiteral("edtIE")), 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("UF:"), w), 1, 2);
+    auto *uf = campo(atual.ufCalc(), QStringLiteral("edtUF"));
+    uf->setMaximumWidth(50);
+    g->addWidget(uf, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Mês:"), w), 1, 4);
+    auto *mes = campo(QString::number(c.gmes).rightJustified(2, u'0'), QStringLiteral("edtMes"));
+    mes->setMaximumWidth(50);
+    g->addWidget(mes, 1, 5);
+    g->addWidget(new QLabel(QStringLiteral("Ano:"), w), 1, 6);
+    auto *ano = campo(QString::number(c.gano), QStringLiteral("edtAno"));
+    ano->setMaximumWidth(70);
+    g->addWidget(ano, 1, 7);
+    g->addWidget(new QLabel(QStringLiteral("Período:"), w), 1, 8);
+    auto *per = campo(atual.periodoCalc(), QStringLiteral("edtPeriodo"));
+    per->setMaximumWidth(90);
+    g->addWidget(per, 1, 9);
+    g->setColumnStretch(1, 1);
+    return w;
+}
+
+GanchosImpressaoDeclaracao &ganchosImpressaoDeclaracao()
+{
+    static GanchosImpressaoDeclaracao g;
+    return g;
+}
+
+} // namespace kemst

@@ -1,0 +1,946 @@
+#include "editor_declaracao.h"
+
+#include "anexos_janelas.h"
+#include "auxiliares.h"
+#include "caixas.h"
+#include "calculos.h"
+#include "campos.h"
+#include "configuracoes.h"
+#include "datas.h"
+#include "declaracao_atual.h"
+#include "dmkemst.h"
+#include "impressao_declaracoes.h"
+#include "instalar_declaracao.h"
+#include "janela_principal.h"
+#include "regras.h"
+#include "vencimentos_janela.h"
+#include "visualizador_erros.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kemst {
+
+namespace {
+
+QPointer<TfrmKemKemI3> &editorAberto()
+{
+    static QPointer<TfrmKemKemI3> e;
+    return e;
+}
+
+const QString S = QStringLiteral("S");
+const QString N = QStringLiteral("N");
+
+// Editable amounts of the Values page, and the ones whose leaving recalculates.
+struct CampoValor {
+    int numero;
+    const char *rotulo;
+    Dinheiro Declaracao::*membro;
+    bool leitura;
+    bool recalcula;
+};
+
+const CampoValor camposValores[] = {
+    {7, "7. Valor dos Produtos:", &Declaracao::produtos, false, true},
+    {8, "8. Valor do IPI:", &Declaracao::ipi, false, true},
+    {9, "9. Despesas Acessórias:", &Declaracao::despesas, false, true},
+    {10, "10. Base de Cálculo do ICMS Próprio:", &Declaracao::baseProp, false, false},
+    {11, "11. Valor do ICMS Próprio:", &Declaracao::icmsProp, false, false},
+    {12, "12. Base de Cálculo do ICMS-ST:", &Declaracao::baseSubst, false, false},
+    {13, "13. ICMS Retido por Substituição Tributária:", &Declaracao::retido, false, true},
+    {14, "14. ICMS-ST de Devoluções de Mercadorias:", &Declaracao::devolucao, true, false},
+    {15, "15. ICMS-ST de Ressarcimentos:", &Declaracao::ressarcim, true, false},
+    {16, "16. Crédito do Período Anterior:", &Declaracao::crAnterior, false, true},
+    {17, "17. Pagamentos Antecipados:", &Declaracao::autuacoes, false, true},
+    {18, "18. Total do ICMS-ST Devido:", &Declaracao::devido, true, false},
+    {19, "19. Repasse ICMS Retido por Refinarias / Complementos:", &Declaracao::repasse, false, true},
+    {20, "20. Crédito para o Período Seguinte:", &Declaracao::crSeguinte, true, false},
+    {21, "21. Total do ICMS-ST a Recolher:", &Declaracao::recolher, true, false},
+    {39, "39. Repasse ICMS Retido por Outros Contribuintes:", &Declaracao::repasseOut, false, true},
+};
+
+struct CampoEC {
+    int numero;
+    Dinheiro Declaracao::*membro;
+};
+const CampoEC camposEC[] = {{-1, &Declaracao::icmsDevidoEc},
+                            {-2, &Declaracao::devolucoesEc},
+                            {-3, &Declaracao::pgtoAntEc},
+                            {-4, &Declaracao::totIcmsDevEc},
+                            {-5, &Declaracao::totIcmsAmpara}};
+
+QLineEdit *caixaLeitura(QWidget *pai, const QString &nome)
+{
+    auto *e = new QLineEdit(pai);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setObjectName(nome);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    e->setPalette(p);
+    return e;
+}
+
+QString textoTelefone(const std::optional<qint64> &v) { return v ? QString::number(*v) : QString(); }
+
+} // namespace
+
+TfrmKemKemI3 *TfrmKemKemI3::aberto() { return editorAberto(); }
+
+TfrmKemKemI3::TfrmKemKemI3(DeclaracaoAtual &atual, bool daLista, QWidget *pai)
+    : QDialog(pai), atual_(atual), daLista_(daLista), salvo_(daLista)
+{
+    setWindowTitle(QStringLiteral("KEM-ST"));
+    setObjectName(QStringLiteral("frmKemKemI3"));
+    marcarJanelaDeEdicao(this);
+    editorAberto() = this;
+    resize(820, 620);
+
+    auto *l = new QVBoxLayout(this);
+
+    // read-only header
+    auto *cab = new QHBoxLayout;
+    auto cabecalho = [&](const QString &rotulo, const QString &nome, int largura) {
+        cab->addWidget(new QLabel(rotulo, this));
+        auto *e = caixaLeitura(this, nome);
+        e->setFixedWidth(largura);
+        QFont f = e->font();
+        f.setBold(true);
+        e->setFont(f);
+        leitura_[nome] = e;
+        cab->addWidget(e);
+        cab->addSpacing(14);
+    };
+    cabecalho(QStringLiteral("Sigla da UF Favorecida:"), QStringLiteral("edtSiglaUF"), 44);
+    cabecalho(QStringLiteral("IE na UF Favorecida:"), QStringLiteral("edtIEUF"), 150);
+    cabecalho(QStringLiteral("Período de Referência:"), QStringLiteral("edtPeriodo"), 80);
+    cab->addStretch();
+    l->addLayout(cab);
+
+    paginas_ = new QTabWidget(this);
+    paginas_->setObjectName(QStringLiteral("pgctrlKEMST"));
+    paginas_->addTab(criarIdentificacao(), QStringLiteral("    Identificação    "));
+    paginas_->addTab(criarValores(), QStringLiteral("        Valores        "));
+    paginas_->addTab(criarComplemento(), QStringLiteral("   Complemento   "));
+    paginas_->addTab(criarEC87(), QStringLiteral("EC N° 87/15"));
+    paginas_->addTab(criarInconsistencias(), QStringLiteral("Inconsistências"));
+    l->addWidget(paginas_, 1);
+
+    // commands
+    auto *b = new QHBoxLayout;
+    auto botao = [&](const QString &nome, const QString &texto, const QString &dica) {
+        auto *p = new QPushButton(texto, this);
+        p->setObjectName(nome);
+        p->setToolTip(dica);
+        p->setAutoDefault(false);
+        botoes_[nome] = p;
+        return p;
+    };
+    auto *calc = botao(QStringLiteral("btnCalculadora"), QString(), QStringLiteral("Calculadora"));
+    calc->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    auto *ajuda = botao(QStringLiteral("btnAjuda"), QString(), QStringLiteral("Ajuda"));
+    ajuda->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    auto *botaoImprimir = botao(QStringLiteral("btnImprimir"), QStringLiteral("&Imprimir    "), QString());
+    menuImprimir_ = new QMenu(botaoImprimir);
+    menuImprimir_->addAction(QStringLiteral("&Visualizar Impressão"), this, [this] { imprimir(true); });
+    menuImprimir_->addAction(QStringLiteral("&Imprimir"), this, [this] { imprimir(false); });
+    visualizarInc_ = menuImprimir_->addAction(QStringLiteral("Visualizar In&consistências"), this,
+                                              [this] { imprimirInconsistencias(true); });
+    imprimirInc_ = menuImprimir_->addAction(QStringLiteral("Imprimir I&nconcistências"), this,
+                                            [this] { imprimirInconsistencias(false); });
+    botaoImprimir->setMenu(menuImprimir_);
+    auto *salvar = botao(QStringLiteral("btnSalvar"), QStringLiteral("&Salvar"), QStringLiteral("Salvar os dados"));
+    auto *sair = botao(QStringLiteral("btnSair"), QStringLiteral("Sai&r"), QStringLiteral("Salvar os dados e sair"));
+    auto *cancelar =
+        botao(QStringLiteral("btnCancelar"), QStringLiteral("&Cancelar"), QStringLiteral("Cancelar todas alterações e sair"));
+    b->addWidget(calc);
+    b->addWidget(ajuda);
+    b->addStretch();
+    b->addWidget(botaoImprimir);
+    b->addSpacing(12);
+    b->addWidget(salvar);
+    b->addWidget(sair);
+    b->addWidget(cancelar);
+    l->addLayout(b);
+
+    connect(salvar, &QPushButton::clicked, this, [this] { btnSalvarClick(); });
+    connect(sair, &QPushButton::clicked, this, &TfrmKemKemI3::btnSairClick);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(calc, &QPushButton::clicked, this, [] {
+        if (TfrmMain *m = janelaPrincipalDeclaracoes())
+            m->comandoCalculadora();
+    });
+    connect(ajuda, &QPushButton::clicked, this, [] {
+        const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
+        if (!url.isEmpty())
+            QDesktopServices::openUrl(QUrl(url));
+    });
+    connect(paginas_, &QTabWidget::currentChanged, this, &TfrmKemKemI3::pgctrlKEMSTChange);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmKemKemI3::limparAreaTransferencia);
+
+    // opening
+    atual_.abrirParaEdicao();
+    botoes_[QStringLiteral("btnAnexoEC87")]->setEnabled(atual_.chave().periodo() > 201600);
+    mostrarDados();
+    mostrarEscolhasInconsistencias(false);
+    if (daLista_)
+        semMovimento_->setFocus();
+}
+
+TfrmKemKemI3::~TfrmKemKemI3()
+{
+    encerrar();
+    if (editorAberto() == this)
+        editorAberto() = nullptr;
+}
+
+QPushButton *TfrmKemKemI3::botao(const QString &nome) const { return botoes_.value(nome); }
+
+Interacao &TfrmKemKemI3::interacao() { return interacaoJanelas(); }
+
+// ------------------------------------------------------------------ pages
+
+QWidget *TfrmKemKemI3::criarIdentificacao()
+{
+    auto *p = new QWidget;
+    auto *l = new QVBoxLayout(p);
+
+    auto *gc = new QGroupBox(QStringLiteral(" Contribuinte "), p);
+    auto *g = new QGridLayout(gc);
+    auto campo = [&](const QString &rotulo, const QString &nome, int lin, int col, int span = 1) {
+        g->addWidget(new QLabel(rotulo, gc), lin, col);
+        auto *e = caixaLeitura(gc, nome);
+        leitura_[nome] = e;
+        g->addWidget(e, lin + 1, col, 1, span);
+    };
+    campo(QStringLiteral("Nome, Firma ou razão Social"), QStringLiteral("edtNome"), 0, 0, 6);
+    campo(QStringLiteral("Endereço completo"), QStringLiteral("edtEndereco"), 2, 0, 6);
+    campo(QStringLiteral("Município"), QStringLiteral("edtMunicipio"), 4, 0, 2);
+    campo(QStringLiteral("UF"), QStringLiteral("edtUF"), 4, 2);
+    campo(QStringLiteral("CEP"), QStringLiteral("edtCEP"), 4, 3);
+    campo(QStringLiteral("DDD"), QStringLiteral("edtDDD"), 6, 0);
+    campo(QStringLiteral("Telefone"), QStringLiteral("edtTelefone"), 6, 1);
+    campo(QStringLiteral("CNPJ"), QStringLiteral("edtCNPJ"), 6, 2, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(2, 1);
+    g->setColumnStretch(3, 1);
+    l->addWidget(gc);
+
+    auto *marcas = new QHBoxLayout;
+    semMovimento_ = new QCheckBox(QStringLiteral(" 1. KEM-ST sem Movimento"), p);
+    semMovimento_->setObjectName(QStringLiteral("chkSemMovimento"));
+    retificacao_ = new QCheckBox(QStringLiteral(" 2. KEM-ST Retificação"), p);
+    retificacao_->setObjectName(QStringLiteral("chkRetificacao"));
+    ec87_ = new QCheckBox(QStringLiteral(" EC Nº 87/15 com Movimento"), p);
+    ec87_->setObjectName(QStringLiteral("chkEC87"));
+    marcas->addWidget(semMovimento_);
+    marcas->addWidget(retificacao_);
+    marcas->addWidget(ec87_);
+    marcas->addStretch();
+    l->addLayout(marcas);
+    connect(semMovimento_, &QCheckBox::clicked, this, &TfrmKemKemI3::clicarSemMovimento);
+    connect(retificacao_, &QCheckBox::clicked, this, [this](bool m) { atual_.dados.retificacao = m ? S : N; });
+    connect(ec87_, &QCheckBox::clicked, this, [this](bool m) {
+        atual_.dados.ec87 = m ? S : N;
+        if (m)
+            paginas_->setCurrentIndex(PagEC87);
+    });
+
+    auto *gd = new QGroupBox(QStringLiteral(" Declarante "), p);
+    auto *d = new QGridLayout(gd);
+    d->addWidget(new QLabel(QStringLiteral("CPF"), gd), 0, 0);
+    cpf_ = new QComboBox(gd);
+    cpf_->setObjectName(QStringLiteral("cmbCPF"));
+    cpf_->setMinimumWidth(150);
+    d->addWidget(cpf_, 1, 0);
+    connect(cpf_, &QComboBox::activated, this, &TfrmKemKemI3::escolherDeclarante);
+    auto campoD = [&](const QString &rotulo, const QString &nome, int lin, int col, int span = 1) {
+        d->addWidget(new QLabel(rotulo, gd), lin, col);
+        auto *e = caixaLeitura(gd, nome);
+        leitura_[nome] = e;
+        d->addWidget(e, lin + 1, col, 1, span);
+        return e;
+    };
+    campoD(QStringLiteral("Nome do declarante"), QStringLiteral("edtNomeDeclarante"), 0, 1, 4);
+    campoD(QStringLiteral("Cargo do declarante na empresa"), QStringLiteral("edtCargo"), 2, 0, 2);
+    campoD(QStringLiteral("DDD"), QStringLiteral("edtDDDFone"), 2, 2)->setMaximumWidth(60);
+    campoD(QStringLiteral("Telefone"), QStringLiteral("edtFoneDeclarante"), 2, 3);
+    campoD(QStringLiteral("DDD"), QStringLiteral("edtDDDFax"), 4, 2)->setMaximumWidth(60);
+    campoD(QStringLiteral("Fax"), QStringLiteral("edtFax"), 4, 3);
+    campoD(QStringLiteral("E-mail"), QStringLiteral("edtEmail"), 4, 0, 2);
+    d->addWidget(new QLabel(QStringLiteral("Local"), gd), 6, 0);
+    local_ = new QLineEdit(gd);
+    local_->setObjectName(QStringLiteral("edtLocal"));
+    local_->setMaxLength(30);
+    d->addWidget(local_, 7, 0, 1, 2);
+    d->addWidget(new QLabel(QStringLiteral("Data"), gd), 6, 2);
+    data_ = new CaixaData(gd);
+    data_->setObjectName(QStringLiteral("edtData"));
+    d->addWidget(data_, 7, 2, 1, 2, Qt::AlignLeft);
+    d->setColumnStretch(1, 1);
+    d->setColumnStretch(3, 1);
+    l->addWidget(gd);
+    l->addStretch();
+    connect(local_, &QLineEdit::textEdited, this, [this](const QString &t) { atual_.dados.local = t; });
+    connect(data_, &CaixaData::saiu, this, &TfrmKemKemI3::sairDaData);
+    return p;
+}
+
+CaixaValor *TfrmKemKemI3::novaCaixa(int campo, bool leituraSo)
+{
+    auto *c = new CaixaValor;
+    c->setObjectName(QStringLiteral("edtValor%1").arg(campo < 0 ? QStringLiteral("EC%1").arg(-campo) : QString::number(campo)));
+    c->somenteLeitura(leituraSo);
+    c->setFixedWidth(150);
+    valores_[campo] = c;
+    return c;
+}
+
+QWidget *TfrmKemKemI3::criarValores()
+{
+    auto *p = new QWidget;
+    auto *l = new QHBoxLayout(p);
+    auto *g = new QGridLayout;
+    g->setVerticalSpacing(3);
+    int lin = 0;
+    for (const CampoValor &c : camposValores) {
+        auto *rotulo = new QLabel(QString::fromUtf8(c.rotulo), p);
+        g->addWidget(rotulo, lin, 0);
+        CaixaValor *caixa = novaCaixa(c.numero, c.leitura);
+        caixa->setParent(p);
+        g->addWidget(caixa, lin, 1);
+        const int numero = c.numero;
+        if (!c.leitura)
+            connect(caixa, &CaixaValor::saiu, this, [this, numero] { sairDoValor(numero); });
+        ++lin;
+    }
+    g->addWidget(new QLabel(QStringLiteral("      Total do ICMS-ST FCP a Recolher:"), p), lin, 0);
+    CaixaValor *fcp = novaCaixa(0, true);
+    fcp->setParent(p);
+    g->addWidget(fcp, lin, 1);
+    g->setRowStretch(lin + 1, 1);
+    l->addLayout(g);
+    l->addSpacing(20);
+
+    auto *b = new QVBoxLayout;
+    auto botao = [&](const QString &nome, const QString &texto) {
+        auto *x = new QPushButton(texto, p);
+        x->setObjectName(nome);
+        x->setAutoDefault(false);
+        x->setMinimumWidth(160);
+        botoes_[nome] = x;
+        b->addWidget(x);
+        return x;
+    };
+    b->addStretch();
+    connect(botao(QStringLiteral("btnAnexo1"), QStringLiteral("Anexo I")), &QPushButton::clicked, this,
+            [this] { abrirAnexo(1); });
+    connect(botao(QStringLiteral("btnAnexo2"), QStringLiteral("Anexo II")), &QPushButton::clicked, this,
+            [this] { abrirAnexo(2); });
+    b->addSpacing(20);
+    connect(botao(QStringLiteral("btnVencimentos"), QStringLiteral("Campo 3 Vencimentos")), &QPushButton::clicked, this,
+            &TfrmKemKemI3::abrirVencimentos);
+    b->addStretch();
+    l->addLayout(b);
+    l->addStretch();
+    return p;
+}
+
+QWidget *TfrmKemKemI3::criarComplemento()
+{
+    auto *p = new QWidget;
+    auto *l = new QVBoxLayout(p);
+    l->addWidget(new QLabel(QStringLiteral("36. Informações Complementares:"), p));
+    observacao_ = new QPlainTextEdit(p);
+    observacao_->setObjectName(QStringLiteral("memObservacao"));
+    observacao_->setToolTip(QStringLiteral("Tamanho máximo de 180 caracteres"));
+    observacao_->setMaximumHeight(90);
+    l->addWidget(observacao_);
+    connect(observacao_, &QPlainTextEdit::textChanged, this, [this] {
+        QString t = observacao_->toPlainText();
+        if (t.size() > 190) {
+            t.truncate(190);
+            const QSignalBlocker b(observacao_);
+            observacao_->setPlainText(t);
+            observacao_->moveCursor(QTextCursor::End);
+        }
+        if (!carregando_)
+            atual_.dados.observacao = t;
+    });
+
+    auto *g = new QGridLayout;
+    auto simNao = [p](const QString &nome) {
+        auto *c = new QComboBox(p);
+        c->setObjectName(nome);
+        c->addItems({QStringLiteral("Sim"), QStringLiteral("Não")});
+        c->setCurrentIndex(1);
+        c->setFixedWidth(80);
+        return c;
+    };
+    auto *r37 = new QLabel(QStringLiteral("37. Distribuidor de combustíveis derivados de petróleo ou Transportador "
+                                          "Revendedor Retalhista (T.R.R.) com operações para a UF favorecida?"),
+                           p);
+    r37->setWordWrap(true);
+    campo37_ = simNao(QStringLiteral("cmbCampo37"));
+    auto *r38 = new QLabel(QStringLiteral("38. Efetuou transferências para a UF favorecida?"), p);
+    r38->setWordWrap(true);
+    campo38_ = simNao(QStringLiteral("cmbCampo38"));
+    g->addWidget(r37, 0, 0);
+    g->addWidget(campo37_, 0, 1, Qt::AlignTop);
+    g->addWidget(r38, 1, 0);
+    g->addWidget(campo38_, 1, 1);
+    auto *anexo3 = new QPushButton(QStringLiteral("Anexo III"), p);
+    anexo3->setObjectName(QStringLiteral("btnAnexo3"));
+    anexo3->setAutoDefault(false);
+    anexo3->setMinimumWidth(120);
+    botoes_[QStringLiteral("btnAnexo3")] = anexo3;
+    g->addWidget(anexo3, 1, 2);
+    g->setColumnStretch(0, 1);
+    l->addLayout(g);
+    l->addStretch();
+    connect(campo37_, &QComboBox::activated, this, [this](int k) { atual_.distribuidor(k == 0); });
+    connect(campo38_, &QComboBox::activated, this, &TfrmKemKemI3::escolherCampo38);
+    connect(anexo3, &QPushButton::clicked, this, [this] { abrirAnexo(3); });
+    return p;
+}
+
+QWidget *TfrmKemKemI3::criarEC87()
+{
+    auto *p = new QWidget;
+    auto *l = new QVBoxLayout(p);
+    auto *g = new QGridLayout;
+    const QStringList rotulos = {QStringLiteral("Valor do ICMS Devido à UF de Destino:"),
+                                 QStringLiteral("Devoluções ou Anulações:"), QStringLiteral("Pagamentos Antecipados:"),
+                                 QStringLiteral("Total do ICMS Devido à UF de Destino:"), QStringLiteral("Total ICMS FCP:")};
+    for (int k = 0; k < 5; ++k) {
+        auto *r = new QLabel(rotulos[k], p);
+        g->addWidget(r, k, 0);
+        CaixaValor *c = novaCaixa(-(k + 1), k >= 3);
+        c->setParent(p);
+        g->addWidget(c, k, 1);
+        const int numero = -(k + 1);
+        if (k < 3) {
+            connect(c, &QLineEdit::textEdited, this, [this, numero] { mudouValorEC87(numero); });
+            connect(c, &CaixaValor::saiu, this, [this] {
+                for (int n : {-1, -2, -3})
+                    atual_.dados.*camposEC[-n - 1].membro = valores_[n]->valor();
+                atual_.regraTotalEC87(true);
+                valores_[-4]->definirValor(atual_.dados.totIcmsDevEc);
+                ec87_->setChecked(atual_.dados.ec87 == S);
+            });
+        }
+        if (k == 4) {
+            totalFcpRotulo_ = r;
+            r->installEventFilter(this);
+            c->installEventFilter(this);
+        }
+    }
+    g->addWidget(new QLabel(QStringLiteral("Data de Vencimento do ICMS Devido à UF de Destino:"), p), 5, 0);
+    dataVencIcms_ = caixaLeitura(p, QStringLiteral("edtDataVencIcms"));
+    dataVencIcms_->setFixedWidth(100);
+    g->addWidget(dataVencIcms_, 5, 1);
+    g->addWidget(new QLabel(QStringLiteral("Data de Vencimento FCP:"), p), 6, 0);
+    dataVencFcp_ = caixaLeitura(p, QStringLiteral("edtDataVencFcp"));
+    dataVencFcp_->setFixedWidth(100);
+    g->addWidget(dataVencFcp_, 6, 1);
+    auto *anexo = new QPushButton(QStringLiteral("Anexo EC 87/15"), p);
+    anexo->setObjectName(QStringLiteral("btnAnexoEC87"));
+    anexo->setAutoDefault(false);
+    anexo->setMinimumWidth(140);
+    botoes_[QStringLiteral("btnAnexoEC87")] = anexo;
+    g->addWidget(anexo, 0, 2, 2, 1, Qt::AlignTop);
+    g->setColumnStretch(3, 1);
+    l->addLayout(g);
+    connect(anexo, &QPushButton::clicked, this, &TfrmKemKemI3::abrirAnexoEC87);
+
+    auto *info = new QLabel(
+        QStringLiteral("Emenda Constitucional n° 87/15.\n\nNas operações e prestações que destinem bens e serviços a "
+                       "consumidor final não contribuinte do ICMS localizado em outra unidade federada, cabe ao estado "
+                       "de destino o imposto correspondente à diferença entre a alíquota interna do estado destinatário "
+                       "e a alíquota interestadual, partilhado entre os estados de origem e de destino durante o período "
+                       "de transição, acrescido do adicional destinado ao Fundo de Combate à Pobreza (FCP)."),
+        p);
+    info->setObjectName(QStringLiteral("lblInfoEC87"));
+    info->setWordWrap(true);
+    info->setFrameShape(QFrame::StyledPanel);
+    info->setMargin(8);
+    l->addSpacing(10);
+    l->addWidget(info);
+    l->addStretch();
+    return p;
+}
+
+QWidget *TfrmKemKemI3::criarInconsistencias()
+{
+    auto *p = new QWidget;
+    auto *l = new QVBoxLayout(p);
+    l->addWidget(new QLabel(QStringLiteral("Lista de Inconsistências encontradas:"), p));
+    arvore_ = new QTreeWidget(p);
+    arvore_->setObjectName(QStringLiteral("tvInconsistencias"));
+    arvore_->setHeaderHidden(true);
+    arvore_->setContextMenuPolicy(Qt::CustomContextMenu);
+    l->addWidget(arvore_, 1);
+    auto *nota = new QLabel(QStringLiteral("<b>ATENÇÃO:</b><br>Sem a resolução das inconsistências, caso existam, o "
+                                           "arquivo de transmissão não poderá ser gerado.\r\n"),
+                            p);
+    nota->setObjectName(QStringLiteral("lblAtencao"));
+    nota->setWordWrap(true);
+    l->addWidget(nota);
+    connect(arvore_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu m;
+        m.addAction(QStringLiteral("&Expandir"), arvore_, &QTreeWidget::expandAll);
+        m.addAction(QStringLiteral("&Contrair"), arvore_, &QTreeWidget::collapseAll);
+        m.addAction(QStringLiteral("&Visualizar Inconsistências"), this, [this] { imprimirInconsistencias(true); });
+        m.addAction(QStringLiteral("&Imprimir Inconsistências"), this, [this] { imprimirInconsistencias(false); });
+        m.exec(arvore_->viewport()->mapToGlobal(pos));
+    });
+    return p;
+}
+
+// ------------------------------------------------------------------ screen
+
+void TfrmKemKemI3::mostrarDados()
+{
+    carregando_ = true;
+    const Declaracao &d = atual_.dados;
+    const Contribuinte &c = atual_.contribuinte;
+    leitura_[QStringLiteral("edtSiglaUF")]->setText(atual_.ufCalc());
+    leitura_[QStringLiteral("edtIEUF")]->setText(c.cgcte.isEmpty() ? d.chave.gcgcte : c.cgcte);
+    leitura_[QStringLiteral("edtPeriodo")]->setText(atual_.periodoCalc());
+    leitura_[QStringLiteral("edtNome")]->setText(c.nome);
+    leitura_[QStringLiteral("edtEndereco")]->setText(c.endereco);
+    leitura_[QStringLiteral("edtMunicipio")]->setText(c.municipio);
+    leitura_[QStringLiteral("edtUF")]->setText(c.uf ? SiglaDaUF(c.uf) : QString());
+    leitura_[QStringLiteral("edtCEP")]->setText(c.cep ? QString::number(*c.cep).rightJustified(8, u'0') : QString());
+    leitura_[QStringLiteral("edtDDD")]->setText(textoTelefone(c.dddFone));
+    leitura_[QStringLiteral("edtTelefone")]->setText(textoTelefone(c.nroFone));
+    leitura_[QStringLiteral("edtCNPJ")]->setText(
+        c.cnpj ? FormatarCNPJ(QString::number(c.cnpj).rightJustified(14, u'0')) : QString());
+
+    semMovimento_->setChecked(d.semMovimento == S);
+    retificacao_->setChecked(d.retificacao == S);
+    ec87_->setChecked(d.ec87 == S);
+
+    // declarers
+    cpf_->clear();
+    try {
+        QVector<Declarante> lista = atual_.dm().declGrid();
+        std::sort(lista.begin(), lista.end(), [](const Declarante &a, const Declarante &b) { return a.cpf < b.cpf; });
+        for (const Declarante &x : lista)
+            cpf_->addItem(FormatarCPF(QString::number(x.cpf).rightJustified(11, u'0')), x.cpf);
+    } catch (const banco::ErroBanco &) {
+    }
+    cpf_->setCurrentIndex(cpf_->findData(atual_.declarante.cpf));
+    mostrarDeclarante();
+    local_->setText(d.local);
+    data_->definirArmazenada(d.data);
+
+    for (const CampoValor &cv : camposValores)
+        valores_[cv.numero]->definirValor(d.*cv.membro);
+    valores_[0]->definirValor(atual_.recolherFcp);
+    for (const CampoEC &ce : camposEC)
+        valores_[ce.numero]->definirValor(d.*ce.membro);
+
+    observacao_->setPlainText(d.observacao);
+    campo37_->setCurrentIndex(d.distribuidor == S ? 0 : 1);
+    campo38_->setCurrentIndex(d.transferencia == S ? 0 : 1);
+    botoes_[QStringLiteral("btnAnexo3")]->setEnabled(d.transferencia == S);
+    carregando_ = false;
+}
+
+void TfrmKemKemI3::mostrarDeclarante()
+{
+    const Declarante &x = atual_.declarante;
+    leitura_[QStringLiteral("edtNomeDeclarante")]->setText(x.nome);
+    leitura_[QStringLiteral("edtCargo")]->setText(x.cargo);
+    leitura_[QStringLiteral("edtDDDFone")]->setText(x.dddFone ? QString::number(x.dddFone) : QString());
+    leitura_[QStringLiteral("edtFoneDeclarante")]->setText(textoTelefone(x.nroFone));
+    leitura_[QStringLiteral("edtDDDFax")]->setText(textoTelefone(x.dddFax));
+    leitura_[QStringLiteral("edtFax")]->setText(textoTelefone(x.nroFax));
+    leitura_[QStringLiteral("edtEmail")]->setText(x.email);
+}
+
+void TfrmKemKemI3::escolherDeclarante(int indice)
+{
+    if (indice < 0)
+        return;
+    atual_.escolherDeclarante(cpf_->itemData(indice).toLongLong());
+    mostrarDeclarante();
+}
+
+void TfrmKemKemI3::sairDoValor(int campo)
+{
+    if (carregando_)
+        return;
+    for (const CampoValor &cv : camposValores) {
+        if (cv.numero != campo)
+            continue;
+        atual_.dados.*cv.membro = valores_[campo]->valor();
+        if (cv.recalcula)
+            atual_.calcularTotais();
+    }
+    for (int n : {18, 20, 21})
+        for (const CampoValor &cv : camposValores)
+            if (cv.numero == n)
+                valores_[n]->definirValor(atual_.dados.*cv.membro);
+    if (campo == 8) {
+        if (auto f = atual_.sairDoCampoIpi(interacao())) {
+            f->mostrar(interacao());
+            valores_[8]->setFocus();
+        }
+    }
+}
+
+void TfrmKemKemI3::mudouValorEC87(int campo)
+{
+    if (carregando_)
+        return;
+    atual_.dados.*camposEC[-campo - 1].membro = valores_[campo]->valor();
+    atual_.regraTotalEC87(false);
+    valores_[-4]->definirValor(atual_.dados.totIcmsDevEc);
+    ec87_->setChecked(atual_.dados.ec87 == S);
+}
+
+void TfrmKemKemI3::sairDaData()
+{
+    if (carregando_)
+        return;
+    atual_.dados.data = data_->armazenada();
+    if (auto f = atual_.sairDoCampoData(data_->text().replace(u'_', u' '))) {
+        f->mostrar(interacao());
+        data_->setFocus();
+    }
+}
+
+void TfrmKemKemI3::clicarSemMovimento(bool marcado)
+{
+    if (!marcado) {
+        atual_.desmarcarSemMovimento();
+        return;
+    }
+    const bool ficou = atual_.marcarSemMovimento(interacao());
+    mostrarDados();
+    semMovimento_->setChecked(ficou);
+    if (!ficou)
+        semMovimento_->setFocus();
+}
+
+void TfrmKemKemI3::escolherCampo38(int indice)
+{
+    if (indice == 0) {
+        atual_.transferenciaSim();
+        botoes_[QStringLiteral("btnAnexo3")]->setEnabled(true);
+        return;
+    }
+    const bool continuaSim = atual_.transferenciaNao(interacao(), paginas_->currentIndex() == PagComplemento);
+    campo38_->setCurrentIndex(continuaSim ? 0 : 1);
+    botoes_[QStringLiteral("btnAnexo3")]->setEnabled(continuaSim);
+}
+
+void TfrmKemKemI3::definirDatasEC87(const QString &icms, const QString &fcp)
+{
+    dataVencIcms_->setText(icms);
+    dataVencFcp_->setText(fcp);
+}
+
+void TfrmKemKemI3::limparAreaTransferencia()
+{
+    if (limpandoClipboard_)
+        return;
+    QClipboard *c = QGuiApplication::clipboard();
+    const QString t = c->text();
+    QString limpo = t;
+    limpo.remove(u'.').remove(u'-').remove(u'(').remove(u')');
+    if (limpo == t)
+        return;
+    limpandoClipboard_ = true;
+    c->setText(limpo);
+    limpandoClipboard_ = false;
+}
+
+bool TfrmKemKemI3::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == totalFcpRotulo_ || obj == valores_.value(-5)) {
+        auto *w = static_cast<QWidget *>(obj);
+        if (ev->type() == QEvent::Enter)
+            QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())),
+                               QStringLiteral("<b>Total ICMS FCP</b><br>") +
+                                   QStringLiteral("O valor para o campo Total ICMS FCP é calculado automaticamente\ra partir "
+                                                  "do preenchimento do campo ICMS FCP do Anexo EC 87/15.")
+                                       .replace(u'\r', QStringLiteral("<br>")),
+                               w, QRect(), 15000);
+        else if (ev->type() == QEvent::Leave)
+            QToolTip::hideText();
+        else if (ev->type() == QEvent::ToolTip)
+            return true;
+    }
+    return QDialog::eventFilter(obj, ev);
+}
+
+// ------------------------------------------------------------------ pages and findings
+
+void TfrmKemKemI3::limparArvore()
+{
+    arvore_->clear();
+    if (auto *s = CtrlInconsistencias())
+        s->Limpa();
+    storeLocal_.Limpa();
+}
+
+void TfrmKemKemI3::preencherArvore(const QVector<LinhaArvore> &linhas)
+{
+    arvore_->clear();
+    QTreeWidgetItem *cab = nullptr, *grupo = nullptr;
+    for (const LinhaArvore &l : linhas) {
+        QTreeWidgetItem *item = nullptr;
+        switch (l.tipo) {
+        case LinhaArvore::Cabecalho:
+            item = new QTreeWidgetItem(arvore_, {l.texto});
+            item->setIcon(0, TfrmVErrosC1::icone(2));
+            cab = item;
+            grupo = nullptr;
+            break;
+        case LinhaArvore::Grupo:
+            item = cab ? new QTreeWidgetItem(cab, {l.texto}) : new QTreeWidgetItem(arvore_, {l.texto});
+            item->setIcon(0, TfrmVErrosC1::icone(0));
+            grupo = item;
+            break;
+        case LinhaArvore::Item: {
+            QTreeWidgetItem *pai = grupo ? grupo : cab;
+            item = pai ? new QTreeWidgetItem(pai, {l.texto}) : new QTreeWidgetItem(arvore_, {l.texto});
+            item->setIcon(0, TfrmVErrosC1::icone(1));
+            break;
+        }
+        }
+        if (l.tipo != LinhaArvore::Item) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+    }
+    arvore_->expandAll();
+}
+
+void TfrmKemKemI3::mostrarEscolhasInconsistencias(bool mostrar)
+{
+    visualizarInc_->setVisible(mostrar);
+    imprimirInc_->setVisible(mostrar);
+}
+
+void TfrmKemKemI3::pgctrlKEMSTChange(int indice)
+{
+    QToolTip::hideText();
+    TCtrlInconsistencias &store = CtrlInconsistencias() ? *CtrlInconsistencias() : storeLocal_;
+    if (!salvo_) {
+        limparArvore();
+        preencherArvore(InconsistenciasDoEditor(atual_.dm(), atual_.chave(), false, store));
+        mostrarEscolhasInconsistencias(true);
+    } else if (indice == PagInconsistencias) {
+        limparArvore();
+        mostrarEscolhasInconsistencias(true);
+        try {
+            preencherArvore(InconsistenciasDoEditor(atual_.dm(), atual_.chave(), true, store));
+        } catch (const banco::ErroBanco &e) {
+            interacao().erro(QStringLiteral("Erro"), e.texto());
+        }
+    } else {
+        limparArvore();
+        mostrarEscolhasInconsistencias(false);
+    }
+    if (indice == PagValores) {
+        try {
+            atual_.atualizarRecolherFcp();
+        } catch (const banco::ErroBanco &) {
+        }
+        valores_[0]->definirValor(atual_.recolherFcp);
+        valores_[7]->setFocus();
+    } else if (indice == PagEC87) {
+        try {
+            const auto linhas = atual_.dm().anxEC87Select(atual_.chave());
+            if (linhas.size() == 1) {
+                dataVencIcms_->setText(textoParaDataExibida(linhas[0].dtVencIcms));
+                if (!linhas[0].dtVencAmpara.trimmed().isEmpty())
+                    dataVencFcp_->setText(textoParaDataExibida(linhas[0].dtVencAmpara));
+            }
+        } catch (const banco::ErroBanco &) {
+        }
+    }
+}
+
+// ------------------------------------------------------------------ save, exit, cancel
+
+bool TfrmKemKemI3::gravar()
+{
+    salvo_ = true;
+    // what is being typed in the focused box counts
+    if (QWidget *f = focusWidget())
+        if (qobject_cast<QLineEdit *>(f))
+            semMovimento_->setFocus();
+    try {
+        atual_.gravar();
+        atual_.dm().commit();
+        return true;
+    } catch (const banco::ErroBanco &e) {
+        interacao().erro(QStringLiteral("Atenção"),
+                         QStringLiteral("Não foi possível completar a transação. Os dados da KEM-ST não foram salvos.     "
+                                        "\rErro: ")
+                             + e.texto());
+        return false;
+    }
+}
+
+void TfrmKemKemI3::validar(bool mostrarPagina)
+{
+    TDMKEMST &dm = atual_.dm();
+    try {
+        const bool achou = ValidaGuia(dm, atual_.chave(), atual_.declarante.cpf, &interacao());
+        if (achou)
+            limparArvore();
+        dm.commit();
+    } catch (const banco::ErroBanco &e) {
+        interacao().erro(QStringLiteral("Atenção"),
+                         QStringLiteral("Não foi possível completar a transação. Os dados da validação da KEM-ST não foram "
+                                        "salvos.     \rErro: ")
+                             + e.texto());
+    } catch (const std::exception &e) {
+        interacao().erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
+    }
+    dm.avisarListas(ListaDeclaracoes);
+    if (mostrarPagina) {
+        if (paginas_->currentIndex() == PagInconsistencias)
+            pgctrlKEMSTChange(PagInconsistencias);
+        else
+            paginas_->setCurrentIndex(PagInconsistencias);
+    }
+}
+
+void TfrmKemKemI3::recarregar()
+{
+    const qint64 cpf = atual_.declarante.cpf;
+    const ChaveDeclaracao chave = atual_.chave();
+    try {
+        atual_.carregar(chave);
+        atual_.escolherDeclarante(cpf);
+        atual_.emEdicao = true;
+        atual_.atualizarRecolherFcp();
+    } catch (const banco::ErroBanco &) {
+    }
+    mostrarDados();
+}
+
+bool TfrmKemKemI3::btnSalvarClick()
+{
+    const bool ok = gravar();
+    validar(true);
+    recarregar();
+    return ok;
+}
+
+void TfrmKemKemI3::btnSairClick()
+{
+    if (!gravar())
+        return;
+    validar(false);
+    accept();
+}
+
+void TfrmKemKemI3::encerrar()
+{
+    if (encerrado_)
+        return;
+    encerrado_ = true;
+    QToolTip::hideText();
+    TDMKEMST &dm = atual_.dm();
+    try {
+        dm.rollback();
+        carregarEstados(dm.estados());
+        atual_.carregar(atual_.chave());
+    } catch (const banco::ErroBanco &) {
+    }
+    limparArvore();
+    if (editorAberto() == this)
+        editorAberto() = nullptr;
+    dm.avisarListas(ListaDeclaracoes);
+}
+
+void TfrmKemKemI3::closeEvent(QCloseEvent *ev)
+{
+    encerrar();
+    QDialog::closeEvent(ev);
+}
+
+void TfrmKemKemI3::done(int r)
+{
+    encerrar();
+    QDialog::done(r);
+}
+
+// ------------------------------------------------------------------ windows and printing
+
+void TfrmKemKemI3::abrirAnexo(int anexo)
+{
+    if (anexo == 3) {
+        TfrmKemAnxI3 w(atual_, this);
+        exibirModal(w);
+    } else {
+        TfrmKemAnxI1 w(atual_, anexo, this);
+        exibirModal(w);
+    }
+    carregando_ = true;
+    for (int n : {14, 15, 18, 20, 21})
+        for (const CampoValor &cv : camposValores)
+            if (cv.numero == n)
+                valores_[n]->definirValor(atual_.dados.*cv.membro);
+    carregando_ = false;
+}
+
+void TfrmKemKemI3::abrirAnexoEC87()
+{
+    TfrmKemAnxEC87 w(atual_, this);
+    exibirModal(w);
+    valores_[-5]->definirValor(atual_.dados.totIcmsAmpara);
+}
+
+void TfrmKemKemI3::abrirVencimentos()
+{
+    TfrmKemKemI4 w(atual_, this);
+    exibirModal(w);
+    valores_[0]->definirValor(atual_.recolherFcp);
+}
+
+void TfrmKemKemI3::imprimir(bool previa)
+{
+    ImprimirDeclaracoes(atual_.dm(), {atual_.chave()}, previa, interacao());
+}
+
+void TfrmKemKemI3::imprimirInconsistencias(bool previa)
+{
+    if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
+        f(previa);
+}
+
+} // namespace kemst

@@ -1,0 +1,36 @@
+#include "impressao_declaracoes.h"
+
+#include "campos.h"
+#include "dmkemst.h"
+#include "interacao.h"
+
+#include <QPrinterInfo>
+
+namespace kemst {
+
+bool ImprimirDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, bool previa, Interacao &i,
+                         int quantidadeSelecionada)
+{
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        i.erro(QStringLiteral("Erro"), QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora "
+                                                      "instalada no sistema.    "));
+        return false;
+    }
+    if (chaves.isEmpty() || (chaves.size() == 1 && chaves.first().gcgcte.isEmpty())) {
+        i.informacao(QStringLiteral("Atenção"), QStringLiteral("Nenhuma KEM-ST Selecionada. Não é possível continuar.   "));
+        return false;
+    }
+    if (!previa
+        && !i.pergunta(QStringLiteral("Pergunta"),
+                       QString::number(quantidadeSelecionada) + QStringLiteral(" KEM-ST selecionada(s). Deseja Imprimir?   ")))
+        return false;
+    QVector<ChaveDeclaracao> existentes;
+    for (const ChaveDeclaracao &c : chaves)
+        if (dm.kemstExists(c))
+            existentes << c;
+    if (auto &f = ganchosImpressaoDeclaracao().declaracoes)
+        f(dm, existentes, previa);
+    return !existentes.isEmpty();
+}
+
+} // namespace kemst

@@ -1,0 +1,699 @@
+#include "lista_declaracoes_janela.h"
+
+#include "auxiliares.h"
+#include "caixas.h"
+#include "dmkemst.h"
+#include "editor_declaracao.h"
+#include "impressao_declaracoes.h"
+#include "interacao.h"
+#include "nova_declaracao_janela.h"
+#include "regras.h"
+#include "visualizador_erros.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kemst {
+
+namespace {
+
+const QStringList nomesMeses = {QStringLiteral("Janeiro"),  QStringLiteral("Fevereiro"), QStringLiteral("Março"),
+                                QStringLiteral("Abril"),    QStringLiteral("Maio"),      QStringLiteral("Junho"),
+                                QStringLiteral("Julho"),    QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
+                                QStringLiteral("Outubro"),  QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
+
+enum Marca { MarcaSim, MarcaNao, MarcaInconsistente, MarcaConsistente, SetaAberta, SetaFechada };
+
+QIcon marca(Marca m)
+{
+    static QIcon cache[6];
+    if (!cache[m].isNull())
+        return cache[m];
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    switch (m) {
+    case MarcaSim:
+        g.setPen(QPen(QColor(0x2E, 0x7D, 0x32), 2.4));
+        g.drawLine(3, 8, 7, 12);
+        g.drawLine(7, 12, 13, 4);
+        break;
+    case MarcaNao:
+        g.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 2));
+        g.drawLine(4, 4, 12, 12);
+        g.drawLine(12, 4, 4, 12);
+        break;
+    case MarcaInconsistente:
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0xC6, 0x28, 0x28));
+        g.drawEllipse(1, 1, 14, 14);
+        g.setPen(QPen(Qt::white, 2));
+        g.drawLine(8, 4, 8, 9);
+        g.drawPoint(8, 12);
+        break;
+    case MarcaConsistente:
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x2E, 0x7D, 0x32));
+        g.drawEllipse(1, 1, 14, 14);
+        g.setPen(QPen(Qt::white, 2));
+        g.drawLine(4, 8, 7, 11);
+        g.drawLine(7, 11, 12, 5);
+        break;
+    case SetaAberta:
+    case SetaFechada: {
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x44, 0x44, 0x44));
+        const QPolygonF t = m == SetaAberta ? QPolygonF({QPointF(3, 5), QPointF(13, 5), QPointF(8, 11)})
+                                            : QPolygonF({QPointF(5, 3), QPointF(11, 8), QPointF(5, 13)});
+        g.drawPolygon(t);
+        break;
+    }
+    }
+    cache[m] = QIcon(p);
+    return cache[m];
+}
+
+QString doisDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+} // namespace
+
+// ------------------------------------------------------------------ model
+
+void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas)
+{
+    // groups expanded before stay expanded
+    QSet<qint64> abertos;
+    for (const Grupo &g : grupos_)
+        if (g.expandido)
+            abertos.insert(qint64(g.ano) * 100 + g.mes);
+    beginResetModel();
+    decl_ = std::move(linhas);
+    grupos_.clear();
+    int ano = -1, mes = -1, grupoAno = -1, grupoMes = -1;
+    for (int k = 0; k < decl_.size(); ++k) {
+        const ChaveDeclaracao &c = decl_[k].chave;
+        if (c.gano != ano) {
+            if (grupoMes >= 0)
+                grupos_[grupoMes].fim = k;
+            if (grupoAno >= 0)
+                grupos_[grupoAno].fim = k;
+            grupos_.push_back({c.gano, 0, k, k, -1, abertos.contains(qint64(c.gano) * 100)});
+            grupoAno = int(grupos_.size()) - 1;
+            ano = c.gano;
+            mes = -1;
+            grupoMes = -1;
+        }
+        if (c.gmes != mes) {
+            if (grupoMes >= 0)
+                grupos_[grupoMes].fim = k;
+            grupos_.push_back({c.gano, c.gmes, k, k, grupoAno, abertos.contains(qint64(c.gano) * 100 + c.gmes)});
+            grupoMes = int(grupos_.size()) - 1;
+            mes = c.gmes;
+        }
+    }
+    if (grupoMes >= 0)
+        grupos_[grupoMes].fim = int(decl_.size());
+    if (grupoAno >= 0)
+        grupos_[grupoAno].fim = int(decl_.size());
+    reconstruir();
+    endResetModel();
+}
+
+void ModeloDeclaracoes::reconstruir()
+{
+    visiveis_.clear();
+    visiveis_.reserve(decl_.size() + grupos_.size());
+    bool anoAberto = false;
+    for (int g = 0; g < grupos_.size(); ++g) {
+        const Grupo &x = grupos_[g];
+        if (x.mes == 0) {
+            visiveis_.push_back({Ano, g});
+            anoAberto = x.expandido;
+            continue;
+        }
+        if (!anoAberto)
+            continue;
+        visiveis_.push_back({Mes, g});
+        if (x.expandido)
+            for (int d = x.primeira; d < x.fim; ++d)
+                visiveis_.push_back({Declaracao, d});
+    }
+}
+
+QStringList ModeloDeclaracoes::titulos() const
+{
+    return {QStringLiteral("Ano"),    QStringLiteral("Período"),    QStringLiteral("UF Fav."), QStringLiteral("Inscrição Estadual"),
+            QStringLiteral("Gerada"), QStringLiteral("Retificada"), QStringLiteral("Sem Mov."), QStringLiteral("Situação")};
+}
+
+ModeloDeclaracoes::TipoLinha ModeloDeclaracoes::tipo(int linha) const { return visiveis_[linha].tipo; }
+
+int ModeloDeclaracoes::declaracao(int linha) const
+{
+    if (linha < 0 || linha >= visiveis_.size() || visiveis_[linha].tipo != Declaracao)
+        return -1;
+    return visiveis_[linha].indice;
+}
+
+QString ModeloDeclaracoes::texto(int linha, int coluna) const
+{
+    const Visivel &v = visiveis_[linha];
+    if (v.tipo == Ano)
+        return coluna == 0 ? QString::number(grupos_[v.indice].ano) : QString();
+    if (v.tipo == Mes)
+        return coluna == 1 ? nomesMeses.value(grupos_[v.indice].mes - 1) : QString();
+    const TDMKEMST::LinhaGrade &d = decl_[v.indice];
+    switch (coluna) {
+    case 1: return doisDigitos(d.chave.gmes) + u'/' + QString::number(d.chave.gano);
+    case 2: return SiglaDaUF(d.chave.guf);
+    case 3: return d.chave.gcgcte;
+    case 4:
+        return d.dataGerada.size() == 8 ? d.dataGerada.left(2) + u'/' + d.dataGerada.mid(2, 2) + u'/' + d.dataGerada.mid(4)
+                                        : QString();
+    case 5: return d.retificacao == u"S" ? QStringLiteral("Sim") : QStringLiteral("Não");
+    case 6: return d.semMovimento == u"S" ? QStringLiteral("Sim") : QStringLiteral("Não");
+    case 7: return d.inconsistente == u"S" ? QStringLiteral("Inconsistente") : QStringLiteral("Consistente");
+    default: return {};
+    }
+}
+
+QVariant ModeloDeclaracoes::data(const QModelIndex &indice, int papel) const
+{
+    if (!indice.isValid() || indice.row() >= visiveis_.size())
+        return {};
+    const int linha = indice.row(), coluna = indice.column();
+    const Visivel &v = visiveis_[linha];
+    switch (papel) {
+    case Qt::DisplayRole:
+        if (v.tipo == Declaracao && coluna >= 5)
+            return {};
+        return texto(linha, coluna);
+    case Qt::FontRole:
+        if (v.tipo != Declaracao) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::DecorationRole:
+        if (v.tipo == Ano && coluna == 0)
+            return marca(grupos_[v.indice].expandido ? SetaAberta : SetaFechada);
+        if (v.tipo == Mes && coluna == 1)
+            return marca(grupos_[v.indice].expandido ? SetaAberta : SetaFechada);
+        if (v.tipo == Declaracao) {
+            const TDMKEMST::LinhaGrade &d = decl_[v.indice];
+            if (coluna == 4 && d.dataGerada.isEmpty())
+                return marca(MarcaNao);
+            if (coluna == 5)
+                return marca(d.retificacao == u"S" ? MarcaSim : MarcaNao);
+            if (coluna == 6)
+                return marca(d.semMovimento == u"S" ? MarcaSim : MarcaNao);
+            if (coluna == 7)
+                return marca(d.inconsistente == u"S" ? MarcaInconsistente : MarcaConsistente);
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (v.tipo == Declaracao && coluna == 7)
+            return texto(linha, 7);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (coluna >= 4)
+            return int(Qt::AlignCenter);
+        return {};
+    default: return {};
+    }
+}
+
+bool ModeloDeclaracoes::expandida(int linha) const
+{
+    const Visivel &v = visiveis_[linha];
+    return v.tipo != Declaracao && grupos_[v.indice].expandido;
+}
+
+void ModeloDeclaracoes::alternar(int linha)
+{
+    if (linha < 0 || linha >= visiveis_.size() || visiveis_[linha].tipo == Declaracao)
+        return;
+    beginResetModel();
+    grupos_[visiveis_[linha].indice].expandido = !grupos_[visiveis_[linha].indice].expandido;
+    reconstruir();
+    endResetModel();
+}
+
+void ModeloDeclaracoes::expandirTudo(bool expandir)
+{
+    beginResetModel();
+    for (Grupo &g : grupos_)
+        g.expandido = expandir;
+    reconstruir();
+    endResetModel();
+}
+
+void ModeloDeclaracoes::expandirPrimeiro()
+{
+    beginResetModel();
+    if (grupos_.size() >= 2) {
+        grupos_[0].expandido = true;
+        grupos_[1].expandido = true;
+    }
+    reconstruir();
+    endResetModel();
+}
+
+int ModeloDeclaracoes::linhaDe(const ChaveDeclaracao &c)
+{
+    int d = -1;
+    for (int k = 0; k < decl_.size(); ++k)
+        if (decl_[k].chave == c) {
+            d = k;
+            break;
+        }
+    if (d < 0)
+        return -1;
+    bool mudou = false;
+    for (Grupo &g : grupos_)
+        if (d >= g.primeira && d < g.fim && !g.expandido) {
+            g.expandido = true;
+            mudou = true;
+        }
+    if (mudou) {
+        beginResetModel();
+        reconstruir();
+        endResetModel();
+    }
+    for (int k = 0; k < visiveis_.size(); ++k)
+        if (visiveis_[k].tipo == Declaracao && visiveis_[k].indice == d)
+            return k;
+    return -1;
+}
+
+// ------------------------------------------------------------------ window
+
+TfrmKemKemI1::TfrmKemKemI1(TDMKEMST &dm, QWidget *pai) : TfrmBaseForm(Tipo::Declaracoes, QStringLiteral("KEM-ST"), pai), dm_(dm)
+{
+    setObjectName(QStringLiteral("frmKemKemI1"));
+    modelo_ = new ModeloDeclaracoes(this);
+    definirModelo(modelo_);
+    const int larguras[] = {90, 110, 70, 160, 90, 80, 80, 80};
+    for (int c = 0; c < 8; ++c)
+        grade()->setColumnWidth(c, larguras[c]);
+    grade()->viewport()->installEventFilter(this);
+    grade()->installEventFilter(this);
+    grade()->setMouseTracking(true);
+    progresso_ = new QProgressBar(this);
+    progresso_->setObjectName(QStringLiteral("pbValidacao"));
+    progresso_->hide();
+    layout()->addWidget(progresso_);
+    usarFiltro(true);
+    montarFiltro();
+    recarregar();
+}
+
+void TfrmKemKemI1::montarFiltro()
+{
+    auto *g = new QGridLayout(areaFiltro());
+    g->setContentsMargins(4, 4, 4, 4);
+    Interacao &i = interacaoJanelas();
+    QStringList lista;
+    fUF_ = new QComboBox(areaFiltro());
+    fUF_->setObjectName(QStringLiteral("cmbFiltroUF"));
+    try {
+        if (ListarUF(dm_, lista, &i))
+            fUF_->addItems(lista);
+    } catch (...) {
+    }
+    fIE_ = new QComboBox(areaFiltro());
+    fIE_->setObjectName(QStringLiteral("cmbFiltroIE"));
+    fIE_->setMinimumWidth(150);
+    try {
+        if (ListarIE(dm_, lista, &i))
+            fIE_->addItems(lista);
+    } catch (...) {
+    }
+    fAno_ = new QComboBox(areaFiltro());
+    fAno_->setObjectName(QStringLiteral("cmbFiltroAno"));
+    if (ListarAnos(lista, &i))
+        fAno_->addItems(lista);
+    fMesDe_ = new QComboBox(areaFiltro());
+    fMesDe_->setObjectName(QStringLiteral("cmbFiltroMesDe"));
+    fMesA_ = new QComboBox(areaFiltro());
+    fMesA_->setObjectName(QStringLiteral("cmbFiltroMesA"));
+    for (int m = 1; m <= 12; ++m) {
+        fMesDe_->addItem(doisDigitos(m));
+        fMesA_->addItem(doisDigitos(m));
+    }
+    g->addWidget(new QLabel(QStringLiteral("UF:"), areaFiltro()), 0, 0);
+    g->addWidget(fUF_, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("IE:"), areaFiltro()), 1, 0);
+    g->addWidget(fIE_, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Ano:"), areaFiltro()), 0, 2);
+    g->addWidget(fAno_, 0, 3);
+    auto *lm = new QHBoxLayout;
+    lm->addWidget(fMesDe_);
+    lm->addWidget(new QLabel(QStringLiteral("a"), areaFiltro()));
+    lm->addWidget(fMesA_);
+    g->addWidget(new QLabel(QStringLiteral("Mês:"), areaFiltro()), 1, 2);
+    g->addLayout(lm, 1, 3);
+    const QStringList nomes = {QStringLiteral("Retificadas:"), QStringLiteral("Geradas:"), QStringLiteral("Sem Movimento:"),
+                               QStringLiteral("Inconsistente:")};
+    for (int k = 0; k < 4; ++k) {
+        g->addWidget(new QLabel(nomes[k], areaFiltro()), k % 2, 4 + 3 * (k / 2));
+        for (int s = 0; s < 2; ++s) {
+            marcas_[k][s] = new QCheckBox(s == 0 ? QStringLiteral("Sim") : QStringLiteral("Não"), areaFiltro());
+            marcas_[k][s]->setObjectName(QStringLiteral("chkFiltro%1%2").arg(k).arg(s == 0 ? QStringLiteral("Sim")
+                                                                                            : QStringLiteral("Nao")));
+            marcas_[k][s]->setChecked(true);
+            g->addWidget(marcas_[k][s], k % 2, 5 + 3 * (k / 2) + s);
+        }
+    }
+    g->setColumnStretch(11, 1);
+}
+
+QPushButton *TfrmKemKemI1::botaoLimparFiltro() const
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Limpar Filtro"))
+            return b;
+    return nullptr;
+}
+
+void TfrmKemKemI1::lerFiltroDaTela()
+{
+    FiltroDeclaracoes f;
+    if (fUF_->currentIndex() > 0)
+        f.uf = CodigoDaUF(fUF_->currentText());
+    if (fIE_->currentIndex() > 0)
+        f.inscricao = fIE_->currentText();
+    if (fAno_->currentIndex() > 0)
+        f.ano = fAno_->currentText().toInt();
+    f.mesInicial = fMesDe_->currentIndex() + 1;
+    f.mesFinal = fMesA_->currentIndex() + 1;
+    f.retificadasSim = marcas_[0][0]->isChecked();
+    f.retificadasNao = marcas_[0][1]->isChecked();
+    f.geradasSim = marcas_[1][0]->isChecked();
+    f.geradasNao = marcas_[1][1]->isChecked();
+    f.semMovimentoSim = marcas_[2][0]->isChecked();
+    f.semMovimentoNao = marcas_[2][1]->isChecked();
+    f.inconsistenteSim = marcas_[3][0]->isChecked();
+    f.inconsistenteNao = marcas_[3][1]->isChecked();
+    filtro_ = f;
+}
+
+void TfrmKemKemI1::aplicarFiltro()
+{
+    lerFiltroDaTela();
+    recarregar();
+    if (QPushButton *b = botaoLimparFiltro())
+        b->setStyleSheet(QStringLiteral("color: red;"));
+}
+
+void TfrmKemKemI1::filtroPadrao()
+{
+    fUF_->setCurrentIndex(0);
+    fIE_->setCurrentIndex(0);
+    fAno_->setCurrentIndex(0);
+    fMesDe_->setCurrentIndex(0);
+    fMesA_->setCurrentIndex(11);
+    for (auto &m : marcas_)
+        for (QCheckBox *c : m)
+            c->setChecked(true);
+}
+
+void TfrmKemKemI1::limparFiltro()
+{
+    filtroPadrao();
+    filtro_ = FiltroDeclaracoes{};
+    recarregar();
+    if (QPushButton *b = botaoLimparFiltro())
+        b->setStyleSheet(QString());
+}
+
+void TfrmKemKemI1::recarregar()
+{
+    std::optional<ChaveDeclaracao> focada;
+    const int d = modelo_->declaracao(linhaAtual());
+    if (d >= 0)
+        focada = modelo_->declaracoes()[d].chave;
+    QVector<TDMKEMST::LinhaGrade> linhas;
+    try {
+        linhas = LerListaDeclaracoes(dm_, filtro_, ordem_);
+    } catch (const banco::ErroBanco &e) {
+        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+    }
+    modelo_->definir(std::move(linhas));
+    int linha = focada ? modelo_->linhaDe(*focada) : -1;
+    if (linha < 0) {
+        modelo_->expandirPrimeiro();
+        for (int k = 0; k < modelo_->rowCount(); ++k)
+            if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao) {
+                linha = k;
+                break;
+            }
+    }
+    if (linha >= 0)
+        selecionarLinha(linha);
+}
+
+void TfrmKemKemI1::focar(const ChaveDeclaracao &c)
+{
+    const int l = modelo_->linhaDe(c);
+    if (l >= 0)
+        selecionarLinha(l);
+}
+
+void TfrmKemKemI1::ordenar(int coluna, Qt::SortOrder)
+{
+    if (coluna < 0 || coluna > 3)
+        return;
+    const bool asc = cliquesOrdem_[coluna]++ % 2 == 0;
+    switch (coluna) {
+    case 0: ordem_.anosDescendentes = !asc; break;
+    case 1: ordem_.mesesDescendentes = !asc; break;
+    case 2:
+        ordem_.itens = OrdemItens::UF;
+        ordem_.itensDescendentes = !asc;
+        break;
+    case 3:
+        ordem_.itens = OrdemItens::Inscricao;
+        ordem_.itensDescendentes = !asc;
+        break;
+    }
+    recarregar();
+}
+
+QVector<ChaveDeclaracao> TfrmKemKemI1::selecionadas() const
+{
+    QVector<ChaveDeclaracao> r;
+    for (int l : linhasSelecionadas()) {
+        const int d = modelo_->declaracao(l);
+        if (d >= 0)
+            r << modelo_->declaracoes()[d].chave;
+    }
+    return r;
+}
+
+bool TfrmKemKemI1::focadaEhDeclaracao() const { return modelo_->declaracao(linhaAtual()) >= 0; }
+
+bool TfrmKemKemI1::primeiraSelecionadaEhGuia() const { return !linhasSelecionadas().isEmpty() && focadaEhDeclaracao(); }
+
+void TfrmKemKemI1::selecionarTudo()
+{
+    modelo_->expandirTudo(true);
+    QItemSelection s;
+    for (int k = 0; k < modelo_->rowCount(); ++k)
+        if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao)
+            s.select(modelo_->index(k, 0), modelo_->index(k, modelo_->columnCount() - 1));
+    grade()->selectionModel()->select(s, QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmKemKemI1::inverterSelecao()
+{
+    QItemSelection s;
+    for (int k = 0; k < modelo_->rowCount(); ++k)
+        if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao)
+            s.select(modelo_->index(k, 0), modelo_->index(k, modelo_->columnCount() - 1));
+    grade()->selectionModel()->select(s, QItemSelectionModel::Toggle);
+}
+
+void TfrmKemKemI1::abrir()
+{
+    const QList<int> sel = linhasSelecionadas();
+    if (sel.isEmpty() || !focadaEhDeclaracao()) {
+        interacaoJanelas().informacao(QStringLiteral("Atenção"),
+                                      QStringLiteral("Nenhuma KEM-ST Selecionada. Não é possível continuar.   "));
+        return;
+    }
+    if (sel.size() > 1) {
+        interacaoJanelas().aviso(QStringLiteral("Atenção"),
+                                 QStringLiteral("Para fazer a alteração apenas um registro deve estar selecionado.     "));
+        return;
+    }
+    const ChaveDeclaracao chave = modelo_->declaracoes()[modelo_->declaracao(linhaAtual())].chave;
+    try {
+        mensagemStatus(QStringLiteral(" Aguarde... "));
+        AbrirDeclaracao(dm_, chave, window());
+    } catch (const banco::ErroBanco &e) {
+        mensagemStatus(QString());
+        interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + e.texto());
+    }
+    recarregar();
+}
+
+void TfrmKemKemI1::excluir()
+{
+    const QVector<ChaveDeclaracao> sel = selecionadas();
+    if (sel.isEmpty() || !focadaEhDeclaracao()) {
+        interacaoJanelas().informacao(QStringLiteral("Atenção"),
+                                      QStringLiteral("Nenhuma KEM-ST Selecionada. Não é possível continuar.   "));
+        return;
+    }
+    if (!interacaoJanelas().pergunta(QStringLiteral("Confirmação"),
+                                     QString::number(sel.size()) + QStringLiteral(" KEM-ST(s) selecionada(s). Deseja excluir?    ")))
+        return;
+    for (const ChaveDeclaracao &c : sel) {
+        try {
+            if (dm_.kemstExists(c)) {
+                dm_.kemstDelete(c);
+                dm_.commit();
+            }
+        } catch (const banco::ErroBanco &e) {
+            try {
+                dm_.rollback();
+            } catch (...) {
+            }
+            interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + e.texto());
+        }
+    }
+    recarregar();
+}
+
+void TfrmKemKemI1::validarGuia()
+{
+    const QVector<ChaveDeclaracao> sel = selecionadas();
+    if (sel.isEmpty())
+        return;
+    Interacao &i = interacaoJanelas();
+    progresso_->setRange(0, int(sel.size()));
+    progresso_->setValue(0);
+    progresso_->show();
+    TfrmVErrosC1 *viewer = nullptr;
+    int comErros = 0;
+    for (int k = 0; k < sel.size(); ++k) {
+        const ChaveDeclaracao &c = sel[k];
+        try {
+            const auto d = dm_.kemstSelect(c);
+            if (d && ValidaGuia(dm_, c, d->cpfDeclarante, &i)) {
+                if (!viewer)
+                    viewer = TfrmVErrosC1::obter(dm_, window());
+                viewer->CarregaInconsistencias(QString::number(c.guf), c.gcgcte, QString::number(c.gano),
+                                               QString::number(c.gmes));
+                ++comErros;
+            }
+        } catch (const std::exception &e) {
+            i.erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
+        }
+        progresso_->setValue(k + 1);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (comErros == 0)
+        i.informacao(QStringLiteral("Aviso"), QStringLiteral("Todas as Guias selecionadas são válidas.   "));
+    else if (viewer && !TfrmKemKemI3::aberto()) {
+        exibirModal(*viewer);
+        if (TfrmVErrosC1 *v = TfrmVErrosC1::existente(); v == viewer)
+            v->close();
+    }
+    try {
+        dm_.commit();
+        carregarEstados(dm_.estados());
+    } catch (const banco::ErroBanco &e) {
+        i.erro(QStringLiteral("Erro"), e.texto());
+    }
+    recarregar();
+    progresso_->hide();
+}
+
+void TfrmKemKemI1::visualizar()
+{
+    QVector<ChaveDeclaracao> chaves = selecionadas();
+    if (chaves.isEmpty() || !focadaEhDeclaracao())
+        chaves = {ChaveDeclaracao{}};
+    ImprimirDeclaracoes(dm_, chaves, true, interacaoJanelas(), int(chaves.size()));
+}
+
+void TfrmKemKemI1::imprimir()
+{
+    QVector<ChaveDeclaracao> chaves = selecionadas();
+    if (chaves.isEmpty() || !focadaEhDeclaracao())
+        chaves = {ChaveDeclaracao{}};
+    ImprimirDeclaracoes(dm_, chaves, false, interacaoJanelas(), int(chaves.size()));
+}
+
+void TfrmKemKemI1::extraItens(QMenu *m)
+{
+    m->clear();
+    const bool decl = focadaEhDeclaracao();
+    m->addAction(QStringLiteral("&Novo"), this, &TfrmBaseForm::pedirNovo);
+    m->addAction(QStringLiteral("&Abrir"), this, &TfrmBaseForm::pedirAbrir)->setVisible(decl);
+    m->addAction(QStringLiteral("&Excluir"), this, &TfrmBaseForm::pedirExcluir)->setVisible(decl);
+    m->addSeparator();
+    m->addAction(QStringLiteral("Visualizar Im&pressão"), this, &TfrmKemKemI1::visualizar)->setVisible(decl);
+    m->addAction(QStringLiteral("&Imprimir"), this, &TfrmKemKemI1::imprimir)->setVisible(decl);
+    m->addAction(QStringLiteral("&Validar Guia"), this, &TfrmKemKemI1::validarGuia)->setVisible(decl);
+    m->addSeparator();
+    m->addAction(QStringLiteral("Expandir &Tudo"), this, [this] { modelo_->expandirTudo(true); });
+    m->addAction(QStringLiteral("&Contrair Tudo"), this, [this] { modelo_->expandirTudo(false); });
+    m->addSeparator();
+    m->addAction(QStringLiteral("&Selecionar Tudo"), this, &TfrmKemKemI1::selecionarTudo);
+    m->addAction(QStringLiteral("I&nverter Seleção"), this, &TfrmKemKemI1::inverterSelecao);
+}
+
+bool TfrmKemKemI1::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == grade()->viewport()
+        && (ev->type() == QEvent::MouseButtonDblClick || ev->type() == QEvent::MouseButtonPress)) {
+        auto *m = static_cast<QMouseEvent *>(ev);
+        const QModelIndex i = grade()->indexAt(m->position().toPoint());
+        if (i.isValid() && modelo_->tipo(i.row()) != ModeloDeclaracoes::Declaracao) {
+            const bool naSeta = (modelo_->tipo(i.row()) == ModeloDeclaracoes::Ano && i.column() == 0)
+                                || (modelo_->tipo(i.row()) == ModeloDeclaracoes::Mes && i.column() == 1);
+            if (ev->type() == QEvent::MouseButtonDblClick || naSeta) {
+                const int linha = i.row();
+                modelo_->alternar(linha);
+                selecionarLinha(linha);
+                return true;
+            }
+        }
+    }
+    if (obj == grade() && ev->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        const int linha = linhaAtual();
+        if (linha >= 0 && modelo_->tipo(linha) != ModeloDeclaracoes::Declaracao) {
+            const bool aberta = modelo_->expandida(linha);
+            if (((k->key() == Qt::Key_Right || k->key() == Qt::Key_Plus) && !aberta)
+                || ((k->key() == Qt::Key_Left || k->key() == Qt::Key_Minus) && aberta)
+                || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                modelo_->alternar(linha);
+                selecionarLinha(linha);
+                return true;
+            }
+        }
+    }
+    return TfrmBaseForm::eventFilter(obj, ev);
+}
+
+} // namespace kemst

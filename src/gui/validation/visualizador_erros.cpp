@@ -1,0 +1,224 @@
+#include "visualizador_erros.h"
+
+#include "campos.h"
+#include "inconsistencias.h"
+#include "registros.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kemst {
+
+namespace {
+
+QPointer<TfrmVErrosC1> &instancia()
+{
+    static QPointer<TfrmVErrosC1> j;
+    return j;
+}
+
+QIcon desenharIcone(int k)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    switch (k) {
+    case 0: // group: a folder
+        g.setPen(QColor(0xB0, 0x80, 0x10));
+        g.setBrush(QColor(0xF5, 0xC8, 0x42));
+        g.drawRect(1, 4, 14, 10);
+        g.drawRect(1, 2, 6, 3);
+        break;
+    case 1: // finding: a red mark
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0xC6, 0x28, 0x28));
+        g.drawEllipse(1, 1, 14, 14);
+        g.setPen(QPen(Qt::white, 2));
+        g.drawLine(5, 5, 11, 11);
+        g.drawLine(11, 5, 5, 11);
+        break;
+    default: // heading: a document
+        g.setPen(QColor(0x1F, 0x4E, 0x79));
+        g.setBrush(Qt::white);
+        g.drawRect(3, 1, 10, 14);
+        g.drawLine(5, 5, 11, 5);
+        g.drawLine(5, 8, 11, 8);
+        g.drawLine(5, 11, 9, 11);
+        break;
+    }
+    return QIcon(p);
+}
+
+} // namespace
+
+QIcon TfrmVErrosC1::icone(int k)
+{
+    static const QIcon icones[3] = {desenharIcone(0), desenharIcone(1), desenharIcone(2)};
+    return icones[std::clamp(k, 0, 2)];
+}
+
+TfrmVErrosC1 *TfrmVErrosC1::obter(TDMKEMST &dm, QWidget *pai)
+{
+    if (!instancia())
+        instancia() = new TfrmVErrosC1(dm, pai);
+    return instancia();
+}
+
+TfrmVErrosC1 *TfrmVErrosC1::existente() { return instancia(); }
+
+TfrmVErrosC1::TfrmVErrosC1(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Inconsistências"));
+    resize(720, 480);
+
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("Inconsistências encontradas:"), this));
+    arvore_ = new QTreeWidget(this);
+    arvore_->setObjectName(QStringLiteral("tvErros"));
+    arvore_->setHeaderHidden(true);
+    arvore_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    arvore_->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->addWidget(arvore_, 1);
+
+    nota_ = new QLabel(QStringLiteral("<b>ATENÇÃO:</b><br>Sem a resolução destes problemas, o arquivo de transmissão não "
+                                      "poderá ser gerado."),
+                       this);
+    nota_->setObjectName(QStringLiteral("lblNota"));
+    static_cast<QLabel *>(nota_)->setWordWrap(true);
+    l->addWidget(nota_);
+
+    auto *botoes = new QHBoxLayout;
+    ocultar_ = new QPushButton(QStringLiteral("&Ocultar"), this);
+    ocultar_->setObjectName(QStringLiteral("btnOcultar"));
+    auto *visualizar = new QPushButton(QStringLiteral("&Visualizar"), this);
+    visualizar->setObjectName(QStringLiteral("btnVisualizar"));
+    auto *imprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    imprimir->setObjectName(QStringLiteral("btnImprimir"));
+    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    botoes->addWidget(ocultar_);
+    botoes->addStretch();
+    botoes->addWidget(visualizar);
+    botoes->addWidget(imprimir);
+    botoes->addWidget(ok);
+    l->addLayout(botoes);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ocultar_, &QPushButton::clicked, this, &TfrmVErrosC1::alternarExpansao);
+    connect(visualizar, &QPushButton::clicked, this, [] {
+        if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
+            f(true);
+    });
+    connect(imprimir, &QPushButton::clicked, this, [] {
+        if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
+            f(false);
+    });
+}
+
+TfrmVErrosC1::~TfrmVErrosC1() { encerrar(); }
+
+void TfrmVErrosC1::encerrar()
+{
+    if (encerrado_)
+        return;
+    encerrado_ = true;
+    if (auto *store = CtrlInconsistencias())
+        store->Limpa();
+    if (instancia() == this)
+        instancia() = nullptr;
+}
+
+void TfrmVErrosC1::IncluiCabecalho(const QString &texto)
+{
+    cabecalho_ = new QTreeWidgetItem(arvore_, {texto});
+    QFont f = cabecalho_->font(0);
+    f.setBold(true);
+    cabecalho_->setFont(0, f);
+    cabecalho_->setIcon(0, icone(2));
+    grupo_ = nullptr;
+}
+
+void TfrmVErrosC1::IncluiGrupo(const QString &texto, int ic)
+{
+    auto *item = cabecalho_ ? new QTreeWidgetItem(cabecalho_, {texto}) : new QTreeWidgetItem(arvore_, {texto});
+    QFont f = item->font(0);
+    f.setBold(true);
+    item->setFont(0, f);
+    item->setIcon(0, icone(ic));
+    grupo_ = item;
+}
+
+void TfrmVErrosC1::IncluiItem(const QString &texto)
+{
+    QTreeWidgetItem *pai = grupo_ ? grupo_ : cabecalho_;
+    auto *item = pai ? new QTreeWidgetItem(pai, {texto}) : new QTreeWidgetItem(arvore_, {texto});
+    item->setIcon(0, icone(1));
+}
+
+void TfrmVErrosC1::CarregaInconsistencias(const QString &guf, const QString &gcgcte, const QString &gano,
+                                          const QString &gmes)
+{
+    TCtrlInconsistencias local;
+    TCtrlInconsistencias &store = CtrlInconsistencias() ? *CtrlInconsistencias() : local;
+    const ChaveDeclaracao chave{guf.toInt(), gcgcte, gmes.toInt(), gano.toInt()};
+    for (const LinhaArvore &l : kemst::CarregaInconsistencias(dm_, chave, store)) {
+        switch (l.tipo) {
+        case LinhaArvore::Cabecalho: IncluiCabecalho(l.texto); break;
+        case LinhaArvore::Grupo: IncluiGrupo(l.texto, 0); break;
+        case LinhaArvore::Item: IncluiItem(l.texto); break;
+        }
+    }
+    arvore_->expandAll();
+}
+
+void TfrmVErrosC1::definirModoArquivo(bool modo)
+{
+    modoArquivo_ = modo;
+    nota_->setVisible(!modo);
+}
+
+void TfrmVErrosC1::alternarExpansao()
+{
+    if (arvore_->topLevelItemCount() == 0)
+        return;
+    if (ocultar_->text() == QStringLiteral("&Ocultar")) {
+        ocultar_->setText(QStringLiteral("&Expandir"));
+        arvore_->collapseAll();
+    } else {
+        ocultar_->setText(QStringLiteral("&Ocultar"));
+        arvore_->expandAll();
+    }
+}
+
+void TfrmVErrosC1::showEvent(QShowEvent *ev)
+{
+    arvore_->expandAll();
+    ocultar_->setText(QStringLiteral("&Ocultar"));
+    QDialog::showEvent(ev);
+}
+
+void TfrmVErrosC1::closeEvent(QCloseEvent *ev)
+{
+    encerrar();
+    QDialog::closeEvent(ev);
+}
+
+void TfrmVErrosC1::done(int r)
+{
+    encerrar();
+    QDialog::done(r);
+}
+
+} // namespace kemst
