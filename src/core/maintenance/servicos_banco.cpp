@@ -4,6 +4,7 @@
 #include "firebird.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -98,29 +99,77 @@ public:
     ThrowStatusWrapper *status() { return &status_; }
 
     // Starts the action built in inicio() and reads the output until the service ends.
-    void executar(const SaidaLinha &saida)
+    // With ultimaLinha, the verbose output must reach the line that contains it: a backup
+    // file that breaks off makes the restore stop early and still end without an error.
+    void executar(const SaidaLinha &saida, const QString &ultimaLinha = {})
     {
+        bool chegouAoFim = ultimaLinha.isEmpty();
         chamar([&](ThrowStatusWrapper *st) { svc_->start(st, spb_->getBufferLength(st), spb_->getBuffer(st)); });
-        const unsigned char pedido[] = {isc_info_svc_line};
+        // The service may also ask for input (gbak asks for the next volume when a backup
+        // file breaks off); it gets none, which ends it with its error.
+        const unsigned char pedido[] = {isc_info_svc_stdin, isc_info_svc_line, isc_info_svc_running};
+        const unsigned char semEntrada[] = {isc_info_svc_line, 0, 0};
         // the reply buffer stays well under the 64 KiB the service interface accepts
         std::array<unsigned char, 16384> resposta{};
+        QStringList erros;
+        bool responderEntrada = false;
         for (;;) {
             chamar([&](ThrowStatusWrapper *st) {
-                svc_->query(st, 0, nullptr, sizeof pedido, pedido, unsigned(resposta.size()), resposta.data());
+                svc_->query(st, responderEntrada ? unsigned(sizeof semEntrada) : 0u, responderEntrada ? semEntrada : nullptr,
+                            sizeof pedido, pedido, unsigned(resposta.size()), resposta.data());
             });
-            // One line per reply; an empty line means the service has ended.
+            responderEntrada = false;
+            bool houveLinha = false, esperando = false, rodando = false;
             const unsigned char *p = resposta.data();
-            if (*p == isc_info_svc_timeout || *p == isc_info_data_not_ready)
-                continue;
-            if (*p != isc_info_svc_line)
+            const unsigned char *fim = p + resposta.size();
+            while (p < fim && *p != isc_info_end) {
+                const unsigned char item = *p++;
+                if (item == isc_info_svc_stdin) {
+                    if (fim - p < 4)
+                        break;
+                    if (isc_portable_integer(p, 4) > 0)
+                        responderEntrada = true;
+                    p += 4;
+                } else if (item == isc_info_svc_line) {
+                    if (fim - p < 2)
+                        break;
+                    const int n = int(isc_portable_integer(p, 2));
+                    p += 2;
+                    const int usar = int(std::min<std::ptrdiff_t>(n, fim - p));
+                    if (usar > 0) {
+                        houveLinha = true;
+                        const QString linha = QString::fromUtf8(reinterpret_cast<const char *>(p), usar);
+                        // Some failures end the service with a good status and only an
+                        // "ERROR:" line in its output.
+                        if (linha.contains(QStringLiteral("ERROR:")))
+                            erros << linha.mid(linha.indexOf(QStringLiteral("ERROR:")) + 6).trimmed();
+                        if (!chegouAoFim && linha.contains(ultimaLinha))
+                            chegouAoFim = true;
+                        if (saida)
+                            saida(linha);
+                    }
+                    p += usar;
+                } else if (item == isc_info_svc_running) {
+                    if (fim - p < 4)
+                        break;
+                    if (isc_portable_integer(p, 4) != 0)
+                        rodando = true;
+                    p += 4;
+                } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready || item == isc_info_truncated) {
+                    esperando = true;
+                } else {
+                    break;
+                }
+            }
+            // an empty line with no request for input: the service has ended
+            if (!houveLinha && !responderEntrada && !esperando && !rodando)
                 break;
-            const int n = int(isc_portable_integer(p + 1, 2));
-            if (n == 0)
-                break;
-            const int usar = std::min(n, int(resposta.size()) - 3);
-            if (saida)
-                saida(QString::fromUtf8(reinterpret_cast<const char *>(p + 3), usar));
         }
+        if (!erros.isEmpty())
+            throw banco::ErroBanco(erros.join(u'\n'), operacao_);
+        if (!chegouAoFim)
+            throw banco::ErroBanco(QStringLiteral("A operação foi interrompida antes do fim (arquivo de backup incompleto ou danificado)."),
+                                   operacao_);
     }
 
 private:
@@ -164,12 +213,12 @@ void backup(const QString &caminhoBanco, const QString &arquivoBackup, int opcoe
         b->insertTag(st, isc_action_svc_backup);
         b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
         b->insertString(st, isc_spb_bkp_file, nomeArquivo(arquivoBackup).constData());
-        if (verbose)
-            b->insertTag(st, isc_spb_verbose);
+        // always verbose: the last line tells that the backup went to the end
+        b->insertTag(st, isc_spb_verbose);
         if (opcoes)
             b->insertInt(st, isc_spb_options, opcoes);
     });
-    s.executar(saida);
+    s.executar(verbose ? saida : SaidaLinha(), QStringLiteral("closing file, committing, and finishing"));
 }
 
 void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int opcoes, bool verbose,
@@ -183,11 +232,11 @@ void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int op
         b->insertTag(st, isc_action_svc_restore);
         b->insertString(st, isc_spb_bkp_file, nomeArquivo(arquivoBackup).constData());
         b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
-        if (verbose)
-            b->insertTag(st, isc_spb_verbose);
+        // always verbose: the last line tells that the restore went to the end
+        b->insertTag(st, isc_spb_verbose);
         b->insertInt(st, isc_spb_options, opcoes);
     });
-    s.executar(saida);
+    s.executar(verbose ? saida : SaidaLinha(), QStringLiteral("finishing, closing, and going home"));
 }
 
 void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida, const Credenciais &cred)

@@ -43,7 +43,9 @@ enum OpcaoReparo {
 
 // Each call attaches to the service manager, starts the action, reads its output until
 // the end (every line goes to saida when verbose) and detaches. A failure of the action
-// raises banco::ErroBanco with the server's text.
+// raises banco::ErroBanco with the server's text. Backup and restore always run verbose
+// inside, because a restore from a backup file that breaks off ends without an error and
+// only its output tells that it stopped early.
 void backup(const QString &caminhoBanco, const QString &arquivoBackup, int opcoes, bool verbose,
             const SaidaLinha &saida, const Credenciais &cred = credenciaisPadrao());
 void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int opcoes, bool verbose,
