@@ -511,9 +511,20 @@ bool TfrmKemKemI1::focadaEhDeclaracao() const { return modelo_->declaracao(linha
 
 bool TfrmKemKemI1::primeiraSelecionadaEhGuia() const { return !linhasSelecionadas().isEmpty() && focadaEhDeclaracao(); }
 
+void TfrmKemKemI1::expandirTudo(bool expandir)
+{
+    const int d = modelo_->declaracao(linhaAtual());
+    const std::optional<ChaveDeclaracao> focada =
+        d >= 0 ? std::optional<ChaveDeclaracao>(modelo_->declaracoes()[d].chave) : std::nullopt;
+    modelo_->expandirTudo(expandir);
+    const int linha = focada ? modelo_->linhaDe(*focada) : -1;
+    if (linha >= 0)
+        selecionarLinha(linha);
+}
+
 void TfrmKemKemI1::selecionarTudo()
 {
-    modelo_->expandirTudo(true);
+    expandirTudo(true);
     QItemSelection s;
     for (int k = 0; k < modelo_->rowCount(); ++k)
         if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao)
@@ -655,8 +666,8 @@ void TfrmKemKemI1::extraItens(QMenu *m)
     m->addAction(QStringLiteral("&Imprimir"), this, &TfrmKemKemI1::imprimir)->setVisible(decl);
     m->addAction(QStringLiteral("&Validar Guia"), this, &TfrmKemKemI1::validarGuia)->setVisible(decl);
     m->addSeparator();
-    m->addAction(QStringLiteral("Expandir &Tudo"), this, [this] { modelo_->expandirTudo(true); });
-    m->addAction(QStringLiteral("&Contrair Tudo"), this, [this] { modelo_->expandirTudo(false); });
+    m->addAction(QStringLiteral("Expandir &Tudo"), this, [this] { expandirTudo(true); });
+    m->addAction(QStringLiteral("&Contrair Tudo"), this, [this] { expandirTudo(false); });
     m->addSeparator();
     m->addAction(QStringLiteral("&Selecionar Tudo"), this, &TfrmKemKemI1::selecionarTudo);
     m->addAction(QStringLiteral("I&nverter Seleção"), this, &TfrmKemKemI1::inverterSelecao);

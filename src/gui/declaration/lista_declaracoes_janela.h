@@ -79,6 +79,7 @@ public:
     QVector<ChaveDeclaracao> selecionadas() const;
     void focar(const ChaveDeclaracao &c);
     void selecionarTudo();
+    void expandirTudo(bool expandir);
     void inverterSelecao();
 
     // Filter panel.

@@ -1,0 +1,577 @@
+// The declaration windows driven through their widgets, along the life of a declaration.
+#include "ambiente_teste.h"
+#include "anexos_janelas.h"
+#include "auxiliares.h"
+#include "cadastro_contribuinte.h"
+#include "cadastro_declarante.h"
+#include "caixas.h"
+#include "calculos.h"
+#include "campos.h"
+#include "declaracao_atual.h"
+#include "dmkemst.h"
+#include "editor_declaracao.h"
+#include "identificadores.h"
+#include "inconsistencias.h"
+#include "lista_declaracoes_janela.h"
+#include "nova_declaracao_janela.h"
+#include "vencimentos_janela.h"
+#include "visualizador_erros.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace kemst;
+
+namespace {
+
+const QString IE_SP = QStringLiteral("110042490114");
+const QString IE_SP2 = QStringLiteral("123456785016");
+constexpr int SP = 35;
+
+class JanelasDeclaracao : public teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        usarBanco();
+        dm();
+        carregarEstados(dm().estados());
+        definirCtrlInconsistencias(&store);
+        // the registers, as the user fills them
+        EntradaContribuinte c{QStringLiteral("SP"), IE_SP, QStringLiteral("11222333000181"), QStringLiteral("Comercial Andrade Ltda"),
+                              QStringLiteral("Rua das Flores, 10"), QStringLiteral("Campinas"), QStringLiteral("SP"),
+                              QStringLiteral("13010100"), QStringLiteral("19"), QStringLiteral("32345678")};
+        ASSERT_FALSE(SalvarContribuinte(dm(), c).has_value());
+        EntradaDeclarante d{QStringLiteral("52998224725"), QStringLiteral("Maria Souza"), QStringLiteral("Contadora"),
+                            QStringLiteral("19"), QStringLiteral("32101234"), {}, {}, QStringLiteral("maria@empresa.com.br")};
+        ASSERT_FALSE(SalvarDeclarante(dm(), d).has_value());
+        interacao.registros.clear();
+    }
+    void TearDown() override
+    {
+        definirExibidorModal({});
+        definirCtrlInconsistencias(nullptr);
+        AmbienteTeste::TearDown();
+    }
+
+    void outroContribuinte(int uf, const QString &ie)
+    {
+        Contribuinte c;
+        c.uffav = uf;
+        c.cgcte = ie;
+        c.cnpj = 11222333000181;
+        c.nome = QStringLiteral("Filial");
+        c.endereco = QStringLiteral("Rua B, 2");
+        c.municipio = QStringLiteral("Cidade");
+        c.uf = SP;
+        dm().contInsert(c);
+        dm().commit();
+    }
+
+    // Creates the declaration through the dialog; returns the dialog's messages.
+    QStringList criarPeloDialogo(const QString &uf, const QString &ie, const QString &mes, const QString &ano, bool *criada = nullptr)
+    {
+        TfrmKemKemI2 d(dm());
+        auto escolher = [](QComboBox *c, const QString &t) { c->setCurrentIndex(c->findText(t)); };
+        escolher(d.uf(), uf);
+        d.escolherUF(d.uf()->currentIndex());
+        escolher(d.inscricao(), ie);
+        escolher(d.mes(), mes);
+        escolher(d.ano(), ano);
+        interacao.registros.clear();
+        d.btnOKClick();
+        if (criada)
+            *criada = d.criada() != nullptr;
+        return interacao.textos();
+    }
+
+    ChaveDeclaracao chaveSP(int mes, int ano) const { return ChaveDeclaracao{SP, IE_SP, mes, ano}; }
+
+    void inserir(const ChaveDeclaracao &c, const QString &gerada = {}, const QString &inconsistente = QStringLiteral("S"))
+    {
+        Declaracao d;
+        d.chave = c;
+        d.data = QStringLiteral("01012020");
+        d.cpfDeclarante = 52998224725;
+        d.cnpjContribuinte = 11222333000181;
+        d.inconsistente = inconsistente;
+        dm().kemstInsert(d);
+        if (!gerada.isEmpty())
+            dm().updateGeradas(c, gerada);
+        dm().commit();
+    }
+
+    static void mostrar(QWidget &w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    // Types into an amount box and leaves it.
+    static void digitar(QLineEdit *e, const QString &t, QWidget *depois)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, t);
+        depois->setFocus();
+    }
+
+    TCtrlInconsistencias store;
+};
+
+} // namespace
+
+TEST_F(JanelasDeclaracao, NovaDeclaracaoChecaPeriodoDuplicidadeEPerguntasDoQX)
+{
+    outroContribuinte(43, QStringLiteral("0960000001"));
+
+    // each state lists only its own registrations
+    {
+        TfrmKemKemI2 d(dm());
+        ASSERT_EQ(d.uf()->count(), 2);
+        d.uf()->setCurrentIndex(d.uf()->findText(QStringLiteral("SP")));
+        d.escolherUF(d.uf()->currentIndex());
+        EXPECT_TRUE(d.inscricao()->isEnabled());
+        ASSERT_EQ(d.inscricao()->count(), 1);
+        EXPECT_EQ(d.inscricao()->itemText(0), IE_SP);
+        // nothing chosen: the month is asked first
+        interacao.registros.clear();
+        d.btnOKClick();
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_EQ(interacao.registros[0].texto, QStringLiteral("O mês do Período de Referência deve ser válido."));
+        EXPECT_EQ(interacao.registros[0].titulo, QStringLiteral("Atenção"));
+    }
+
+    EXPECT_EQ(criarPeloDialogo(QStringLiteral("SP"), IE_SP, QStringLiteral("04"), QStringLiteral("2015")),
+              QStringList{QStringLiteral("O período de referência deve ser a partir de 05/2015.\rVerifique e tente novamente. ")});
+    EXPECT_FALSE(dm().kemstExists(chaveSP(4, 2015)));
+
+    bool criada = false;
+    EXPECT_TRUE(criarPeloDialogo(QStringLiteral("SP"), IE_SP, QStringLiteral("05"), QStringLiteral("2016"), &criada).isEmpty());
+    EXPECT_TRUE(criada);
+    const auto d = dm().kemstSelect(chaveSP(5, 2016));
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->inconsistente, QStringLiteral("S"));
+    EXPECT_EQ(d->cpfDeclarante, 52998224725);
+
+    EXPECT_EQ(criarPeloDialogo(QStringLiteral("SP"), IE_SP, QStringLiteral("05"), QStringLiteral("2016"), &criada),
+              QStringList{QStringLiteral("KEM-ST já cadastrada no sistema. Verifique e tente novamente.     ")});
+    EXPECT_FALSE(criada);
+
+    // the home state: a registration out of pattern is asked about; No keeps the dialog
+    outroContribuinte(CodigoUFQX, QStringLiteral("900000001"));
+    interacao.responder(false);
+    const QStringList qx = criarPeloDialogo(QStringLiteral("QX"), QStringLiteral("900000001"), QStringLiteral("06"),
+                                            QStringLiteral("2015"), &criada);
+    ASSERT_EQ(qx.size(), 1);
+    EXPECT_TRUE(qx[0].startsWith(QStringLiteral("Todas as Inscrições Estaduais para o estado do QX para períodos anteriores")));
+    EXPECT_FALSE(criada);
+    EXPECT_FALSE(dm().kemstExists(ChaveDeclaracao{CodigoUFQX, QStringLiteral("900000001"), 6, 2015}));
+}
+
+TEST_F(JanelasDeclaracao, EditorRecalculaPerguntaAvisaDatasESemMovimento)
+{
+    inserir(chaveSP(8, 2016));
+    inserir(chaveSP(9, 2016));
+    struct Caso {
+        int mes;
+        QString recolher, credito;
+    };
+    // deductions 120 against 100 withheld and 50 passed on: paid in full before 09/2016,
+    // offset from then on
+    for (const Caso &c : {Caso{8, QStringLiteral("50,00"), QStringLiteral("20,00")},
+                          Caso{9, QStringLiteral("30,00"), QStringLiteral("0,00")}}) {
+        DeclaracaoAtual atual(dm());
+        ASSERT_TRUE(atual.carregar(chaveSP(c.mes, 2016)));
+        TfrmKemKemI3 e(atual, true);
+        mostrar(e);
+        EXPECT_EQ(e.focusWidget(), e.semMovimento());
+        e.paginas()->setCurrentIndex(TfrmKemKemI3::PagValores);
+        digitar(e.valor(13), QStringLiteral("100"), e.valor(19));
+        digitar(e.valor(19), QStringLiteral("50"), e.valor(16));
+        digitar(e.valor(16), QStringLiteral("120"), e.valor(7));
+        EXPECT_EQ(e.valor(21)->text(), c.recolher) << c.mes;
+        EXPECT_EQ(e.valor(20)->text(), c.credito) << c.mes;
+        EXPECT_EQ(e.valor(13)->text(), QStringLiteral("100,00"));
+        // refused keys never reach an amount
+        digitar(e.valor(17), QStringLiteral("-5e"), e.valor(7));
+        EXPECT_EQ(e.valor(17)->text(), QStringLiteral("5,00"));
+        e.reject();
+    }
+
+    // a new declaration 05/2016: date warnings, the IPI question once, no movement
+    bool criada = false;
+    DeclaracaoAtual atual(dm());
+    {
+        TfrmKemKemI2 d(dm());
+        criarPeloDialogo(QStringLiteral("SP"), IE_SP, QStringLiteral("05"), QStringLiteral("2016"), &criada);
+        ASSERT_TRUE(criada);
+    }
+    ASSERT_TRUE(atual.carregar(chaveSP(5, 2016)));
+    TfrmKemKemI3 e(atual, false);
+    mostrar(e);
+    EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtPeriodo"))->text(), QStringLiteral("05/2016"));
+    EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtSiglaUF"))->text(), QStringLiteral("SP"));
+    EXPECT_TRUE(e.botao(QStringLiteral("btnAnexoEC87"))->isEnabled());
+
+    struct CasoData {
+        QString data, mensagem;
+    };
+    const std::vector<CasoData> datas = {
+        {QStringLiteral("30042016"),
+         QStringLiteral("Data anterior ao período da guia. Verifique e tente novamente. \r\rData entrada: 30/04/2016\rPeríodo da Guia: 5/2016")},
+        {QStringLiteral("31052022"), QString()},
+        {QStringLiteral("01062022"), QStringLiteral("A Data da declaração superou o limite permitido.\r\rData limite: 05/2022")},
+    };
+    for (const CasoData &c : datas) {
+        interacao.registros.clear();
+        e.caixaData()->setFocus();
+        e.caixaData()->selectAll();
+        QTest::keyClick(e.caixaData(), Qt::Key_Delete);
+        QTest::keyClicks(e.caixaData(), c.data);
+        e.semMovimento()->setFocus();
+        if (c.mensagem.isEmpty()) {
+            EXPECT_TRUE(interacao.registros.empty()) << c.data.toStdString();
+        } else {
+            ASSERT_EQ(interacao.registros.size(), 1u) << c.data.toStdString();
+            EXPECT_EQ(interacao.registros[0].texto, c.mensagem);
+            EXPECT_EQ(e.focusWidget(), e.caixaData());
+        }
+    }
+
+    // the cursor stays in "Data" until it holds an accepted date
+    e.caixaData()->setText(QStringLiteral("31/05/2022"));
+    e.semMovimento()->setFocus();
+    e.paginas()->setCurrentIndex(TfrmKemKemI3::PagValores);
+    interacao.registros.clear();
+    interacao.responder(true);
+    digitar(e.valor(7), QStringLiteral("100"), e.valor(8));
+    digitar(e.valor(8), QStringLiteral("200"), e.valor(9));
+    ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+    EXPECT_EQ(interacao.registros[0].texto, QStringLiteral("Você confirma que o Valor do IPI é superior ao Valor dos Produtos?"));
+    digitar(e.valor(8), QStringLiteral("300"), e.valor(9));
+    EXPECT_EQ(interacao.registros.size(), 1u);
+
+    // no movement with amounts: asked; Yes zeroes them
+    interacao.registros.clear();
+    interacao.responder(true);
+    e.paginas()->setCurrentIndex(TfrmKemKemI3::PagIdentificacao);
+    e.semMovimento()->click();
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].foiPergunta);
+    EXPECT_TRUE(e.semMovimento()->isChecked());
+    EXPECT_EQ(e.valor(7)->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(e.valor(8)->text(), QStringLiteral("0,00"));
+
+    // the findings page of a declaration not yet saved
+    e.paginas()->setCurrentIndex(TfrmKemKemI3::PagInconsistencias);
+    ASSERT_EQ(e.arvore()->topLevelItemCount(), 1);
+    EXPECT_EQ(e.arvore()->topLevelItem(0)->text(0), QStringLiteral("KEM-ST  -  UF: SP  -  IE: 110042490114  -  Período: 05/2016"));
+    ASSERT_EQ(e.arvore()->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(e.arvore()->topLevelItem(0)->child(0)->text(0), QStringLiteral("KEM-ST não validada. Clique em Salvar para validar."));
+    e.reject();
+}
+
+TEST_F(JanelasDeclaracao, SemMovimentoNumaDeclaracaoVaziaMarcaSemPergunta)
+{
+    inserir(chaveSP(3, 2016));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 e(atual, true);
+    e.semMovimento()->click();
+    EXPECT_TRUE(interacao.registros.empty());
+    EXPECT_TRUE(e.semMovimento()->isChecked());
+    EXPECT_EQ(atual.dados.semMovimento, QStringLiteral("S"));
+    e.reject();
+}
+
+TEST_F(JanelasDeclaracao, AnexoIRecusaCadaFalhaComOCursorNaColunaESalvaNaTransacaoDoEditor)
+{
+    ASSERT_TRUE(ValidaInscricaoEstadual(IE_SP2, QStringLiteral("SP")));
+    inserir(chaveSP(3, 2016));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemAnxI1 w(atual, 1, &editor);
+    mostrar(w);
+    EXPECT_TRUE(w.botao(QStringLiteral("btnNovo"))->isEnabled());
+    EXPECT_FALSE(w.botao(QStringLiteral("btnSalvar"))->isEnabled());
+
+    w.btnNovoClick();
+    EXPECT_TRUE(w.emDigitacao());
+    EXPECT_TRUE(w.botao(QStringLiteral("btnSalvar"))->isEnabled());
+    EXPECT_FALSE(w.botao(QStringLiteral("btnExcluir"))->isEnabled());
+    // the invoice number is filled with zeros when typed; "-" is refused in the number
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1-23"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(w.texto(0, 0), QStringLiteral("000000123"));
+    EXPECT_EQ(w.colunaAtual(), 1);
+
+    struct Caso {
+        QString ie, data, valor, mensagem;
+        int coluna;
+    };
+    const std::vector<Caso> casos = {
+        {QString(), QString(), QString(),
+         QStringLiteral("Todos os campos abaixo devem ser preenchidos:\r- Inscrição Estadual\r- Data de Emissão\r- Valor ICMS-ST de Devolução"), 0},
+        {QStringLiteral("123"), QStringLiteral("01/03/2016"), QStringLiteral("10,00"),
+         QStringLiteral("A Inscrição Estadual está incorreta. Verifique e tente novamente.     "), 2},
+        {IE_SP2, QStringLiteral("15/04/2016"), QStringLiteral("10,00"),
+         QStringLiteral("A Data de Emissão da nota fiscal não pode ser posterior ao período de referência da KEM-ST.     "), 3},
+        {IE_SP2, QStringLiteral("31/12/2010"), QStringLiteral("10,00"),
+         QStringLiteral("A Data de Emissão não pode ser inferior a 01/2011. Verifique e tente novamente."), 3},
+        {IE_SP2, QStringLiteral("31/03/2016"), QStringLiteral("0,00"),
+         QStringLiteral("O Valor deve ser maior do que zero. Verifique e tente novamente.    "), 4},
+    };
+    for (const Caso &c : casos) {
+        w.definirTexto(0, 2, c.ie);
+        w.definirTexto(0, 3, c.data);
+        w.definirTexto(0, 4, c.valor);
+        interacao.registros.clear();
+        w.btbtnSalvarClick();
+        ASSERT_EQ(interacao.registros.size(), 1u) << c.mensagem.toStdString();
+        EXPECT_EQ(interacao.registros[0].texto, c.mensagem);
+        EXPECT_EQ(w.colunaAtual(), c.coluna) << c.mensagem.toStdString();
+        EXPECT_TRUE(w.emDigitacao());
+    }
+    w.definirTexto(0, 3, QStringLiteral("01/01/2011"));
+    w.definirTexto(0, 4, QStringLiteral("100,00"));
+    interacao.registros.clear();
+    w.btbtnSalvarClick();
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'|').toStdString();
+    EXPECT_FALSE(w.emDigitacao());
+    EXPECT_EQ(w.total()->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(atual.dados.devolucao, Dinheiro::deReais(100));
+
+    // same number, registration and date with another series: a duplicate
+    w.btnNovoClick();
+    for (int c = 0; c < 5; ++c)
+        w.definirTexto(1, c, QStringList{QStringLiteral("000000123"), QStringLiteral("2"), IE_SP2, QStringLiteral("01/01/2011"),
+                                         QStringLiteral("5,00")}[c]);
+    interacao.registros.clear();
+    w.btbtnSalvarClick();
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("Já existe um registro neste Anexo com os dados abaixo:")));
+    EXPECT_EQ(w.colunaAtual(), 0);
+    w.btnCancelarClick();
+    EXPECT_EQ(w.linhas(), 1);
+
+    // the editor shows the carried total; cancelling it undoes the line
+    w.close();
+    editor.mostrarDados();
+    EXPECT_EQ(editor.valor(14)->text(), QStringLiteral("100,00"));
+    editor.reject();
+    EXPECT_TRUE(dm().anxSelect(1, chaveSP(3, 2016)).isEmpty());
+    EXPECT_TRUE(dm().kemstExists(chaveSP(3, 2016)));
+}
+
+TEST_F(JanelasDeclaracao, AnexoIIIEVencimentosChecamESalvamNaOrdem)
+{
+    inserir(chaveSP(5, 2017));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(5, 2017)));
+    TfrmKemKemI3 editor(atual, true);
+
+    TfrmKemAnxI3 a3(atual, &editor);
+    mostrar(a3);
+    a3.btnNovoClick();
+    a3.definirTexto(0, 0, IE_SP2);
+    a3.definirTexto(0, 1, QStringLiteral("100,00"));
+    a3.definirTexto(0, 2, QStringLiteral("100,00"));
+    interacao.registros.clear();
+    a3.btbtnSalvarClick();
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(a3.colunaAtual(), 1);
+    a3.definirTexto(0, 1, QStringLiteral("0,00"));
+    a3.definirTexto(0, 2, QStringLiteral("5,00"));
+    a3.btbtnSalvarClick();
+    EXPECT_FALSE(a3.emDigitacao());
+    EXPECT_EQ(a3.total(1)->text(), QStringLiteral("5,00"));
+    a3.close();
+
+    TfrmKemKemI4 v(atual, &editor);
+    mostrar(v);
+    EXPECT_EQ(v.icms(0)->text(), QStringLiteral("0,00"));
+    // a date in a month before the period is refused when left
+    interacao.registros.clear();
+    v.data(1)->setFocus();
+    QTest::keyClicks(v.data(1), QStringLiteral("30042017"));
+    v.icms(1)->setFocus();
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].texto,
+              QStringLiteral("A data informada é anterior ao período da Guia.\rVerifique e tente novamente.\r\rData informada: 30/04/2017\rPeríodo da Guia: 05/2017"));
+    v.data(1)->setText(QStringLiteral("10/06/2017"));
+    digitar(v.icms(1), QStringLiteral("100"), v.fcp(1));
+    digitar(v.fcp(1), QStringLiteral("7"), v.icms(2));
+    EXPECT_EQ(v.total()->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(v.totalFcp()->text(), QStringLiteral("7,00"));
+    // an amount without a date is dropped; No to the total question saves
+    v.icms(3)->setText(QStringLiteral("9,00"));
+    interacao.registros.clear();
+    interacao.responder(false);
+    v.btnSalvarClick();
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].foiPergunta);
+    EXPECT_EQ(v.result(), int(QDialog::Accepted));
+    const auto rows = dm().vencSelectNaOrdemGravada(chaveSP(5, 2017));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].dataVencimento, QStringLiteral("10062017"));
+    // reopening puts the date in the first box
+    TfrmKemKemI4 v2(atual, &editor);
+    EXPECT_EQ(v2.data(0)->text(), QStringLiteral("10/06/2017"));
+    EXPECT_EQ(v2.icms(0)->text(), QStringLiteral("100,00"));
+
+    // saving the editor keeps them; the findings tree follows the stored findings
+    ASSERT_TRUE(editor.btnSalvarClick());
+    EXPECT_EQ(editor.paginas()->currentIndex(), int(TfrmKemKemI3::PagInconsistencias));
+    TCtrlInconsistencias outro;
+    const QVector<LinhaArvore> esperado = InconsistenciasDoEditor(dm(), chaveSP(5, 2017), true, outro);
+    ASSERT_EQ(editor.arvore()->topLevelItemCount(), 1);
+    int n = 0;
+    for (QTreeWidgetItemIterator it(editor.arvore()); *it; ++it, ++n) {
+        ASSERT_LT(n, esperado.size());
+        EXPECT_EQ((*it)->text(0), esperado[n].texto);
+        EXPECT_EQ((*it)->parent() == nullptr, esperado[n].tipo == LinhaArvore::Cabecalho);
+    }
+    EXPECT_EQ(n, esperado.size());
+    EXPECT_EQ(store.Quantidade(), outro.Quantidade());
+    const auto salva = dm().kemstSelect(chaveSP(5, 2017));
+    EXPECT_EQ(salva->inconsistente, esperado.size() > 2 ? QStringLiteral("S") : QStringLiteral("N"));
+    editor.reject();
+    EXPECT_EQ(dm().vencSelect(chaveSP(5, 2017)).size(), 1);
+    EXPECT_EQ(dm().anx3Select(chaveSP(5, 2017)).size(), 1);
+}
+
+TEST_F(JanelasDeclaracao, ListaAgrupaOrdenaFiltraExcluiEValida)
+{
+    inserir(chaveSP(12, 2016));
+    inserir(chaveSP(1, 2017), QStringLiteral("05022017"));
+    inserir(chaveSP(2, 2017));
+    outroContribuinte(43, QStringLiteral("0960000001"));
+    inserir(ChaveDeclaracao{43, QStringLiteral("0960000001"), 2, 2017});
+    // a line of Annex 1 and a due date of 02/2017 go with it when it is deleted
+    dm().anxInsert(1, LinhaAnexo12{chaveSP(2, 2017), QStringLiteral("000000001"), QStringLiteral("1"), IE_SP2,
+                                   QStringLiteral("01022017"), Dinheiro::deReais(3)});
+    dm().vencInsert(Vencimento{chaveSP(2, 2017), QStringLiteral("10032017"), Dinheiro::deReais(3), Dinheiro()});
+    dm().commit();
+
+    TfrmKemKemI1 l(dm());
+    mostrar(l);
+    ModeloDeclaracoes *m = l.modeloDeclaracoes();
+    // 2017 open with its first month, 2016 closed; the first declaration is focused
+    ASSERT_GE(m->rowCount(), 4);
+    EXPECT_EQ(m->texto(0, 0), QStringLiteral("2017"));
+    EXPECT_EQ(m->texto(1, 1), QStringLiteral("Fevereiro"));
+    EXPECT_EQ(m->texto(2, 2), QStringLiteral("SP"));
+    EXPECT_EQ(m->texto(3, 2), QStringLiteral("RS"));
+    EXPECT_EQ(l.linhaAtual(), 2);
+    EXPECT_EQ(m->data(m->index(2, 7), Qt::ToolTipRole).toString(), QStringLiteral("Inconsistente"));
+
+    // "Ano" once: 2016 first; "UF Fav." twice: states descending within the month
+    l.clicarCabecalho(0);
+    EXPECT_EQ(m->texto(0, 0), QStringLiteral("2016"));
+    l.clicarCabecalho(0);
+    l.clicarCabecalho(2);
+    l.clicarCabecalho(2);
+    l.focar(chaveSP(2, 2017));
+    EXPECT_EQ(m->texto(2, 2), QStringLiteral("RS"));
+    EXPECT_EQ(m->texto(3, 2), QStringLiteral("SP"));
+
+    // only the generated ones
+    l.filtroMarca(1, false)->setChecked(false);
+    l.aplicarFiltro();
+    EXPECT_EQ(m->declaracoes().size(), 1);
+    EXPECT_EQ(m->declaracoes()[0].chave, chaveSP(1, 2017));
+    EXPECT_FALSE(l.botaoLimparFiltro()->styleSheet().isEmpty());
+    l.limparFiltro();
+    EXPECT_EQ(m->declaracoes().size(), 4);
+    EXPECT_TRUE(l.filtroMarca(1, false)->isChecked());
+
+    // opening two lines is refused
+    l.selecionarTudo();
+    EXPECT_EQ(l.selecionadas().size(), 4);
+    interacao.registros.clear();
+    l.abrir();
+    EXPECT_EQ(interacao.textos(),
+              QStringList{QStringLiteral("Para fazer a alteração apenas um registro deve estar selecionado.     ")});
+
+    // deleting one declaration takes its annex lines and due dates with it
+    l.focar(chaveSP(2, 2017));
+    interacao.registros.clear();
+    interacao.responder(true);
+    l.excluir();
+    EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("1 KEM-ST(s) selecionada(s). Deseja excluir?    ")});
+    EXPECT_FALSE(dm().kemstExists(chaveSP(2, 2017)));
+    EXPECT_TRUE(dm().anxSelect(1, chaveSP(2, 2017)).isEmpty());
+    EXPECT_TRUE(dm().vencSelect(chaveSP(2, 2017)).isEmpty());
+    EXPECT_EQ(m->declaracoes().size(), 3);
+
+    // validating the selection: the viewer lists each inconsistent declaration
+    QStringList cabecalhos;
+    definirExibidorModal([&](QDialog &d) {
+        if (auto *v = qobject_cast<TfrmVErrosC1 *>(&d))
+            for (int k = 0; k < v->arvore()->topLevelItemCount(); ++k)
+                cabecalhos << v->arvore()->topLevelItem(k)->text(0);
+        return int(QDialog::Accepted);
+    });
+    l.selecionarTudo();
+    interacao.registros.clear();
+    l.validarGuia();
+    EXPECT_EQ(cabecalhos.size(), 3);
+    EXPECT_EQ(cabecalhos.value(0), QStringLiteral("KEM-ST  -  UF: RS  -  IE: 0960000001  -  Período: 02/2017"));
+    EXPECT_EQ(TfrmVErrosC1::existente(), nullptr);
+    EXPECT_EQ(store.Quantidade(), 0);
+    EXPECT_FALSE(l.barraProgresso()->isVisible());
+    EXPECT_EQ(m->declaracoes()[0].inconsistente, QStringLiteral("S"));
+}
+
+TEST_F(JanelasDeclaracao, VisualizadorAgrupaOcultaEExpande)
+{
+    inserir(chaveSP(6, 2016));
+    for (auto [codigo, extra] : {std::pair{101, ""}, {310, ""}, {404, "123456"}, {369, ""}})
+        dm().errosInsert(chaveSP(6, 2016), codigo, QString::fromLatin1(extra));
+    dm().commit();
+    TfrmVErrosC1 *v = TfrmVErrosC1::obter(dm());
+    v->CarregaInconsistencias(QString::number(SP), IE_SP, QStringLiteral("2016"), QStringLiteral("6"));
+    QTreeWidgetItem *cab = v->arvore()->topLevelItem(0);
+    ASSERT_NE(cab, nullptr);
+    ASSERT_EQ(cab->childCount(), 4);
+    const QString t404 = dm().selectMsg(404).value_or(QString());
+    EXPECT_EQ(cab->child(0)->text(0), dm().selectMsg(1).value_or(QString()));
+    EXPECT_EQ(cab->child(1)->text(0), dm().selectMsg(3).value_or(QString()));
+    EXPECT_EQ(cab->child(2)->child(0)->text(0), t404 + QStringLiteral(" IE no Anexo: 123456"));
+    EXPECT_EQ(cab->child(3)->text(0), dm().selectMsg(3).value_or(QString()));
+    EXPECT_TRUE(cab->font(0).bold());
+    EXPECT_EQ(store.Quantidade(), 9);
+    v->show();
+    EXPECT_TRUE(cab->isExpanded());
+    v->alternarExpansao();
+    EXPECT_EQ(v->botaoOcultar()->text(), QStringLiteral("&Expandir"));
+    EXPECT_FALSE(cab->isExpanded());
+    v->alternarExpansao();
+    EXPECT_EQ(v->botaoOcultar()->text(), QStringLiteral("&Ocultar"));
+    EXPECT_TRUE(cab->child(2)->isExpanded());
+    v->close();
+    EXPECT_EQ(store.Quantidade(), 0);
+    EXPECT_EQ(TfrmVErrosC1::existente(), nullptr);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
