@@ -14,7 +14,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <vector>
 
@@ -278,8 +277,8 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
         p.linha(QStringLiteral(" Arquivo da Cópia de Segurança gerado com sucesso."));
         p.linha(QStringLiteral(" Compactando o arquivo, aguarde..."));
         p.barra(0);
+        // the window repaints its list here before the archive work starts
         p.eventos();
-        QThread::msleep(100);
 
         arquivo_copia::criar(arquivo, entrada, nomeEntradaCopia(destino), comentarioCopia());
 

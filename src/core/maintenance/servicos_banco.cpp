@@ -105,14 +105,25 @@ public:
     {
         bool chegouAoFim = ultimaLinha.isEmpty();
         chamar([&](ThrowStatusWrapper *st) { svc_->start(st, spb_->getBufferLength(st), spb_->getBuffer(st)); });
-        // The service may also ask for input (gbak asks for the next volume when a backup
-        // file breaks off); it gets none, which ends it with its error.
-        const unsigned char pedido[] = {isc_info_svc_stdin, isc_info_svc_line, isc_info_svc_running};
+        // Output is read in blocks (fewer round trips than one line per call) until the
+        // service stops running. Should it ask for input, it gets none.
+        const unsigned char pedido[] = {isc_info_svc_to_eof, isc_info_svc_running};
         const unsigned char semEntrada[] = {isc_info_svc_line, 0, 0};
         // the reply buffer stays well under the 64 KiB the service interface accepts
         std::array<unsigned char, 16384> resposta{};
         QStringList erros;
         bool responderEntrada = false;
+        QByteArray pendente;
+        auto tratar = [&](const QString &linha) {
+            // Some failures end the service with a good status and only an "ERROR:" line
+            // in its output.
+            if (linha.contains(QStringLiteral("ERROR:")))
+                erros << linha.mid(linha.indexOf(QStringLiteral("ERROR:")) + 6).trimmed();
+            if (!chegouAoFim && linha.contains(ultimaLinha))
+                chegouAoFim = true;
+            if (saida)
+                saida(linha);
+        };
         for (;;) {
             chamar([&](ThrowStatusWrapper *st) {
                 svc_->query(st, responderEntrada ? unsigned(sizeof semEntrada) : 0u, responderEntrada ? semEntrada : nullptr,
@@ -130,7 +141,7 @@ public:
                     if (isc_portable_integer(p, 4) > 0)
                         responderEntrada = true;
                     p += 4;
-                } else if (item == isc_info_svc_line) {
+                } else if (item == isc_info_svc_line || item == isc_info_svc_to_eof) {
                     if (fim - p < 2)
                         break;
                     const int n = int(isc_portable_integer(p, 2));
@@ -138,15 +149,14 @@ public:
                     const int usar = int(std::min<std::ptrdiff_t>(n, fim - p));
                     if (usar > 0) {
                         houveLinha = true;
-                        const QString linha = QString::fromUtf8(reinterpret_cast<const char *>(p), usar);
-                        // Some failures end the service with a good status and only an
-                        // "ERROR:" line in its output.
-                        if (linha.contains(QStringLiteral("ERROR:")))
-                            erros << linha.mid(linha.indexOf(QStringLiteral("ERROR:")) + 6).trimmed();
-                        if (!chegouAoFim && linha.contains(ultimaLinha))
-                            chegouAoFim = true;
-                        if (saida)
-                            saida(linha);
+                        pendente.append(reinterpret_cast<const char *>(p), usar);
+                        // whole lines go on; a piece without its end waits for the next reply
+                        qsizetype ini = 0, nl;
+                        while ((nl = pendente.indexOf('\n', ini)) >= 0) {
+                            tratar(QString::fromUtf8(pendente.constData() + ini, nl - ini));
+                            ini = nl + 1;
+                        }
+                        pendente.remove(0, ini);
                     }
                     p += usar;
                 } else if (item == isc_info_svc_running) {
@@ -161,10 +171,12 @@ public:
                     break;
                 }
             }
-            // an empty line with no request for input: the service has ended
+            // no output and no request for input: the service has ended
             if (!houveLinha && !responderEntrada && !esperando && !rodando)
                 break;
         }
+        if (!pendente.isEmpty())
+            tratar(QString::fromUtf8(pendente));
         if (!erros.isEmpty())
             throw banco::ErroBanco(erros.join(u'\n'), operacao_);
         if (!chegouAoFim)
