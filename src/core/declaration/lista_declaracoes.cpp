@@ -53,8 +53,11 @@ QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDecl
     const auto dir = [](bool desc) { return desc ? QStringLiteral(" DESC") : QString(); };
     const QString item = o.itens == OrdemItens::UF ? QStringLiteral("GUF") : QStringLiteral("GCGCTE");
     const QString segundo = o.itens == OrdemItens::UF ? QStringLiteral("GCGCTE") : QStringLiteral("GUF");
-    QString sql = QStringLiteral("SELECT GUF, GCGCTE, GMES, GANO, CNPJCONTRIBUINTE, SISTEMAPROPRIO, RETIFICACAO, "
-                                 "SEMMOVIMENTO, DATAGERADA, INCONSISTENTE FROM KEMST");
+    // each row comes as one text (flags, state, month, year, registration, generation
+    // date): one value to convert per row keeps a list of 100 000 quick to read
+    QString sql = QStringLiteral("SELECT RETIFICACAO || SEMMOVIMENTO || INCONSISTENTE || LPAD(GUF, 2, '0') || "
+                                 "LPAD(GMES, 2, '0') || LPAD(GANO, 4, '0') || COALESCE(TRIM(DATAGERADA), '') || '|' || "
+                                 "GCGCTE FROM KEMST");
     if (!condicoes.isEmpty())
         sql += QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY GANO") + dir(o.anosDescendentes) + QStringLiteral(", GMES") + dir(o.mesesDescendentes)
@@ -62,15 +65,19 @@ QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDecl
            + dir(o.itensDescendentes);
 
     QVector<TDMKEMST::LinhaGrade> r;
+    r.reserve(1024);
+    const QString S = QStringLiteral("S"), N = QStringLiteral("N");
     dm.conexao().paraCada(sql, p, [&](const banco::Linha &l) {
         TDMKEMST::LinhaGrade g;
-        g.chave = {int(l.inteiro(0)), l.texto(1), int(l.inteiro(2)), int(l.inteiro(3))};
-        g.cnpjContribuinte = l.inteiro(4);
-        g.sistemaProprio = l.texto(5);
-        g.retificacao = l.texto(6);
-        g.semMovimento = l.texto(7);
-        g.dataGerada = l.texto(8).trimmed();
-        g.inconsistente = l.texto(9);
+        const QString t = l.texto(0);
+        const int barra = int(t.indexOf(u'|', 11));
+        g.chave = {QStringView(t).mid(3, 2).toInt(), t.mid(barra + 1), QStringView(t).mid(5, 2).toInt(),
+                   QStringView(t).mid(7, 4).toInt()};
+        g.retificacao = t.at(0) == u'S' ? S : N;
+        g.semMovimento = t.at(1) == u'S' ? S : N;
+        g.inconsistente = t.at(2) == u'S' ? S : N;
+        if (barra > 11)
+            g.dataGerada = t.mid(11, barra - 11);
         r.push_back(std::move(g));
         return true;
     });
