@@ -1,0 +1,258 @@
+// Start-up, the first showing of the main window and the routing of its commands.
+#include "ambiente_teste.h"
+#include "cadastro_declarante.h"
+#include "cadastro_contribuinte.h"
+#include "caixas.h"
+#include "configuracoes.h"
+#include "dialogos_principal.h"
+#include "dmkemst.h"
+#include "entrada_contribuinte.h"
+#include "entrada_declarante.h"
+#include "ganchos.h"
+#include "inicio.h"
+#include "instancia_unica.h"
+#include "janela_principal.h"
+#include "regional.h"
+#include "textos_status.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include "modelo_lista.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+
+using namespace kemst;
+
+namespace {
+
+class JanelaPrincipal : public teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
+        aplicarRegionalGravado();
+        CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
+        definirExibidorModal([this](QDialog &d) {
+            dialogos << QString::fromLatin1(d.metaObject()->className());
+            if (auto *a = qobject_cast<TfrmAviso *>(&d))
+                avisos << a->linhas();
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        definirExibidorModal({});
+        ganchosPrincipal() = GanchosPrincipal{};
+        AmbienteTeste::TearDown();
+    }
+
+    void esperarReducao(TfrmMain &w, int status)
+    {
+        EXPECT_EQ(StatusBanco, status);
+        EXPECT_TRUE(w.comandosReduzidos());
+        EXPECT_TRUE(w.semCopiaAoSair());
+        EXPECT_FALSE(w.menuArquivo()->menuAction()->isEnabled());
+        EXPECT_FALSE(w.menuCadastros()->menuAction()->isEnabled());
+        EXPECT_FALSE(w.menuRelatorios()->menuAction()->isEnabled());
+        EXPECT_TRUE(w.menuFerramentas()->menuAction()->isEnabled());
+        EXPECT_TRUE(w.menuAjuda()->menuAction()->isEnabled());
+        EXPECT_FALSE(w.barraSuperior()->isEnabled());
+        for (const char *n : {"copiaSeguranca", "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst"})
+            EXPECT_FALSE(w.acao(QString::fromLatin1(n))->isEnabled()) << n;
+        EXPECT_TRUE(w.acao(QStringLiteral("gerar"))->isEnabled());
+        EXPECT_TRUE(w.acao(QStringLiteral("diagnostico"))->isEnabled());
+        EXPECT_EQ(w.listaDeclaracoes(), nullptr);
+        // the timer's enabling does not bring the record buttons back
+        w.atualizarHabilitacao();
+        EXPECT_FALSE(w.acao(QStringLiteral("novo"))->isEnabled());
+        ASSERT_FALSE(interacao.registros.empty());
+        EXPECT_EQ(interacao.registros.back().texto, textosStatusBanco(status).join(u'\r'));
+    }
+
+    void gravarDeclarante()
+    {
+        EntradaDeclarante e{QStringLiteral("52998224725"), QStringLiteral("Maria"), QStringLiteral("Contadora"),
+                            QStringLiteral("51"), QStringLiteral("32101234"), {}, {}, QStringLiteral("maria@empresa.com.br")};
+        ASSERT_FALSE(SalvarDeclarante(dm(), e).has_value());
+    }
+    void gravarContribuinte()
+    {
+        EntradaContribuinte e{QStringLiteral("SP"), QStringLiteral("110042490114"), QStringLiteral("11222333000181"),
+                              QStringLiteral("Alfa"), QStringLiteral("Rua A"), QStringLiteral("Campinas"),
+                              QStringLiteral("SP"), QStringLiteral("13010100"), {}, QStringLiteral("32345678")};
+        ASSERT_FALSE(SalvarContribuinte(dm(), e).has_value());
+    }
+
+    QStringList dialogos;
+    QList<QStringList> avisos;
+};
+
+} // namespace
+
+TEST_F(JanelaPrincipal, SegundaInstanciaTerminaEmSilencio)
+{
+    InstanciaUnica outra(QStringLiteral("KEMST3Mutex"));
+    ASSERT_TRUE(outra.obter());
+    EXPECT_EQ(executarPrograma(*qApp), 0);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_TRUE(interacao.registros.empty());
+}
+
+TEST_F(JanelaPrincipal, ServidorRemotoNaoEncontradoReduzOsComandos)
+{
+    usarBanco();
+    dm();
+    dm().desconectar();
+    CriarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota"));
+    CriarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/1"));
+    CriarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), QStringLiteral("/dados/KEMST.fdb"));
+    CaminhoBanco = calcularCaminhoBanco(QStringLiteral("Remota"));
+    TfrmMain w(&dm());
+    w.primeiraExibicao();
+    esperarReducao(w, ServidorNaoEncontrado);
+    EXPECT_EQ(w.painel(4)->text(), QStringLiteral("Conexão Remota "));
+}
+
+TEST_F(JanelaPrincipal, FalhaDeConexaoLocalReduzOsComandos)
+{
+    usarBanco();
+    dm();
+    dm().desconectar();
+    QFile f(home() + QStringLiteral("/Dados/KEMST.fdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    TfrmMain w(&dm());
+    interacao.registros.clear();
+    w.primeiraExibicao();
+    esperarReducao(w, FalhaConexao);
+}
+
+TEST_F(JanelaPrincipal, RecusarOsFormatosRegionaisEncerraSemCopia)
+{
+    usarBanco();
+    QLocale::setDefault(QLocale::c());
+    bool copia = false;
+    ganchosPrincipal().copiaAoSair = [&](TfrmMain &) { copia = true; };
+    TfrmMain w(&dm());
+    w.show();
+    interacao.responder(false);
+    w.primeiraExibicao();
+    ASSERT_EQ(interacao.registros.size(), 2u);
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(
+        QStringLiteral("As Configurações/Opções Regionais são diferentes das esperadas nos seguintes atributos:     \r")));
+    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("- Moeda: ")));
+    EXPECT_EQ(interacao.registros[1].texto,
+              QStringLiteral("Acesse o Painel Controle do Windows e corrija a formatação antes de usar o sistema.    "));
+    EXPECT_TRUE(w.semCopiaAoSair());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(copia);
+}
+
+TEST_F(JanelaPrincipal, AvisosDePreRequisitoDaDeclaracao)
+{
+    usarBanco();
+    int novas = 0;
+    ganchosPrincipal().novaDeclaracao = [&](TfrmMain &) { ++novas; };
+    auto loja = std::make_shared<int>(7);
+    ganchosPrincipal().criarInconsistencias = [&] { return std::static_pointer_cast<void>(loja); };
+    TfrmMain w(&dm());
+    w.primeiraExibicao();
+    ASSERT_NE(w.listaDeclaracoes(), nullptr);
+    EXPECT_EQ(w.inconsistencias(), loja);
+
+    w.acao(QStringLiteral("kemst"))->trigger();
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_EQ(avisos[0], linhasPreRequisito(FaltaPreRequisito::Declarante));
+    EXPECT_EQ(avisos[0][0], QStringLiteral("Para digitar uma KEM-ST é necessário informar um Declarante."));
+
+    gravarDeclarante();
+    w.novaDeclaracaoDoMenu();
+    w.acao(QStringLiteral("kemst"))->trigger();
+    ASSERT_EQ(avisos.size(), 3);
+    EXPECT_EQ(avisos[1][0], QStringLiteral("Para digitar uma KEM-ST, primeiro você deve informar  um Contribuinte."));
+    EXPECT_EQ(avisos[1][1], QStringLiteral("Acesse o menu  Cadastros | Contribuinte | Novo, ou clique no ícone"));
+    EXPECT_EQ(avisos[2][0], QStringLiteral("Para digitar uma KEM-ST é necessário informar um Contribuinte."));
+    EXPECT_EQ(avisos[2][1], QStringLiteral("Acesse o menu  Cadastros | Contribuinte | Novo, ou clique no"));
+    EXPECT_EQ(novas, 0);
+
+    gravarContribuinte();
+    w.novaDeclaracaoDoMenu();
+    EXPECT_EQ(novas, 1);
+    EXPECT_EQ(avisos.size(), 3);
+}
+
+TEST_F(JanelaPrincipal, NovoAbrirExcluirSeguemAListaAtiva)
+{
+    usarBanco();
+    int novas = 0;
+    ganchosPrincipal().novaDeclaracao = [&](TfrmMain &) { ++novas; };
+    TfrmMain w(&dm());
+    w.resize(1200, 700);
+    w.show();
+    w.primeiraExibicao();
+    gravarDeclarante();
+
+    // declaration list active: "Novo" is the new-declaration dialog, with no prerequisite check
+    ASSERT_EQ(w.listaAtiva(), w.listaDeclaracoes());
+    w.acao(QStringLiteral("novo"))->trigger();
+    EXPECT_EQ(novas, 1);
+    EXPECT_TRUE(avisos.isEmpty());
+    // the validate button: no declaration selected
+    w.comandoValidar();
+    EXPECT_EQ(interacao.registros.back().texto, QStringLiteral("Nenhuma Guia selecionada. Não é possível continuar.   "));
+
+    // first "Abrir" from Cadastros only opens the list; the second runs it
+    interacao.registros.clear();
+    w.cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Contribuintes, false);
+    ASSERT_NE(w.listaContribuintes(), nullptr);
+    EXPECT_EQ(w.listaAtiva(), w.listaContribuintes());
+    EXPECT_TRUE(interacao.registros.empty());
+    w.listaContribuintes()->grade()->clearSelection();
+    w.cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Contribuintes, false);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].texto, msgcontribuinte::NenhumSelecionadoAbrir);
+    w.acao(QStringLiteral("novo"))->trigger();
+    EXPECT_EQ(dialogos.last(), QStringLiteral("kemst::TfrmKemConI2"));
+
+    // declarer list: Novo, then Excluir of the selected declarer (answered "No")
+    w.acao(QStringLiteral("declarantes"))->trigger();
+    EXPECT_EQ(w.listaAtiva(), w.listaDeclarantes());
+    EXPECT_FALSE(w.acao(QStringLiteral("validar"))->isEnabled());
+    w.acao(QStringLiteral("novo"))->trigger();
+    EXPECT_EQ(dialogos.last(), QStringLiteral("kemst::TfrmKemDecI2"));
+    ASSERT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 1); // reloaded after the entry window closed
+    w.listaDeclarantes()->primeiro();
+    interacao.registros.clear();
+    w.acao(QStringLiteral("excluir"))->trigger();
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].texto, QStringLiteral("1 Declarante(s) selecionada(s). Deseja excluir?    "));
+    w.acao(QStringLiteral("abrir"))->trigger();
+    EXPECT_EQ(dialogos.last(), QStringLiteral("kemst::TfrmKemDecI2"));
+
+    // closing every list disables the record buttons and leaves generation enabled
+    w.centralWidget()->findChild<QMdiArea *>();
+    qobject_cast<QMdiArea *>(w.centralWidget())->closeAllSubWindows();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.atualizarHabilitacao();
+    for (const char *n : {"novo", "abrir", "excluir", "imprimir", "visualizar"})
+        EXPECT_FALSE(w.acao(QString::fromLatin1(n))->isEnabled()) << n;
+    EXPECT_TRUE(w.acao(QStringLiteral("gerar"))->isEnabled());
+    EXPECT_EQ(w.listaAtiva(), nullptr);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
