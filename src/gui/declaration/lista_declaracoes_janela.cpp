@@ -357,6 +357,7 @@ void TfrmKemKemI1::montarFiltro()
         fMesDe_->addItem(doisDigitos(m));
         fMesA_->addItem(doisDigitos(m));
     }
+    fMesA_->setCurrentIndex(11);
     g->addWidget(new QLabel(QStringLiteral("UF:"), areaFiltro()), 0, 0);
     g->addWidget(fUF_, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("IE:"), areaFiltro()), 1, 0);

@@ -488,7 +488,9 @@ TEST_F(JanelasDeclaracao, ListaAgrupaOrdenaFiltraExcluiEValida)
     EXPECT_EQ(m->texto(2, 2), QStringLiteral("RS"));
     EXPECT_EQ(m->texto(3, 2), QStringLiteral("SP"));
 
-    // only the generated ones
+    // the panel's defaults keep every declaration; then only the generated ones
+    l.aplicarFiltro();
+    EXPECT_EQ(m->declaracoes().size(), 4);
     l.filtroMarca(1, false)->setChecked(false);
     l.aplicarFiltro();
     EXPECT_EQ(m->declaracoes().size(), 1);
