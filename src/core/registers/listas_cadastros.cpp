@@ -23,10 +23,15 @@ void aplicarOrdem(QVector<T> &linhas, const QVector<int> &indices)
 template <typename T, typename Chave>
 void ordenarPorChave(QVector<T> &linhas, Chave chave, bool decrescente)
 {
+    using K = decltype(chave(linhas[0]));
+    std::vector<K> chaves;
+    chaves.reserve(size_t(linhas.size()));
+    for (const T &l : linhas)
+        chaves.push_back(chave(l));
     QVector<int> idx(linhas.size());
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-        return decrescente ? chave(linhas[b]) < chave(linhas[a]) : chave(linhas[a]) < chave(linhas[b]);
+        return decrescente ? chaves[size_t(b)] < chaves[size_t(a)] : chaves[size_t(a)] < chaves[size_t(b)];
     });
     aplicarOrdem(linhas, idx);
 }
