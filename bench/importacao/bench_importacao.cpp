@@ -97,11 +97,17 @@ std::unique_ptr<TDMKEMST> novoBanco(const QString &home)
     return dm;
 }
 
+// Peak resident size of this process image. Not getrusage's ru_maxrss: Linux carries that
+// across fork and exec, so a child started by this benchmark would report the parent's peak.
 long rssKb()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 class Permissiva : public RegrasValidacao { // the generation figure measures the writing, not the rules

@@ -16,22 +16,22 @@ using namespace registro;
 
 QStringList dividirLinhas(const QByteArray &bytes)
 {
-    const QString texto = deWin1252(bytes);
+    // split the bytes and decode line by line: the whole file never exists twice as text
     QStringList linhas;
-    const qsizetype n = texto.size();
-    const QChar *p = texto.constData();
+    const qsizetype n = bytes.size();
+    const char *p = bytes.constData();
     qsizetype inicio = 0;
     for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = p[k].unicode();
-        if (c == u'\r' || c == u'\n') {
-            linhas.append(texto.mid(inicio, k - inicio));
-            if (c == u'\r' && k + 1 < n && p[k + 1] == u'\n')
+        const char c = p[k];
+        if (c == '\r' || c == '\n') {
+            linhas.append(deWin1252(QByteArray::fromRawData(p + inicio, k - inicio)));
+            if (c == '\r' && k + 1 < n && p[k + 1] == '\n')
                 ++k;
             inicio = k + 1;
         }
     }
     if (inicio < n)
-        linhas.append(texto.mid(inicio));
+        linhas.append(deWin1252(QByteArray::fromRawData(p + inicio, n - inicio)));
     return linhas;
 }
 

@@ -734,6 +734,16 @@ void TDMKEMST::errosDelete(const ChaveDeclaracao &c)
     conexao().executar(QStringLiteral("DELETE FROM KEMSTERROS") + WhereChave, chave(c));
 }
 
+// Long lists of findings (an import's) repeat the same catalogue texts: keep one copy.
+QString TDMKEMST::descricaoCompartilhada(int codigo, const QString &texto)
+{
+    auto it = descricoes_.find(codigo);
+    if (it != descricoes_.end() && *it == texto)
+        return *it;
+    descricoes_.insert(codigo, texto);
+    return texto;
+}
+
 QVector<ErroGravado> TDMKEMST::erroJoin(const ChaveDeclaracao &c)
 {
     QVector<ErroGravado> r;
@@ -741,7 +751,8 @@ QVector<ErroGravado> TDMKEMST::erroJoin(const ChaveDeclaracao &c)
                                       "FROM KEMSTERROS E JOIN MSGERROS M ON M.CODIGO = E.CODIGO "
                                       "WHERE E.GUF = ? AND E.GCGCTE = ? AND E.GMES = ? AND E.GANO = ? ORDER BY E.CODIGO"),
                        chave(c), [&](const Linha &l) {
-                           r.push_back({lerChave(l), int(l.inteiro(4)), l.texto(5), l.texto(6)});
+                           const int codigo = int(l.inteiro(4));
+                           r.push_back({lerChave(l), codigo, l.texto(5), descricaoCompartilhada(codigo, l.texto(6))});
                            return true;
                        });
     return r;
@@ -754,7 +765,8 @@ QVector<ErroGravado> TDMKEMST::erroJoinNaOrdemGravada(const ChaveDeclaracao &c)
                                       "FROM KEMSTERROS E JOIN MSGERROS M ON M.CODIGO = E.CODIGO "
                                       "WHERE E.GUF = ? AND E.GCGCTE = ? AND E.GMES = ? AND E.GANO = ?"),
                        chave(c), [&](const Linha &l) {
-                           r.push_back({lerChave(l), int(l.inteiro(4)), l.texto(5), l.texto(6)});
+                           const int codigo = int(l.inteiro(4));
+                           r.push_back({lerChave(l), codigo, l.texto(5), descricaoCompartilhada(codigo, l.texto(6))});
                            return true;
                        });
     return r;

@@ -4,6 +4,7 @@
 #include "firebird.h"
 #include "registros.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -162,6 +163,8 @@ public:
 
 private:
     banco::ParametrosConexao parametros(const QString &caminho) const;
+    QString descricaoCompartilhada(int codigo, const QString &texto);
+    QHash<int, QString> descricoes_;
     void sincronizarCliente();
 
     Interacao *interacao_;

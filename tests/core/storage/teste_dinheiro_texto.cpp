@@ -21,8 +21,9 @@ TEST(Dinheiro, LeituraDeTextos)
     for (const auto &c : casos) {
         const auto d = Dinheiro::deTexto(QString::fromUtf16(c.texto));
         ASSERT_EQ(d.has_value(), c.bruto.has_value()) << QString::fromUtf16(c.texto).toStdString();
-        if (d)
+        if (d) {
             EXPECT_EQ(d->bruto(), *c.bruto) << QString::fromUtf16(c.texto).toStdString();
+        }
     }
 }
 
