@@ -165,6 +165,28 @@ struct Conexao::Preparado {
     QByteArray bufEntrada;
     QByteArray bufSaida;
 
+    // Metadata read once at preparation, so rows and parameters need no API calls.
+    struct Coluna {
+        unsigned tipo = 0;
+        int escala = 0;
+        unsigned comprimento = 0;
+        unsigned offset = 0;
+        unsigned offsetNulo = 0;
+    };
+    QVector<Coluna> colEntrada;
+    QVector<Coluna> colSaida;
+    unsigned tamEntrada = 0;
+
+    static QVector<Coluna> colunas(ThrowStatusWrapper *st, IMessageMetadata *m)
+    {
+        QVector<Coluna> r;
+        const unsigned n = m->getCount(st);
+        for (unsigned k = 0; k < n; ++k)
+            r.push_back({m->getType(st, k) & ~1u, m->getScale(st, k), m->getLength(st, k), m->getOffset(st, k),
+                         m->getNullOffset(st, k)});
+        return r;
+    }
+
     ~Preparado()
     {
         if (entrada)
@@ -184,25 +206,24 @@ struct Conexao::Preparado {
 
     void preencher(const QVector<Valor> &par)
     {
-        ThrowStatusWrapper st(master()->getStatus());
-        struct L { ThrowStatusWrapper &s; ~L() { s.dispose(); } } l{st};
-        const unsigned n = entrada->getCount(&st);
+        const unsigned n = unsigned(colEntrada.size());
         if (unsigned(par.size()) != n)
             throw ErroBanco(QStringLiteral("número de parâmetros incorreto (%1 em vez de %2)").arg(par.size()).arg(n), sql);
-        bufEntrada.fill(0, int(entrada->getMessageLength(&st)));
+        bufEntrada.fill(0, int(tamEntrada));
         char *b = bufEntrada.data();
         for (unsigned k = 0; k < n; ++k) {
             const Valor &v = par[int(k)];
-            auto *nulo = reinterpret_cast<short *>(b + entrada->getNullOffset(&st, k));
-            char *d = b + entrada->getOffset(&st, k);
+            const Coluna &col = colEntrada[int(k)];
+            auto *nulo = reinterpret_cast<short *>(b + col.offsetNulo);
+            char *d = b + col.offset;
             if (std::holds_alternative<Nulo>(v)) {
                 *nulo = -1;
                 continue;
             }
             *nulo = 0;
-            const unsigned tipoCol = entrada->getType(&st, k) & ~1u;
-            const int escala = entrada->getScale(&st, k);
-            const unsigned comp = entrada->getLength(&st, k);
+            const unsigned tipoCol = col.tipo;
+            const int escala = col.escala;
+            const unsigned comp = col.comprimento;
             switch (tipoCol) {
             case SQL_SHORT: {
                 const qint64 x = escalado(v, escala, sql);
@@ -272,20 +293,19 @@ struct Conexao::Preparado {
 
     Linha lerLinha() const
     {
-        ThrowStatusWrapper st(master()->getStatus());
-        struct L { ThrowStatusWrapper &s; ~L() { s.dispose(); } } l{st};
-        const unsigned n = saida->getCount(&st);
+        const unsigned n = unsigned(colSaida.size());
         QVector<Valor> valores;
         valores.reserve(int(n));
         const char *b = bufSaida.constData();
         for (unsigned k = 0; k < n; ++k) {
-            if (*reinterpret_cast<const short *>(b + saida->getNullOffset(&st, k))) {
+            const Coluna &col = colSaida[int(k)];
+            if (*reinterpret_cast<const short *>(b + col.offsetNulo)) {
                 valores.push_back(Nulo{});
                 continue;
             }
-            const char *d = b + saida->getOffset(&st, k);
-            const unsigned tipoCol = saida->getType(&st, k) & ~1u;
-            const int escala = saida->getScale(&st, k);
+            const char *d = b + col.offset;
+            const unsigned tipoCol = col.tipo;
+            const int escala = col.escala;
             auto numero = [&](qint64 x) -> Valor {
                 if (escala == 0)
                     return x;
@@ -312,7 +332,7 @@ struct Conexao::Preparado {
                     std::memcpy(&len, d, sizeof len);
                     t = QString::fromUtf8(d + 2, len);
                 } else {
-                    t = QString::fromUtf8(d, int(saida->getLength(&st, k)));
+                    t = QString::fromUtf8(d, int(col.comprimento));
                 }
                 // CHAR columns come back padded; every text is read without trailing blanks
                 qsizetype fim = t.size();
@@ -463,6 +483,9 @@ Conexao::Preparado &Conexao::preparar(const QString &sql)
             nomes->append(QString::fromUtf8(p->saida->getAlias(st, k)));
         p->nomes = nomes;
         p->bufSaida.fill(0, int(p->saida->getMessageLength(st)));
+        p->colEntrada = Preparado::colunas(st, p->entrada);
+        p->colSaida = Preparado::colunas(st, p->saida);
+        p->tamEntrada = p->entrada->getMessageLength(st);
         return 0;
     });
     comandos_.insert(sql, p);
@@ -474,7 +497,7 @@ int Conexao::executar(const QString &sql, const QVector<Valor> &parametros)
     Preparado &p = preparar(sql);
     p.preencher(parametros);
     return comStatus(sql, [&](ThrowStatusWrapper *st) {
-        const bool temSaida = p.saida->getCount(st) > 0 && p.tipo != isc_info_sql_stmt_select;
+        const bool temSaida = !p.colSaida.isEmpty() && p.tipo != isc_info_sql_stmt_select;
         p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), temSaida ? p.saida : nullptr,
                         temSaida ? p.bufSaida.data() : nullptr);
         const ISC_UINT64 n = p.stmt->getAffectedRecords(st);
@@ -515,13 +538,13 @@ void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros,
             s.dispose();
         }
     } fecha{rs};
-    while (true) {
-        const int r = comStatus(sql, [&](ThrowStatusWrapper *st) { return rs->fetchNext(st, p.bufSaida.data()); });
-        if (r != IStatus::RESULT_OK)
-            break;
-        if (!f(p.lerLinha()))
-            break;
-    }
+    // one status object for the whole fetch loop
+    comStatus(sql, [&](ThrowStatusWrapper *st) {
+        while (rs->fetchNext(st, p.bufSaida.data()) == IStatus::RESULT_OK)
+            if (!f(p.lerLinha()))
+                break;
+        return 0;
+    });
 }
 
 QVector<Linha> Conexao::consultar(const QString &sql, const QVector<Valor> &parametros)
