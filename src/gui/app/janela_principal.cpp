@@ -132,6 +132,13 @@ TfrmMain::TfrmMain(TDMKEMST *dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
 
 TfrmMain::~TfrmMain()
 {
+    // the lists go before the frame's own parts: nothing of theirs may call back here
+    relogio_->stop();
+    area_->disconnect(this);
+    for (QMdiSubWindow *sw : area_->subWindowList()) {
+        sw->disconnect(this);
+        delete sw;
+    }
     qApp->removeEventFilter(this);
     kemst::definirMensagemStatus({});
     if (dm_)

@@ -85,7 +85,7 @@ TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     g->addWidget(uffav_, 0, 1, Qt::AlignLeft);
     g->addWidget(rotulo(QStringLiteral("&Inscrição Estadual:"), cgcte_, grupo), 0, 2);
     g->addWidget(cgcte_, 0, 3);
-    g->addWidget(rotulo(QStringLiteral("CN&PJ:"), cnpj_, grupo), 1, 0);
+    g->addWidget(rotulo(QStringLiteral("CNP&J:"), cnpj_, grupo), 1, 0);
     g->addWidget(cnpj_, 1, 1, 1, 3, Qt::AlignLeft);
     g->addWidget(rotulo(QStringLiteral("Razão &Social:"), nome_, grupo), 2, 0);
     g->addWidget(nome_, 2, 1, 1, 3);

@@ -248,6 +248,37 @@ TEST_F(JanelaPrincipal, NovoAbrirExcluirSeguemAListaAtiva)
     EXPECT_EQ(w.listaAtiva(), nullptr);
 }
 
+// Screenshots of the main window and both entry windows, for a person to look at:
+// KEMST_CAPTURA=<folder> teste_janela_principal --gtest_also_run_disabled_tests
+//   --gtest_filter=*Captura* under a real display (xvfb-run -s "-screen 0 1366x768x24").
+TEST_F(JanelaPrincipal, DISABLED_CapturaDeTelas)
+{
+    const QString pasta = qEnvironmentVariable("KEMST_CAPTURA");
+    ASSERT_FALSE(pasta.isEmpty());
+    usarBanco();
+    gravarDeclarante();
+    gravarContribuinte();
+    TfrmMain w(&dm());
+    w.resize(1366, 768); // no window manager under Xvfb to maximise it
+    w.showMaximized();
+    w.primeiraExibicao();
+    w.mostrarLista(TfrmBaseForm::Tipo::Contribuintes);
+    w.mostrarLista(TfrmBaseForm::Tipo::Declarantes);
+    for (int k = 0; k < 20; ++k)
+        QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(pasta + QStringLiteral("/principal.png")));
+    TfrmKemConI2 c(dm(), &w);
+    c.abrirParaAlteracao(35, QStringLiteral("110042490114"));
+    c.show();
+    TfrmKemDecI2 d(dm(), &w);
+    d.abrirParaAlteracao(52998224725);
+    d.show();
+    for (int k = 0; k < 20; ++k)
+        QApplication::processEvents();
+    EXPECT_TRUE(c.grab().save(pasta + QStringLiteral("/contribuinte.png")));
+    EXPECT_TRUE(d.grab().save(pasta + QStringLiteral("/declarante.png")));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
