@@ -10,6 +10,9 @@
 #include "janela_principal.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
@@ -20,6 +23,25 @@
 namespace kemst {
 
 namespace {
+
+// The program's icon: the initials on the colour of the splash.
+QIcon iconePrograma()
+{
+    QPixmap p(64, 64);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(QColor(0x1F, 0x4E, 0x79));
+    g.setPen(Qt::NoPen);
+    g.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
+    g.setPen(Qt::white);
+    QFont f = g.font();
+    f.setPixelSize(26);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("KS"));
+    return QIcon(p);
+}
 
 QPixmap figuraAbertura()
 {
@@ -53,6 +75,7 @@ int executarPrograma(QApplication &app)
     if (!instancia.obter())
         return 0;
     QApplication::setApplicationName(QStringLiteral("KEM-ST"));
+    QApplication::setWindowIcon(iconePrograma());
     // Qt's own dialogs in Portuguese; the formats the user accepted before
     auto *tradutor = new QTranslator(&app);
     if (tradutor->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -93,6 +116,9 @@ int executarPrograma(QApplication &app)
         splash.close();
         if (janela) {
             interacao.definirPai(janela.get());
+            // without a window manager "maximised" is only a state: give it the screen too
+            if (QScreen *tela = QGuiApplication::primaryScreen())
+                janela->setGeometry(tela->availableGeometry());
             janela->showMaximized();
             r = app.exec();
         }
