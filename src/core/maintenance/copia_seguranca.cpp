@@ -73,6 +73,8 @@ const Traducao TraducaoRestauracao[] = {
     {u"opened file", u" Abrindo arquivo de backup"},
     {u"created database", u" Criando Banco de Dados"},
     {u"finishing, closing and going home", u" Finalizando Operação."},
+    // Firebird 3 writes this last line with a comma before "and"
+    {u"finishing, closing, and going home", u" Finalizando Operação."},
 };
 
 QString txt(const char16_t *t) { return QString::fromUtf16(t); }

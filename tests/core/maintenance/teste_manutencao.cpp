@@ -204,6 +204,7 @@ TEST_F(Manutencao, RestauracaoDevolveOsDadosDaCopia)
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 10);
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 0);
     EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Restaurando tabela de Declarantes")));
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Finalizando Operação."))); // the last line of Firebird 3 too
     EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Cópia de Segurança restaurada com sucesso.")));
     EXPECT_FALSE(existeOld());
     EXPECT_TRUE(restosTemporarios({nomeEntradaCopia(zip)}).isEmpty());
