@@ -440,10 +440,16 @@ QVector<int> TDMKEMST::contUFFAV()
 
 QVector<Contribuinte> TDMKEMST::contGrid()
 {
+    // the list's own columns only, read by position
     QVector<Contribuinte> r;
-    conexao().paraCada(QStringLiteral("SELECT * FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"), {},
-                       [&](const Linha &l) {
-                           r.push_back(lerContribuinte(l));
+    conexao().paraCada(QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"),
+                       {}, [&](const Linha &l) {
+                           Contribuinte c;
+                           c.uffav = int(l.inteiro(0));
+                           c.cgcte = l.texto(1);
+                           c.cnpj = l.inteiro(2);
+                           c.nome = l.texto(3);
+                           r.push_back(std::move(c));
                            return true;
                        });
     return r;
@@ -488,10 +494,15 @@ std::optional<Declarante> TDMKEMST::declSelect(qint64 cpf)
 QVector<Declarante> TDMKEMST::declGrid()
 {
     QVector<Declarante> r;
-    conexao().paraCada(QStringLiteral("SELECT * FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {}, [&](const Linha &l) {
-        r.push_back(lerDeclarante(l));
-        return true;
-    });
+    conexao().paraCada(QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {},
+                       [&](const Linha &l) {
+                           Declarante d;
+                           d.cpf = l.inteiro(0);
+                           d.nome = l.texto(1);
+                           d.email = l.texto(2);
+                           r.push_back(std::move(d));
+                           return true;
+                       });
     return r;
 }
 

@@ -105,7 +105,7 @@ public:
     std::optional<qint64> cnpj(int uffav, const QString &cgcte);
     QVector<QPair<QString, qint64>> contCGCTE();   // CGCTE, CNPJ ordered by CGCTE
     QVector<int> contUFFAV();                        // distinct UFFAV ordered
-    QVector<Contribuinte> contGrid();                // by NOME (WIN_PTBR), then UFFAV
+    QVector<Contribuinte> contGrid();                // UFFAV, CGCTE, CNPJ, NOME; by NOME (WIN_PTBR), then UFFAV
 
     // ---- DECLARANTE
     void declInsert(const Declarante &d);
@@ -113,7 +113,7 @@ public:
     void declDelete(qint64 cpf);
     bool declExists(qint64 cpf);
     std::optional<Declarante> declSelect(qint64 cpf);
-    QVector<Declarante> declGrid();                  // by NOME (WIN_PTBR)
+    QVector<Declarante> declGrid();                  // CPF, NOME, EMAIL; by NOME (WIN_PTBR)
     bool existeAlgumDeclarante();
     bool existeAlgumContribuinte();
 
