@@ -538,6 +538,43 @@ TEST_F(JanelasDeclaracao, ListaAgrupaOrdenaFiltraExcluiEValida)
     EXPECT_EQ(m->declaracoes()[0].inconsistente, QStringLiteral("S"));
 }
 
+TEST_F(JanelasDeclaracao, ValidarSelecaoSemAchadosAvisaQueTodasSaoValidas)
+{
+    // a declaration with movement that passes every rule: 100 withheld, 100 to pay on the
+    // tenth of the next month
+    Declaracao d;
+    d.chave = chaveSP(5, 2016);
+    d.local = QStringLiteral("Campinas");
+    d.data = QStringLiteral("15052016");
+    d.cpfDeclarante = 52998224725;
+    d.cnpjContribuinte = 11222333000181;
+    d.produtos = Dinheiro::deReais(1000);
+    d.baseSubst = Dinheiro::deReais(1000);
+    d.retido = Dinheiro::deReais(100);
+    CalcularTotais(d, true);
+    ASSERT_EQ(d.recolher, Dinheiro::deReais(100));
+    dm().kemstInsert(d);
+    dm().vencInsert(Vencimento{d.chave, QStringLiteral("10062016"), d.recolher, Dinheiro()});
+    dm().commit();
+
+    TfrmKemKemI1 l(dm());
+    mostrar(l);
+    bool viewerAberto = false;
+    definirExibidorModal([&](QDialog &dlg) {
+        viewerAberto = viewerAberto || qobject_cast<TfrmVErrosC1 *>(&dlg) != nullptr;
+        return int(QDialog::Accepted);
+    });
+    l.focar(d.chave);
+    l.selecionarTudo();
+    interacao.registros.clear();
+    l.validarGuia();
+    EXPECT_FALSE(viewerAberto);
+    EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("Todas as Guias selecionadas são válidas.   ")});
+    EXPECT_EQ(dm().kemstSelect(d.chave)->inconsistente, QStringLiteral("N"));
+    EXPECT_EQ(dm().errosConta(d.chave), 0);
+    EXPECT_EQ(l.modeloDeclaracoes()->declaracoes()[0].inconsistente, QStringLiteral("N"));
+}
+
 TEST_F(JanelasDeclaracao, VisualizadorAgrupaOcultaEExpande)
 {
     inserir(chaveSP(6, 2016));
