@@ -5,6 +5,8 @@
 #include "comandos_filtro.h"
 #include "terminal.h"
 
+#include <memory>
+
 #include "auxiliares.h"
 #include "dmkemst.h"
 #include "importacao_sistema_proprio.h"
@@ -57,7 +59,7 @@ void registrar(CLI::App &app, Contexto &ctx)
 {
     {
         auto *cmd = app.add_subcommand("verificar", "Verifica o layout e o conteúdo de um arquivo do Sistema Próprio (não grava nada)");
-        auto *arquivo = new std::string;
+        auto arquivo = std::make_shared<std::string>(); // lives as long as the command
         cmd->add_option("ARQUIVO", *arquivo, "Arquivo a verificar")->required();
         cmd->callback([&ctx, arquivo] {
             ProgressoTerminal p;
@@ -78,7 +80,7 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
     {
         auto *cmd = app.add_subcommand("importar", "Importa um arquivo do Sistema Próprio");
-        auto *arquivo = new std::string;
+        auto arquivo = std::make_shared<std::string>(); // lives as long as the command
         cmd->add_option("ARQUIVO", *arquivo, "Arquivo a importar")->required();
         cmd->callback([&ctx, arquivo] {
             ProgressoTerminal p;
@@ -93,7 +95,7 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
     {
         auto *cmd = app.add_subcommand("validar", "Valida as KEM-ST (todas, ou por UF, inscrição e período)");
-        auto *f = new OpcoesFiltro;
+        auto f = std::make_shared<OpcoesFiltro>(); // lives as long as the command
         f->registrar(cmd, false);
         cmd->callback([&ctx, f] {
             TDMKEMST &dm = ctx.dm();
@@ -119,7 +121,7 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
     {
         auto *cmd = app.add_subcommand("listar", "Lista as KEM-ST com período, UF, inscrição, data de geração e marcas");
-        auto *f = new OpcoesFiltro;
+        auto f = std::make_shared<OpcoesFiltro>(); // lives as long as the command
         f->registrar(cmd, true);
         cmd->callback([&ctx, f] {
             ctx.dm(); // loads the table of states the filter reads

@@ -9,6 +9,7 @@
 #include "geracao_arquivos.h"
 #include "regras_validacao.h"
 
+#include <memory>
 #include <QDir>
 
 namespace kemst::cli {
@@ -28,8 +29,8 @@ void registrar(CLI::App &app, Contexto &ctx)
 {
     {
         auto *cmd = app.add_subcommand("gerar", "Gera os arquivos de transmissão das KEM-ST consistentes do filtro");
-        auto *f = new OpcoesFiltro;
-        auto *destino = new std::string;
+        auto f = std::make_shared<OpcoesFiltro>(); // lives as long as the command
+        auto destino = std::make_shared<std::string>();
         cmd->add_option("--destino", *destino, "Pasta onde os arquivos serão criados")->required();
         f->registrar(cmd, true);
         cmd->callback([&ctx, f, destino] {
@@ -56,8 +57,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
     {
         auto *cmd = app.add_subcommand("exportar", "Exporta as KEM-ST do filtro para um arquivo no layout do Sistema Próprio");
-        auto *f = new OpcoesFiltro;
-        auto *destino = new std::string;
+        auto f = std::make_shared<OpcoesFiltro>(); // lives as long as the command
+        auto destino = std::make_shared<std::string>();
         cmd->add_option("--destino", *destino, "Pasta onde o arquivo será criado")->required();
         f->registrar(cmd, true);
         cmd->callback([&ctx, f, destino] {
