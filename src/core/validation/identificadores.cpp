@@ -81,6 +81,7 @@ QString nomeArquivoBiblioteca()
 
 std::mutex g_carga;
 ConsisteInscricao g_consiste = nullptr; // set once, then kept for the rest of the run
+QLibrary *g_biblioteca = nullptr;        // the loaded checker, kept for the rest of the run
 
 // The checker's entry point, loading the library on first use. A failed load is not
 // remembered: the next call tries again (the user may have put the file back).
@@ -94,6 +95,7 @@ ConsisteInscricao funcaoConsiste()
         auto f = reinterpret_cast<ConsisteInscricao>(biblioteca->resolve("ConsisteInscricaoEstadual"));
         if (f != nullptr) {
             g_consiste = f; // the QLibrary stays alive, and the library loaded, from here on
+            g_biblioteca = biblioteca;
             return g_consiste;
         }
         biblioteca->unload();
