@@ -104,7 +104,24 @@ QLineEdit *caixaLeitura(QWidget *pai, const QString &nome)
     return e;
 }
 
-QString textoTelefone(const std::optional<qint64> &v) { return v ? QString::number(*v) : QString(); }
+// Display formats of the registers: telephone "0000-0000", area code "00", CEP "00000-000".
+QString textoTelefone(const std::optional<qint64> &v)
+{
+    if (!v)
+        return {};
+    QString t = QString::number(*v).rightJustified(8, u'0');
+    t.insert(t.size() - 4, u'-');
+    return t;
+}
+QString textoDDD(const std::optional<qint64> &v) { return v ? QString::number(*v).rightJustified(2, u'0') : QString(); }
+QString textoCEP(const std::optional<qint64> &v)
+{
+    if (!v)
+        return {};
+    QString t = QString::number(*v).rightJustified(8, u'0');
+    t.insert(5, u'-');
+    return t;
+}
 
 } // namespace
 
@@ -535,8 +552,8 @@ void TfrmKemKemI3::mostrarDados()
     leitura_[QStringLiteral("edtEndereco")]->setText(c.endereco);
     leitura_[QStringLiteral("edtMunicipio")]->setText(c.municipio);
     leitura_[QStringLiteral("edtUF")]->setText(c.uf ? SiglaDaUF(c.uf) : QString());
-    leitura_[QStringLiteral("edtCEP")]->setText(c.cep ? QString::number(*c.cep).rightJustified(8, u'0') : QString());
-    leitura_[QStringLiteral("edtDDD")]->setText(textoTelefone(c.dddFone));
+    leitura_[QStringLiteral("edtCEP")]->setText(textoCEP(c.cep));
+    leitura_[QStringLiteral("edtDDD")]->setText(textoDDD(c.dddFone));
     leitura_[QStringLiteral("edtTelefone")]->setText(textoTelefone(c.nroFone));
     leitura_[QStringLiteral("edtCNPJ")]->setText(
         c.cnpj ? FormatarCNPJ(QString::number(c.cnpj).rightJustified(14, u'0')) : QString());
@@ -577,9 +594,9 @@ void TfrmKemKemI3::mostrarDeclarante()
     const Declarante &x = atual_.declarante;
     leitura_[QStringLiteral("edtNomeDeclarante")]->setText(x.nome);
     leitura_[QStringLiteral("edtCargo")]->setText(x.cargo);
-    leitura_[QStringLiteral("edtDDDFone")]->setText(x.dddFone ? QString::number(x.dddFone) : QString());
+    leitura_[QStringLiteral("edtDDDFone")]->setText(x.dddFone ? textoDDD(x.dddFone) : QString());
     leitura_[QStringLiteral("edtFoneDeclarante")]->setText(textoTelefone(x.nroFone));
-    leitura_[QStringLiteral("edtDDDFax")]->setText(textoTelefone(x.dddFax));
+    leitura_[QStringLiteral("edtDDDFax")]->setText(textoDDD(x.dddFax));
     leitura_[QStringLiteral("edtFax")]->setText(textoTelefone(x.nroFax));
     leitura_[QStringLiteral("edtEmail")]->setText(x.email);
 }

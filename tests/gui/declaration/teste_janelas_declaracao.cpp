@@ -223,6 +223,10 @@ TEST_F(JanelasDeclaracao, EditorRecalculaPerguntaAvisaDatasESemMovimento)
     mostrar(e);
     EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtPeriodo"))->text(), QStringLiteral("05/2016"));
     EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtSiglaUF"))->text(), QStringLiteral("SP"));
+    // the registers' numbers in their display formats
+    EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtCEP"))->text(), QStringLiteral("13010-100"));
+    EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtTelefone"))->text(), QStringLiteral("3234-5678"));
+    EXPECT_EQ(e.findChild<QLineEdit *>(QStringLiteral("edtFoneDeclarante"))->text(), QStringLiteral("3210-1234"));
     EXPECT_TRUE(e.botao(QStringLiteral("btnAnexoEC87"))->isEnabled());
 
     struct CasoData {
