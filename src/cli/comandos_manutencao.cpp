@@ -22,6 +22,7 @@ int codigoDe(ResultadoManutencao r)
     case ResultadoManutencao::Recusado: return 4;
     case ResultadoManutencao::Corrompido: return 5;
     case ResultadoManutencao::Falhou: return 1;
+    case ResultadoManutencao::EmUso: return 6;
     }
     return 1;
 }

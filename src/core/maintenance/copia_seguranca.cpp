@@ -386,6 +386,47 @@ QString pastaInicialRestauracao()
 
 // ------------------------------------------------------------------ "&Gerar"
 
+// ------------------------------------------------------------------ exclusive work
+
+int outrasConexoes(TDMKEMST &dm)
+{
+    auto l = dm.conexao().consultarUm(QStringLiteral(
+        "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+        "AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+    dm.commit();
+    return l ? int(l->inteiro(0)) : 0;
+}
+
+namespace {
+
+// Restoring and repairing rewrite the database file: with another program or computer
+// still attached, that one would go on writing into a file that is no longer the
+// database; the integrity check before a copy cannot run beside other attachments
+// either. Says so and stops before anything is touched.
+bool bancoEmUsoPorOutros(TDMKEMST &dm, Interacao &interacao, ProgressoCopia *p)
+{
+    int outras = 0;
+    try {
+        outras = outrasConexoes(dm);
+    } catch (const std::exception &) {
+        return false; // the work itself reports a database it cannot open
+    }
+    if (outras == 0)
+        return false;
+    const QString texto = QStringLiteral("O Banco de Dados está sendo usado por outro programa ou computador "
+                                         "(%1 conexão(ões) aberta(s)).\rFeche a KEM-ST nos outros computadores e os "
+                                         "demais programas que usam o Banco de Dados e tente novamente.")
+                              .arg(outras);
+    if (p) {
+        p->linha(QStringLiteral(" O Banco de Dados está em uso por outro programa ou computador."));
+        p->linha(QStringLiteral(" Operação cancelada."));
+    }
+    interacao.aviso(QStringLiteral("Atenção"), texto);
+    return true;
+}
+
+} // namespace
+
 ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm, Interacao &interacao, Progresso &progresso)
 {
     const QString arquivo = arquivoEscolhido.trimmed();
@@ -411,6 +452,9 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
         return ResultadoManutencao::Cancelado;
 
     ProgressoCopia p(progresso, ProgressoCopia::Copia);
+    // the integrity check that comes first needs the database alone
+    if (bancoEmUsoPorOutros(dm, interacao, &p))
+        return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para a cópia"));
     prepararBanco(dm);
 
@@ -446,6 +490,8 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
 {
     const QString arquivo = arquivoEscolhido.trimmed();
     ProgressoCopia p(progresso, ProgressoCopia::Restauracao);
+    if (bancoEmUsoPorOutros(dm, interacao, &p))
+        return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para a cópia"));
     prepararBanco(dm);
 
@@ -523,6 +569,11 @@ bool repararBanco(Interacao &interacao, Progresso &p)
 
 ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progresso &p)
 {
+    if (bancoEmUsoPorOutros(dm, interacao, nullptr)) {
+        p.linha(QStringLiteral(" O Banco de Dados está em uso por outro programa ou computador."));
+        p.linha(QStringLiteral(" Operação cancelada."));
+        return ResultadoManutencao::EmUso;
+    }
     p.linha(QStringLiteral(" Preparando o Banco de Dados para verificação"));
     prepararBanco(dm);
     p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));

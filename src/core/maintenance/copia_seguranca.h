@@ -77,6 +77,7 @@ enum class ResultadoManutencao {
     Recusado,    // the archive is not a copy of this system
     Corrompido,  // the database is damaged: no copy made
     Falhou,      // the work failed (the database file is the one from before)
+    EmUso,       // another program or computer is attached: nothing was touched
 };
 
 // Default name of a manual copy: the folder of "CaminhoCS" (the current folder when it is
@@ -89,6 +90,10 @@ QString pastaInicialRestauracao();
 // preventive copy, GerarCopia. Errors of the integrity check propagate.
 ResultadoManutencao executarGerar(const QString &arquivo, TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
 // "&Restaurar" of the same dialog.
+// Connections to the database other than ours (other programs, other computers).
+// Copying, restoring and repairing refuse to run while there is any.
+int outrasConexoes(TDMKEMST &dm);
+
 ResultadoManutencao executarRestaurar(const QString &arquivo, TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
 // "&Corrigir" of the repair dialog: check, and repair when the database is damaged or the
 // user forces it.

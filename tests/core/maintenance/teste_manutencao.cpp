@@ -340,8 +340,8 @@ TEST_F(Manutencao, ReparoQueFalhaDevolveOBancoAnterior)
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("PRESO ")), 30);
 }
 
-// Another attachment holds the database: the check itself cannot run. The error goes to
-// the caller, nothing was changed and no preventive copy is left behind.
+// Another attachment holds the database: the check cannot run beside it. Repair and copy
+// stop with a plain message, nothing was changed and no preventive copy is left behind.
 TEST_F(Manutencao, BancoEmUsoImpedeVerificacao)
 {
     inserirDeclarantes(dm(), 5, QStringLiteral("EM USO "));
@@ -350,10 +350,13 @@ TEST_F(Manutencao, BancoEmUsoImpedeVerificacao)
     par.banco = banco();
     outra.conectar(par);
     interacao.responder(true);
-    EXPECT_THROW(executarCorrigir(dm(), interacao, progresso), banco::ErroBanco);
+    EXPECT_EQ(executarCorrigir(dm(), interacao, progresso), ResultadoManutencao::EmUso);
     EXPECT_FALSE(existeOld());
-    EXPECT_THROW(executarGerar(arquivo(QStringLiteral("emuso")), dm(), interacao, progresso), banco::ErroBanco);
+    EXPECT_EQ(executarGerar(arquivo(QStringLiteral("emuso")), dm(), interacao, progresso), ResultadoManutencao::EmUso);
     EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("emuso"))));
+    ASSERT_EQ(interacao.registros.size(), 2u);
+    for (const auto &m : interacao.registros)
+        EXPECT_TRUE(m.texto.startsWith(QStringLiteral("O Banco de Dados está sendo usado por outro programa ou computador")));
     outra.desconectar();
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("EM USO ")), 5);
 }
@@ -430,4 +433,56 @@ TEST_F(Manutencao, LinhaDeComando)
     EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
     EXPECT_TRUE(s.texto.contains(QStringLiteral("Banco de Dados recuperado com sucesso.")));
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("CLI ")), 7);
+}
+
+// With another program attached, restoring or repairing would replace the file under it:
+// both stop before anything is touched and say why.
+TEST_F(Manutencao, RestaurarERepararRecusamBancoEmUsoPorOutros)
+{
+    inserirDeclarantes(dm(), 3, QStringLiteral("ANTES "));
+    const QString zip = arquivo(QStringLiteral("emuso"));
+    ASSERT_EQ(executarGerar(zip, dm(), interacao, progresso), ResultadoManutencao::Concluido);
+    inserirDeclarantes(dm(), 2, QStringLiteral("DEPOIS "), 5000);
+    EXPECT_EQ(outrasConexoes(dm()), 0);
+
+    // another program: isql attached to the same file, waiting for input
+    QProcess outro;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), qEnvironmentVariable("FIREBIRD"));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), qEnvironmentVariable("FIREBIRD_LOCK"));
+    outro.setProcessEnvironment(env);
+    outro.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), banco()});
+    ASSERT_TRUE(outro.waitForStarted(10000));
+    outro.write("SELECT COUNT(*) FROM DECLARANTE;\n");
+    ASSERT_TRUE(outro.waitForReadyRead(20000)); // attached and answering
+    EXPECT_EQ(outrasConexoes(dm()), 1);
+
+    interacao.registros.clear();
+    ProgressoRegistrado r;
+    EXPECT_EQ(executarRestaurar(zip, dm(), interacao, r), ResultadoManutencao::EmUso);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(
+        QStringLiteral("O Banco de Dados está sendo usado por outro programa ou computador (1 conexão(ões) aberta(s)).")));
+    EXPECT_FALSE(existeOld());
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 2);
+
+    interacao.registros.clear();
+    interacao.responder(true);
+    ProgressoRegistrado c;
+    EXPECT_EQ(executarCorrigir(dm(), interacao, c), ResultadoManutencao::EmUso);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_FALSE(interacao.registros[0].foiPergunta);
+    EXPECT_FALSE(existeOld());
+
+    // the other program's rows reach the same file that we keep reading
+    outro.write("INSERT INTO DECLARANTE (CPF, NOME, DDDFONE) VALUES (77, 'OUTRO', 11);\nCOMMIT;\nQUIT;\n");
+    outro.closeWriteChannel();
+    ASSERT_TRUE(outro.waitForFinished(20000));
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("OUTRO")), 1);
+    EXPECT_EQ(outrasConexoes(dm()), 0);
+
+    // alone again, the restore runs
+    ProgressoRegistrado r2;
+    EXPECT_EQ(executarRestaurar(zip, dm(), interacao, r2), ResultadoManutencao::Concluido) << r2.linhas.join(u'\n').toStdString();
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 0);
 }
