@@ -102,6 +102,9 @@ TotaisEC87 SomarAnexoEC87(TDMKEMST &dm, const ChaveDeclaracao &c)
     return {s.first, s.second};
 }
 
-Dinheiro SomarVencimentosFCP(TDMKEMST &dm, const ChaveDeclaracao &c) { return dm.vencSoma(c).second; }
+Dinheiro SomarVencimentosFCP(TDMKEMST &dm, const ChaveDeclaracao &c)
+{
+    return SomarVencimentosFCP(dm, c.guf, c.gano, c.gcgcte, c.gmes);
+}
 
 } // namespace kemst

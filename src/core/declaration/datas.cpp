@@ -32,14 +32,4 @@ QString textoParaDataExibida(const QString &armazenada)
     return armazenada.mid(0, 2) + u'/' + armazenada.mid(2, 2) + u'/' + armazenada.mid(4, 4);
 }
 
-bool mesAnteriorAoPeriodo(const QString &armazenada, int mes, int ano)
-{
-    bool okAno = false, okMes = false;
-    const int a = armazenada.mid(4, 4).toInt(&okAno);
-    const int m = armazenada.mid(2, 2).toInt(&okMes);
-    if (!okAno || !okMes)
-        return false;
-    return a < ano || (a == ano && m < mes);
-}
-
 } // namespace kemst

@@ -14,6 +14,5 @@ QString textoParaDataExibida(const QString &armazenada);
 // The stored date's month (characters 3-4) is before the period's: its year is before
 // ano, or equal with the month before mes. Parts that are not numbers never compare
 // as before.
-bool mesAnteriorAoPeriodo(const QString &armazenada, int mes, int ano);
 
 } // namespace kemst

@@ -86,7 +86,6 @@ std::optional<Falha<CampoNovaDeclaracao>> CriarDeclaracao(TDMKEMST &dm, Interaca
     }
 
     // The taxpayer becomes the current one; the declaration takes the first declarer.
-    carregarEstados(dm.estados());
     const auto contribuinte = dm.contSelect(chave.guf, chave.gcgcte);
     QVector<Declarante> declarantes = dm.declGrid();
     std::sort(declarantes.begin(), declarantes.end(),

@@ -1,5 +1,6 @@
 #include "importacao_sistema_proprio.h"
 
+#include "auxiliares.h"
 #include "conversao_registros.h"
 #include "dmkemst.h"
 #include "interacao.h"
@@ -88,7 +89,6 @@ public:
         validar(g);
     }
 
-    bool inconsistente = false;
     QVector<GuiaInconsistente> inconsistentes;
 
 private:
@@ -162,12 +162,10 @@ private:
             TArrayOfCodErros erros = regras_.consisteContribuinte(k.guf, k.gcgcte);
             erros += regras_.consisteDeclarante(QString::number(g.guia.cpfDeclarante));
             erros += regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
-            for (const CodErro &e : erros)
-                dm_.errosInsert(c, e.codigo, e.complemento);
+            InserirErros(dm_, c, erros);
             if (erros.isEmpty()) {
                 dm_.inconsistenteUpdate(c, QStringLiteral("N"));
             } else {
-                inconsistente = true;
                 inconsistentes.push_back({c, g.sigla, dm_.erroJoin(c)});
             }
         } catch (const banco::ErroBanco &x) {
@@ -296,7 +294,7 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
     }
     p.passo(total, total);
     r.inconsistentes = g.inconsistentes;
-    if (g.inconsistente) {
+    if (!g.inconsistentes.isEmpty()) {
         if (visor)
             visor->mostrarInconsistencias(g.inconsistentes);
     } else {

@@ -346,6 +346,8 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         p.linha(QString());
         p.linha(QStringLiteral(" Verificando estrutura da Base de dados, aguarde..."));
         AtualizarBanco(dm);
+        carregarEstados(dm.estados()); // the states of the restored database
+        dm.commit();
 
         p.linha(QString());
         p.linha(QStringLiteral(" Cópia de Segurança restaurada com sucesso."));

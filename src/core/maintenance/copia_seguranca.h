@@ -38,7 +38,6 @@ public:
     void barra(int valor);
     void barraSaida(int valor);
     int valorBarra() const { return barra_; }
-    int valorBarraSaida() const { return barraSaida_; }
     void eventos() { dialogo_.eventos(); }
 
 private:

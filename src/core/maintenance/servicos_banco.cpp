@@ -248,7 +248,8 @@ void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int op
         b->insertTag(st, isc_spb_verbose);
         b->insertInt(st, isc_spb_options, opcoes);
     });
-    s.executar(verbose ? saida : SaidaLinha(), QStringLiteral("finishing, closing, and going home"));
+    // "finishing, closing, and going home" (some versions write it without the comma)
+    s.executar(verbose ? saida : SaidaLinha(), QStringLiteral("going home"));
 }
 
 void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida, const Credenciais &cred)

@@ -302,11 +302,15 @@ bool ExisteLinhaAnexo3(TDMKEMST &dm, const QString &sigla, int ano, const QStrin
 
 // ---------------------------------------------------------------- findings
 
+void InserirErros(TDMKEMST &dm, const ChaveDeclaracao &chave, const TArrayOfCodErros &erros)
+{
+    for (const CodErro &e : erros)
+        dm.errosInsert(chave, e.codigo, e.complemento);
+}
+
 bool GravarErros(TDMKEMST &dm, int uf, const QString &cgcte, int ano, int mes, const TArrayOfCodErros &erros, Interacao *i)
 {
-    const ChaveDeclaracao c = chaveDe(uf, cgcte, ano, mes);
-    for (const CodErro &e : erros)
-        dm.errosInsert(c, e.codigo, e.complemento);
+    InserirErros(dm, chaveDe(uf, cgcte, ano, mes), erros);
     try {
         dm.commit();
         return true;

@@ -68,6 +68,8 @@ bool ExisteLinhaAnexo3(TDMKEMST &dm, const QString &sigla, int ano, const QStrin
                        const QString &destcgcte);
 
 // ---- findings
+// Inserts one row per finding, in order, inside the open transaction.
+void InserirErros(TDMKEMST &dm, const ChaveDeclaracao &chave, const TArrayOfCodErros &erros);
 // Inserts one row per finding and commits once; a failed commit shows its message.
 bool GravarErros(TDMKEMST &dm, int uf, const QString &cgcte, int ano, int mes, const TArrayOfCodErros &erros,
                  Interacao *i = nullptr);

@@ -112,13 +112,15 @@ int Linha::coluna(const QString &nome) const
     return nomes_ ? int(nomes_->indexOf(nome)) : -1;
 }
 
-const Valor &Linha::valor(const QString &nome) const
+int Linha::indice(const QString &nome) const
 {
     const int k = coluna(nome);
     if (k < 0)
         throw ErroBanco(QStringLiteral("coluna inexistente: %1").arg(nome));
-    return valores_[k];
+    return k;
 }
+
+const Valor &Linha::valor(const QString &nome) const { return valores_[indice(nome)]; }
 
 QString Linha::texto(int k) const { return textoDeValor(valores_[k]); }
 QString Linha::texto(const QString &nome) const { return textoDeValor(valor(nome)); }
@@ -136,7 +138,7 @@ qint64 Linha::inteiro(int k) const
         return s->trimmed().toLongLong();
     return 0;
 }
-qint64 Linha::inteiro(const QString &nome) const { return inteiro(coluna(nome) < 0 ? (valor(nome), 0) : coluna(nome)); }
+qint64 Linha::inteiro(const QString &nome) const { return inteiro(indice(nome)); }
 
 Dinheiro Linha::dinheiro(int k) const
 {
@@ -151,7 +153,7 @@ Dinheiro Linha::dinheiro(int k) const
         return Dinheiro::deDecimal(QString::number(*f, 'f', 6)).value_or(Dinheiro());
     return {};
 }
-Dinheiro Linha::dinheiro(const QString &nome) const { return dinheiro(coluna(nome) < 0 ? (valor(nome), 0) : coluna(nome)); }
+Dinheiro Linha::dinheiro(const QString &nome) const { return dinheiro(indice(nome)); }
 
 // ---------------------------------------------------------------- statements
 

@@ -63,6 +63,7 @@ public:
     const QStringList &nomes() const { return *nomes_; }
 
 private:
+    int indice(const QString &nome) const; // throws when the column is absent
     std::shared_ptr<const QStringList> nomes_;
     QVector<Valor> valores_;
 };

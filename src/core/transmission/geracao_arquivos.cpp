@@ -193,8 +193,7 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
             const TArrayOfCodErros erros = regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
             if (erros.isEmpty())
                 continue;
-            for (const CodErro &x : erros)
-                dm_.errosInsert(e.chave, x.codigo, x.complemento);
+            InserirErros(dm_, e.chave, erros);
             dm_.inconsistenteUpdate(e.chave, QStringLiteral("S"));
             dm_.commit();
             i_.mensagem(QStringLiteral("Atenção"),
@@ -224,10 +223,11 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
                 p_.passo(++passo, total);
                 continue;
             }
-            const QString raiz = QStringLiteral("KST03_") + mes + ano + u'_' + c.gcgcte;
-            const QString nomeMidia = raiz + CarimboDataHora(agora()) + QStringLiteral(".QXD");
+            // one stem, one moment: the file and its text carry the same stamp
+            const QString raiz = QStringLiteral("KST03_") + mes + ano + u'_' + c.gcgcte + CarimboDataHora(agora());
+            const QString nomeMidia = raiz + QStringLiteral(".QXD");
             const QString caminhoMidia = pastaDestino + nomeMidia;
-            const QString caminhoTexto = trabalho + u'/' + raiz + CarimboDataHora(agora()) + QStringLiteral(".TXT");
+            const QString caminhoTexto = trabalho + u'/' + raiz + QStringLiteral(".TXT");
             const QString caminhoRecibo = trabalho + QStringLiteral("/compkst.txt");
             const Comprovante comp = textoComprovante(e.sigla, c.gcgcte, c.gmes, c.gano, siteRecibo());
             Recibo recibo(i_, caminhoRecibo);

@@ -1,6 +1,8 @@
 #include "identificadores.h"
 
-#include "storage/texto1252.h"
+#include "auxiliares.h"
+
+#include "texto1252.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -34,32 +36,6 @@ QString semCaracteres(QString texto, const QString &retirar)
     for (QChar c : retirar)
         texto.remove(c);
     return texto;
-}
-
-// The text read as a decimal number (optional sign, ASCII digits), written back in its
-// shortest form and filled with "0" on the left up to the width; "0" for anything else.
-QString numeroComZeros(const QString &parte, int largura)
-{
-    QString numero;
-    qsizetype i = 0;
-    bool negativo = false;
-    if (!parte.isEmpty() && (parte[0] == u'-' || parte[0] == u'+')) {
-        negativo = parte[0] == u'-';
-        i = 1;
-    }
-    bool valido = i < parte.size();
-    for (qsizetype k = i; k < parte.size(); ++k)
-        valido = valido && ehDigito(parte[k]);
-    if (valido) {
-        numero = parte.mid(i);
-        while (numero.size() > 1 && numero[0] == u'0')
-            numero.remove(0, 1);
-        if (negativo && numero != u"0")
-            numero.prepend(u'-');
-    } else {
-        numero = QStringLiteral("0");
-    }
-    return numero.rightJustified(largura, u'0');
 }
 
 // --- the outside library ---------------------------------------------------------------
@@ -186,9 +162,9 @@ bool ValidaEmail(const QString &email)
 bool ValidaData(QString &data)
 {
     const QString texto = data.trimmed();
-    const QString dia = numeroComZeros(texto.mid(0, 2), 2);
-    const QString mes = numeroComZeros(texto.mid(2, 2), 2);
-    const QString ano = numeroComZeros(texto.mid(4, 4), 4);
+    const QString dia = PreencherZeros(texto.mid(0, 2), QStringLiteral("E"), 2);
+    const QString mes = PreencherZeros(texto.mid(2, 2), QStringLiteral("E"), 2);
+    const QString ano = PreencherZeros(texto.mid(4, 4), QStringLiteral("E"), 4);
     data = dia + mes + ano;
 
     bool ok1 = false, ok2 = false, ok3 = false;

@@ -1,6 +1,7 @@
 #include "regras.h"
 
 #include "auxiliares.h"
+#include "calculos.h"
 #include "dmkemst.h"
 #include "identificadores.h"
 #include "interacao.h"
@@ -177,8 +178,6 @@ TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, Progre
         achar(302);
     if (ano < 2014)
         achar(303);
-    if (branco(guf))
-        achar(305);
     if (!UFValida(guf))
         achar(305);
     if (sigla != SiglaQX) {
@@ -382,9 +381,7 @@ TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, Progre
             somaIcms += l.valIcmsPartilha;
         if (d.totIcmsDevEc != somaIcms)
             achar(710);
-        const int mesSeguinte = mes >= 12 ? 1 : mes + 1;
-        const int anoSeguinte = mes >= 12 ? ano + 1 : ano;
-        const QString nono = QStringLiteral("09") + zeros(mesSeguinte, 2) + zeros(anoSeguinte, 4);
+        const QString nono = NonoDiaMesSeguinte(chave);
         const QString inicioEc = QStringLiteral("2016");
         for (const LinhaAnexoEC87 &l : linhas) {
             QString dataIcms = l.dtVencIcms;

@@ -416,13 +416,6 @@ void JanelaAnexo::iniciarEdicao(int linha, bool nova)
     atualizarBotoes();
 }
 
-void JanelaAnexo::terminarEdicao()
-{
-    linhaEdicao_ = -1;
-    nova_ = false;
-    atualizarBotoes();
-}
-
 void JanelaAnexo::entrarNaGrade()
 {
     if (emDigitacao() || sincronizando_)

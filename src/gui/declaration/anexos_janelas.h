@@ -100,7 +100,6 @@ protected:
     void recarregar();
     void atualizarBotoes();
     void iniciarEdicao(int linha, bool nova);
-    void terminarEdicao();
     std::pair<int, int> local(int coluna) const;
 
     DeclaracaoAtual &atual_;

@@ -18,15 +18,6 @@ bool teclaRecusada(const QString &texto)
     return texto == u"+" || texto == u"-" || texto == u"e" || texto == u"E";
 }
 
-QString limparTextoValor(const QString &t)
-{
-    QString r;
-    for (QChar c : t)
-        if (c.isDigit() || c == u',' || c == u'.')
-            r += c;
-    return r;
-}
-
 // ------------------------------------------------------------------ amounts
 
 CaixaValor::CaixaValor(QWidget *pai) : QLineEdit(pai)

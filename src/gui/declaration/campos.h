@@ -57,7 +57,6 @@ protected:
 // "+", "-", "e", "E" (and Enter, for the boxes that refuse it).
 bool teclaRecusada(const QString &texto);
 // Keeps only characters an amount may have.
-QString limparTextoValor(const QString &t);
 
 // The read-only block of the annex windows: taxpayer's name, registration, state,
 // month, year and period of the current declaration.

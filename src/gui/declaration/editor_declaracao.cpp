@@ -894,7 +894,6 @@ void TfrmKemKemI3::encerrar()
     TDMKEMST &dm = atual_.dm();
     try {
         dm.rollback();
-        carregarEstados(dm.estados());
         atual_.carregar(atual_.chave());
     } catch (const banco::ErroBanco &) {
     }

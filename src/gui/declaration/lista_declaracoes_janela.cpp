@@ -631,7 +631,6 @@ void TfrmKemKemI1::validarGuia()
     }
     try {
         dm_.commit();
-        carregarEstados(dm_.estados());
     } catch (const banco::ErroBanco &e) {
         i.erro(QStringLiteral("Erro"), e.texto());
     }

@@ -128,7 +128,6 @@ void NovaDeclaracao(TDMKEMST &dm, QWidget *pai)
 void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai)
 {
     DeclaracaoAtual atual(dm);
-    carregarEstados(dm.estados());
     if (!atual.carregar(chave)) {
         interacaoJanelas().aviso(QStringLiteral("Atenção"),
                                  QStringLiteral("KEM-ST não encontrada. Pode ter sido excluída por outra máquina da Rede.     \r\r"));

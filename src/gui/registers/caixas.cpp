@@ -1,6 +1,7 @@
 #include "caixas.h"
 
 #include "configuracoes.h"
+#include "falha_entrada.h"
 #include "interacao.h"
 
 #include <QDialog>
@@ -42,10 +43,7 @@ void caixaDigitos(QLineEdit *caixa, int maximo)
 {
     caixa->setMaxLength(maximo);
     QObject::connect(caixa, &QLineEdit::textChanged, caixa, [caixa](const QString &t) {
-        QString d;
-        for (QChar c : t)
-            if (c >= u'0' && c <= u'9')
-                d += c;
+        const QString d = somenteDigitos(t);
         if (d != t) {
             const int pos = caixa->cursorPosition();
             const int tirados = int(t.size() - d.size());

@@ -260,15 +260,12 @@ void TfrmKemConI2::verificarTroca()
     if (e.cnpj.trimmed().isEmpty() || e.cgcte.trimmed().isEmpty() || e.uffav.trimmed().isEmpty())
         return;
     const int codigo = CodigoDaUF(e.uffav);
-    bool existe = false;
+    std::optional<Contribuinte> c;
     try {
-        existe = dm_.contExists(codigo, e.cgcte.trimmed());
+        c = dm_.contSelect(codigo, e.cgcte.trimmed());
     } catch (const banco::ErroBanco &) {
         return;
     }
-    if (!existe)
-        return;
-    const auto c = dm_.contSelect(codigo, e.cgcte.trimmed());
     if (!c)
         return;
     preencher(paraEntrada(*c));

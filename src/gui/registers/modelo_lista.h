@@ -37,7 +37,6 @@ public:
         linhas_ = std::move(linhas);
         endResetModel();
     }
-    const QVector<T> &registros() const { return linhas_; }
     const T &registro(int linha) const { return linhas_[linha]; }
 
     int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : int(linhas_.size()); }
