@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <utility>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -117,6 +118,11 @@ TfrmMain::TfrmMain(TDMKEMST *dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
     kemst::definirMensagemStatus([this](const QString &t) { mensagemStatus(t); });
     if (dm_)
         dm_->aoAlterarListas = [this](int bits) { AtualizarListas(bits); };
+    definirAoFecharModais([this] {
+        const int bits = std::exchange(listasPendentes_, 0);
+        if (bits)
+            AtualizarListas(bits);
+    });
     qApp->installEventFilter(this);
 
     relogio_ = new QTimer(this);
@@ -141,6 +147,7 @@ TfrmMain::~TfrmMain()
     }
     qApp->removeEventFilter(this);
     kemst::definirMensagemStatus({});
+    definirAoFecharModais({});
     if (dm_)
         dm_->aoAlterarListas = {};
 }
@@ -548,6 +555,12 @@ void TfrmMain::closeEvent(QCloseEvent *ev)
 
 void TfrmMain::AtualizarListas(int bits)
 {
+    // While a dialog is open the lists behind it cannot be seen: the requests of its
+    // saves are merged and the lists reload once, when it closes.
+    if (modaisAbertos() > 0) {
+        listasPendentes_ |= bits;
+        return;
+    }
     if ((bits & ListaDeclarantes) && declarantes_)
         declarantes_->recarregar();
     if ((bits & ListaDeclaracoes) && declaracoes_)

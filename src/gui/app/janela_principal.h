@@ -121,6 +121,7 @@ private:
     std::shared_ptr<void> inconsistencias_;
     bool semCopiaAoSair_ = false;
     bool reduzidos_ = false;
+    int listasPendentes_ = 0; // reloads asked for while a dialog was open
     bool exibida_ = false;
     bool estadosCarregados_ = false;
     bool insercao_ = false;

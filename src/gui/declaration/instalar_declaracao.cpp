@@ -34,7 +34,6 @@ void instalarJanelasDeclaracao()
         principal() = &m;
         if (TDMKEMST *dm = DMKEMST())
             NovaDeclaracao(*dm, &m);
-        m.AtualizarListas(ListaDeclaracoes);
     };
     g.criarInconsistencias = []() -> std::shared_ptr<void> {
         auto *store = new TCtrlInconsistencias;

@@ -53,12 +53,32 @@ void caixaDigitos(QLineEdit *caixa, int maximo)
     });
 }
 
+namespace {
+int g_modais = 0;
+std::function<void()> &aoFecharModais()
+{
+    static std::function<void()> f;
+    return f;
+}
+} // namespace
+
 int exibirModal(QDialog &dialogo)
 {
+    struct Contagem {
+        Contagem() { ++g_modais; }
+        ~Contagem()
+        {
+            if (--g_modais == 0 && aoFecharModais())
+                aoFecharModais()();
+        }
+    } contagem;
     if (exibidor())
         return exibidor()(dialogo);
     return dialogo.exec();
 }
+
+int modaisAbertos() { return g_modais; }
+void definirAoFecharModais(std::function<void()> f) { aoFecharModais() = std::move(f); }
 
 void definirExibidorModal(std::function<int(QDialog &)> f) { exibidor() = std::move(f); }
 

@@ -18,6 +18,10 @@ void caixaDigitos(QLineEdit *caixa, int maximo);
 
 // Shows the dialog modally and returns its result; a test can put its own handler.
 int exibirModal(QDialog &dialogo);
+// Dialogs shown by exibirModal that are still open (nested ones count each).
+int modaisAbertos();
+// Called each time the last of those dialogs closes.
+void definirAoFecharModais(std::function<void()> f);
 void definirExibidorModal(std::function<int(QDialog &)> exibidor);
 
 // The dialog open over the main window, or none.

@@ -248,6 +248,39 @@ TEST_F(JanelaPrincipal, NovoAbrirExcluirSeguemAListaAtiva)
     EXPECT_EQ(w.listaAtiva(), nullptr);
 }
 
+// Saves made while a dialog is open ask for reloads; the lists behind it reload once,
+// when it closes, with everything the dialog saved.
+TEST_F(JanelaPrincipal, ListasRecarregamUmaVezQuandoODialogoFecha)
+{
+    usarBanco();
+    TfrmMain w(&dm());
+    w.resize(1200, 700);
+    w.show();
+    w.primeiraExibicao();
+    w.acao(QStringLiteral("declarantes"))->trigger();
+    ASSERT_NE(w.listaDeclarantes(), nullptr);
+    ASSERT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 0);
+
+    int linhasDuranteODialogo = -1;
+    definirExibidorModal([&](QDialog &) {
+        gravarDeclarante();
+        dm().avisarListas(ListaDeclarantes);
+        dm().avisarListas(ListaDeclarantes | ListaContribuintes);
+        linhasDuranteODialogo = w.listaDeclarantes()->modelo()->rowCount();
+        return int(QDialog::Accepted);
+    });
+    QDialog d;
+    exibirModal(d);
+    EXPECT_EQ(linhasDuranteODialogo, 0);                       // nothing reloaded behind the dialog
+    EXPECT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 1); // reloaded once it closed
+    EXPECT_EQ(modaisAbertos(), 0);
+    // with no dialog open a request reloads at once
+    dm().declDelete(52998224725);
+    dm().commit();
+    dm().avisarListas(ListaDeclarantes);
+    EXPECT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 0);
+}
+
 // Screenshots of the main window and both entry windows, for a person to look at:
 // KEMST_CAPTURA=<folder> teste_janela_principal --gtest_also_run_disabled_tests
 //   --gtest_filter=*Captura* under a real display (xvfb-run -s "-screen 0 1366x768x24").
