@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <utility>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -61,12 +62,25 @@ QString arquivoPrograma(const QString &base)
 }
 
 // The state of a lock key as the keyboard's lights show it (empty when unknown).
+// The keyboard lights' brightness files, found once: the 200 ms timer only reads them.
+const QStringList &arquivosLuz(const QString &nome)
+{
+    static QHash<QString, QStringList> cache;
+    auto it = cache.find(nome);
+    if (it == cache.end()) {
+        const QDir leds(QStringLiteral("/sys/class/leds"));
+        QStringList arquivos;
+        for (const QString &d : leds.entryList({QStringLiteral("*::") + nome}, QDir::Dirs | QDir::NoDotAndDotDot))
+            arquivos << leds.filePath(d) + QStringLiteral("/brightness");
+        it = cache.insert(nome, arquivos);
+    }
+    return *it;
+}
+
 bool luzTeclado(const QString &nome)
 {
-    const QDir leds(QStringLiteral("/sys/class/leds"));
-    const QStringList l = leds.entryList({QStringLiteral("*::") + nome}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &d : l) {
-        QFile f(leds.filePath(d) + QStringLiteral("/brightness"));
+    for (const QString &arquivo : arquivosLuz(nome)) {
+        QFile f(arquivo);
         if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() != "0")
             return true;
     }
