@@ -5,6 +5,7 @@
 #include "regional.h"
 #include "dmkemst.h"
 #include "instancia_unica.h"
+#include "instalar_atualizacao.h"
 #include "instalar_declaracao.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
@@ -84,6 +85,7 @@ int executarPrograma(QApplication &app)
     aplicarRegionalGravado();
 
     instalarJanelasDeclaracao();
+    instalarAtualizacao();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 
@@ -116,6 +118,8 @@ int executarPrograma(QApplication &app)
         splash.close();
         if (janela) {
             interacao.definirPai(janela.get());
+            // the updater asks here for the program to close
+            const auto servidorFechamento = instalarServidorFechamento(janela.get());
             // without a window manager "maximised" is only a state: give it the screen too
             if (QScreen *tela = QGuiApplication::primaryScreen())
                 janela->setGeometry(tela->availableGeometry());

@@ -54,10 +54,11 @@ const QString Aguarde = QStringLiteral(" Aguarde...");
 // Program files that differ by platform only in their suffix.
 QString arquivoPrograma(const QString &base)
 {
+    // the programs' folder, not the data folder
 #ifdef Q_OS_WIN
-    return pastaPrograma() + u'/' + base + QStringLiteral(".exe");
+    return pastaExecutavel() + u'/' + base + QStringLiteral(".exe");
 #else
-    return pastaPrograma() + u'/' + base;
+    return pastaExecutavel() + u'/' + base;
 #endif
 }
 

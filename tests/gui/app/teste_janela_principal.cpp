@@ -38,6 +38,8 @@ protected:
         CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
         aplicarRegionalGravado();
         CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
+        // the updater beside the test programs is not started from here
+        ganchosPrincipal().iniciarAtualizador = [] {};
         definirExibidorModal([this](QDialog &d) {
             dialogos << QString::fromLatin1(d.metaObject()->className());
             if (auto *a = qobject_cast<TfrmAviso *>(&d))

@@ -1,0 +1,25 @@
+#include "iniciar_atualizador.h"
+
+#include "aplicativos.h"
+#include "auxiliares.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace kemst {
+
+QStringList argumentosAtualizador(const QString &titulo)
+{
+    return {QStringLiteral("KEMST3"), textoVersao(VersaoPrograma(), 4), titulo};
+}
+
+void IniciarAtualizador()
+{
+    const QString exe = arquivoExecutavel(QStringLiteral("pRenovo"));
+    if (!QFileInfo(exe).isFile())
+        return;
+    QProcess::startDetached(exe, argumentosAtualizador(QCoreApplication::applicationName()), QFileInfo(exe).absolutePath());
+}
+
+} // namespace kemst

@@ -1,0 +1,75 @@
+#pragma once
+// The updater's window "Atualizações": asks the update service for the latest
+// version on a worker thread, shows it, and when a newer one exists downloads the
+// installer, checks its signature, closes the running program, runs the installer
+// silently and starts the program again.
+#include "consulta_site.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <atomic>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+namespace kemst {
+
+class Interacao;
+
+class TfrmAtualizacoes : public QWidget {
+    Q_OBJECT
+public:
+    // argumentos: identifier, current version, title of the running program, and
+    // optionally "1" (close when the query ends). At least one is required.
+    TfrmAtualizacoes(const QStringList &argumentos, Interacao &interacao, QWidget *pai = nullptr);
+    ~TfrmAtualizacoes() override;
+
+    QLabel *versaoAtual() const { return lblVersaoAtual_; }
+    QLabel *versaoSite() const { return lblVersaoSite_; }
+    QLabel *mensagem() const { return lblMensagem_; }
+    QLabel *progresso() const { return lblProgresso_; }
+    QProgressBar *barra() const { return barra_; }
+    QPushButton *botaoAtualizar() const { return btnAtualizar_; }
+    QPushButton *botaoFechar() const { return btnFechar_; }
+    bool consultando() const { return trabalhador_ != nullptr; }
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    void paintEvent(QPaintEvent *ev) override;
+    void closeEvent(QCloseEvent *ev) override;
+
+private:
+    void iniciarConsulta();
+    void mostrarResultado(const ResultadoConsulta &r);
+    void atualizarAutomaticamente();
+    void falhaDownload();
+    void esperar(int ms);
+
+    QString aplicativo_;
+    QString versao_;
+    QString titulo_;
+    bool fecharAoTerminar_ = false;
+    Interacao &interacao_;
+    ConfiguracaoRede rede_;
+
+    QLabel *lblVersaoAtual_;
+    QLabel *lblVersaoSite_;
+    QLabel *lblMensagem_;
+    QLabel *lblProgresso_;
+    QProgressBar *barra_;
+    QPushButton *btnAtualizar_;
+    QPushButton *btnFechar_;
+
+    QThread *trabalhador_ = nullptr;
+    std::atomic_bool parar_{false};
+    bool exibida_ = false;
+    bool atualizando_ = false;
+    bool pressionarPendente_ = false;
+};
+
+// The updater program: one instance per user, the window, the event loop.
+int executarAtualizador(const QStringList &argumentos);
+
+} // namespace kemst
