@@ -1,0 +1,64 @@
+// Stands in for the running main program in the updater's tests: a window with the
+// given title that listens on the closing socket exactly as ProjetoKemSt does.
+//   principal_simulado TITULO MARCADOR [recusar]
+// The marker gets "fechado" when the window closes ("recusou" when it refuses, with
+// "recusar") and "saiu" when the event loop ends.
+#include "instalar_atualizacao.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+void anotar(const QString &marcador, const char *texto)
+{
+    QFile f(marcador);
+    if (f.open(QIODevice::Append))
+        f.write(QByteArray(texto) + '\n');
+}
+
+class JanelaSimulada : public QWidget {
+public:
+    JanelaSimulada(QString marcador, bool recusar) : marcador_(std::move(marcador)), recusar_(recusar) {}
+
+protected:
+    void closeEvent(QCloseEvent *ev) override
+    {
+        if (recusar_) {
+            anotar(marcador_, "recusou");
+            ev->ignore();
+            return;
+        }
+        anotar(marcador_, "fechado");
+        ev->accept();
+    }
+
+private:
+    QString marcador_;
+    bool recusar_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = QApplication::arguments();
+    if (a.size() < 3)
+        return 2;
+    QApplication::setApplicationName(a[1]);
+    JanelaSimulada janela(a[2], a.value(3) == u"recusar");
+    janela.setWindowTitle(a[1]);
+    janela.show();
+    const auto servidor = kemst::instalarServidorFechamento(&janela);
+    std::printf("PRONTO\n");
+    std::fflush(stdout);
+    const int r = QApplication::exec();
+    anotar(a[2], "saiu");
+    return r;
+}
