@@ -4,14 +4,15 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QStringList argumentos = QApplication::arguments().mid(1);
-    if (argumentos == QStringList{QStringLiteral("--version")}) {
+    // answered without a display (the release script and the diagnostics ask it)
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s\n", qPrintable(kemst::textoVersao(kemst::VersaoPrograma(), 4)));
         return 0;
     }
-    return kemst::executarAtualizador(argumentos);
+    QApplication app(argc, argv);
+    return kemst::executarAtualizador(QApplication::arguments().mid(1));
 }
