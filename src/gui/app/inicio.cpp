@@ -5,7 +5,11 @@
 #include "regional.h"
 #include "dmkemst.h"
 #include "instancia_unica.h"
+#include "importacao_propria_instalar.h"
 #include "instalar_declaracao.h"
+#include "instalar_manutencao.h"
+#include "instalar_opcoes.h"
+#include "instalar_transmissao.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
 
@@ -84,6 +88,10 @@ int executarPrograma(QApplication &app)
     aplicarRegionalGravado();
 
     instalarJanelasDeclaracao();
+    instalarJanelasTransmissao();
+    instalarImportacaoPropria();
+    instalarJanelasManutencao();
+    instalarOpcoes();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 
