@@ -3,6 +3,7 @@
 // taxpayers and valid declarations, dialogs answered by the test's own handlers, file
 // choosers answered in advance, and clicks and keys as a user gives them.
 #include "../../core/declaration/apoio_declaracoes.h"
+#include "../../core/import/apoio_banco.h"
 
 #include "caixas.h"
 #include "configuracoes.h"
