@@ -6,7 +6,11 @@
 #include "dmkemst.h"
 #include "instancia_unica.h"
 #include "instalar_atualizacao.h"
+#include "importacao_propria_instalar.h"
 #include "instalar_declaracao.h"
+#include "instalar_manutencao.h"
+#include "instalar_opcoes.h"
+#include "instalar_transmissao.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
 
@@ -86,6 +90,10 @@ int executarPrograma(QApplication &app)
 
     instalarJanelasDeclaracao();
     instalarAtualizacao();
+    instalarJanelasTransmissao();
+    instalarImportacaoPropria();
+    instalarJanelasManutencao();
+    instalarOpcoes();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 

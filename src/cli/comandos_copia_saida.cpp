@@ -1,0 +1,51 @@
+// kemst copia-saida: the copy the desktop program makes when it closes (rotation of the
+// old copies, integrity check, archive in the "CaminhoCP" folder), for a scheduler.
+// Exit status: 0 copy made; 2 the copy on exit is off ("Backup"/"Ativo" = "Nao") or the
+// connection is remote; 5 the database is damaged; 1 the copy failed.
+#include "comandos.h"
+#include "terminal.h"
+
+#include "copia_seguranca.h"
+#include "dmkemst.h"
+
+#include <QDateTime>
+
+namespace kemst::cli {
+
+namespace {
+
+void registrar(CLI::App &app, Contexto &ctx)
+{
+    auto *cmd = app.add_subcommand("copia-saida",
+                                   "Faz a Cópia de Segurança Preventiva (a mesma do fechamento do programa), mantendo apenas "
+                                   "as cópias mais recentes");
+    cmd->callback([&ctx] {
+        if (!copiaDeSaidaAtiva()) {
+            escreverErro(QStringLiteral("Cópia de Segurança Preventiva desativada nas opções, ou conexão remota: nenhuma "
+                                        "cópia feita."));
+            ctx.codigoSaida = 2;
+            return;
+        }
+        TDMKEMST &dm = ctx.dm();
+        ProgressoTerminal barra;
+        ProgressoNulo linhas;
+        const QDateTime agora = QDateTime::currentDateTime();
+        const ResultadoManutencao r = CopiaDeSaida(dm, ctx.interacao(), barra, &linhas, agora);
+        switch (r) {
+        case ResultadoManutencao::Concluido:
+            escrever(nomeCopiaSaida(pastaCopiasSaida(), agora));
+            ctx.codigoSaida = 0;
+            break;
+        case ResultadoManutencao::Cancelado: ctx.codigoSaida = 2; break;
+        case ResultadoManutencao::Corrompido: ctx.codigoSaida = 5; break;
+        case ResultadoManutencao::EmUso: ctx.codigoSaida = 6; break;
+        default: ctx.codigoSaida = 1; break;
+        }
+    });
+}
+
+const RegistroComandos registro(registrar);
+
+} // namespace
+
+} // namespace kemst::cli

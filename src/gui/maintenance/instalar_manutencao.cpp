@@ -1,0 +1,33 @@
+#include "instalar_manutencao.h"
+
+#include "copia_saida_janela.h"
+#include "copia_seguranca_janela.h"
+#include "corrigir_janela.h"
+#include "dmkemst.h"
+#include "ganchos.h"
+#include "janela_principal.h"
+
+namespace kemst {
+
+void instalarJanelasManutencao()
+{
+    GanchosPrincipal &g = ganchosPrincipal();
+    g.comandos[QStringLiteral("copiaSeguranca")] = [](TfrmMain &m) {
+        if (TDMKEMST *dm = DMKEMST())
+            abrirCopiaSeguranca(*dm, &m);
+    };
+    g.comandos[QStringLiteral("restaurarCopia")] = [](TfrmMain &m) {
+        if (TDMKEMST *dm = DMKEMST())
+            abrirRestauracao(*dm, &m);
+    };
+    g.comandos[QStringLiteral("corrigirBanco")] = [](TfrmMain &m) {
+        if (TDMKEMST *dm = DMKEMST())
+            abrirCorrecao(*dm, &m);
+    };
+    g.copiaAoSair = [](TfrmMain &m) {
+        if (TDMKEMST *dm = DMKEMST())
+            executarCopiaDeSaida(*dm, &m);
+    };
+}
+
+} // namespace kemst
