@@ -11,6 +11,7 @@
 #include "instalar_manutencao.h"
 #include "instalar_opcoes.h"
 #include "instalar_transmissao.h"
+#include "instalar_diagnostico.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
 
@@ -94,6 +95,7 @@ int executarPrograma(QApplication &app)
     instalarImportacaoPropria();
     instalarJanelasManutencao();
     instalarOpcoes();
+    instalarDiagnostico();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 

@@ -1,0 +1,94 @@
+// The system diagnostics from the command line: the same examinations and the same
+// report file as the wizard, with the conclusion's advice on the terminal.
+#include "comandos.h"
+
+#include "diagnostico.h"
+#include "dmkemst.h"
+#include "terminal.h"
+
+#include <QDir>
+#include <string>
+
+namespace kemst::cli {
+
+namespace {
+
+const char16_t *const LinhasExames[] = {
+    u"Consultando Configuração do Sistema",        u"Consultando Informações Locais",
+    u"Verificando o Gerenciador Firebird",         u"Verificando o Arquivo de Banco de Dados",
+    u"Verificando a Integridade do Banco de Dados", u"Verificando as Configurações de Rede",
+    u"Verificando o Acesso à Internet",
+};
+
+QString textoIcone(diag::IconeExame i)
+{
+    switch (i) {
+    case diag::IconeExame::Ok: return QStringLiteral("[OK]");
+    case diag::IconeExame::Alerta: return QStringLiteral("[Aviso]");
+    case diag::IconeExame::Erro: return QStringLiteral("[Erro]");
+    default: return {};
+    }
+}
+
+void registrarDiagnostico(CLI::App &app, Contexto &ctx)
+{
+    static std::string saida;
+    auto *dg = app.add_subcommand("diagnostico",
+                                  "Diagnóstico do Sistema: grava o relatório (DiagLOG.txt na pasta do programa, ou o "
+                                  "arquivo de --saida) e mostra as sugestões. Saída 0 sem problemas, 7 com problemas "
+                                  "encontrados, 1 quando o relatório não pôde ser gravado");
+    dg->add_option("--saida", saida, "Arquivo onde o relatório é gravado");
+    dg->callback([&ctx] {
+        // the database may be the problem: the diagnosis goes on without it
+        TDMKEMST *dm = nullptr;
+        try {
+            dm = &ctx.dm();
+        } catch (const std::exception &) {
+            try {
+                dm = &ctx.dm();
+            } catch (...) {
+            }
+        }
+        ProgressoTerminal progresso;
+        diag::Diagnostico d(diag::sistemaPadrao(), dm);
+        if (!saida.empty())
+            d.arquivo = QDir::cleanPath(QString::fromLocal8Bit(saida.c_str()));
+        d.pausaMs = 0;
+        d.aoIniciarExame = [&](int exame) { progresso.passo(exame, diag::NumeroExames); };
+        d.aoTerminarExame = [&](int exame, diag::IconeExame icone) {
+            progresso.linha(textoIcone(icone) + u' ' + QString::fromUtf16(LinhasExames[exame]));
+        };
+        d.executar();
+        progresso.passo(diag::NumeroExames, diag::NumeroExames);
+        if (!d.erroGravacao().isEmpty()) {
+            escreverErro(d.erroGravacao());
+            ctx.codigoSaida = 1;
+            return;
+        }
+        const auto conselhos = d.conselhos();
+        if (conselhos.isEmpty()) {
+            escrever(QStringLiteral("Não foram detectados erros no sistema."));
+        } else {
+            int grupo = -1;
+            for (int g = 0; g < diag::NumeroExames; ++g)
+                for (const auto &c : conselhos) {
+                    if (c.grupo != g)
+                        continue;
+                    if (grupo != g) {
+                        escrever(diag::tituloGrupo(g));
+                        grupo = g;
+                    }
+                    escrever(QStringLiteral("  - ") + c.titulo);
+                    escrever(QStringLiteral("    ") + c.texto);
+                }
+        }
+        escrever(QStringLiteral("Relatório: ") + QDir::toNativeSeparators(d.arquivo));
+        ctx.codigoSaida = conselhos.isEmpty() ? 0 : 7;
+    });
+}
+
+const RegistroComandos registro(registrarDiagnostico);
+
+} // namespace
+
+} // namespace kemst::cli
