@@ -1,0 +1,582 @@
+#include "importacao_v2.h"
+
+#include "auxiliares.h"
+#include "dmkemst.h"
+#include "importacao_v2_dbf.h"
+#include "importacao_v2_registros.h"
+#include "interacao.h"
+#include "pastas.h"
+#include "regras_validacao.h"
+#include "texto1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace kemst::importacao::v2 {
+
+namespace {
+
+const QString Atencao = QStringLiteral("Atenção");
+
+QString textoFalha(const std::exception &e)
+{
+    if (auto *b = dynamic_cast<const banco::ErroBanco *>(&e))
+        return b->texto();
+    if (auto *l = dynamic_cast<const ErroLeitura *>(&e))
+        return l->texto();
+    return QString::fromUtf8(e.what());
+}
+
+bool violacaoChaveEstrangeira(const std::exception &e)
+{
+    auto *b = dynamic_cast<const banco::ErroBanco *>(&e);
+    return b && b->texto().toUpper().contains(QStringLiteral("VIOLATION OF FOREIGN KEY"));
+}
+
+// One record of the validation list: the declaration's key and the declarer's CPF as read.
+struct GuiaLida {
+    int registro;
+    ChaveDeclaracao chave;
+    QString cpf;
+};
+
+class Execucao {
+public:
+    Execucao(const QString &pasta, const OpcoesV2 &o, TDMKEMST &dm, RegrasValidacao &regras, Interacao &i, Progresso &p)
+        : pasta_(pasta), o_(o), dm_(dm), regras_(regras), i_(i), p_(p)
+    {
+    }
+
+    ResultadoV2 r;
+
+    void declarantes()
+    {
+        p_.linha(QStringLiteral("Importanto Cadastro de Declarantes..."));
+        int total = 0;
+        try {
+            TabelaDbf t(caminho(TabelaDeclarantes));
+            const CamposDeclaran c(t);
+            total = t.registros();
+            int incluidos = 0, atualizados = 0;
+            p_.passo(0, total);
+            for (int k = 0; k < total; ++k) {
+                if (!t.apagado(k)) {
+                    const DeclaranteV2 d = lerDeclarante(t, c, k);
+                    if (!ExisteDeclarante(dm_, d.cpf)) {
+                        incluirDeclarante(dm_, d);
+                        ++incluidos;
+                    } else if (o_.sobrepor) {
+                        atualizarDeclarante(dm_, d);
+                        ++atualizados;
+                    }
+                }
+                avancar(k + 1, total);
+            }
+            dm_.commit();
+            r.declarantesIncluidos = incluidos;
+            r.declarantesAtualizados = atualizados;
+        } catch (const std::exception &e) {
+            falhaDaEtapa(e, QStringLiteral("Erro ao importar Cadastro de Declarantes. Erro: "),
+                         QStringLiteral("Erro ao importar Cadastro de Declarantes"), total);
+        }
+    }
+
+    void contribuintes()
+    {
+        p_.linha(QStringLiteral("Importanto Cadastro de Contribuintes..."));
+        int total = 0;
+        try {
+            TabelaDbf t(caminho(TabelaContribuintes));
+            const CamposSubstit c(t);
+            total = t.registros();
+            int incluidos = 0, atualizados = 0;
+            p_.passo(0, total);
+            for (int k = 0; k < total; ++k) {
+                if (!t.apagado(k)) {
+                    const Contribuinte x = lerContribuinte(t, c, k);
+                    if (!dm_.contExists(x.uffav, x.cgcte)) {
+                        dm_.contInsert(x);
+                        ++incluidos;
+                    } else if (o_.sobrepor) {
+                        dm_.contUpdate(x);
+                        ++atualizados;
+                    }
+                }
+                avancar(k + 1, total);
+            }
+            dm_.commit();
+            r.contribuintesIncluidos = incluidos;
+            r.contribuintesAtualizados = atualizados;
+        } catch (const std::exception &e) {
+            falhaDaEtapa(e, QStringLiteral("Erro ao importar Cadastro dos Contabilistas. Erro: "),
+                         QStringLiteral("Erro ao importar Cadastro dos Contabilistas"), total);
+        }
+    }
+
+    void declaracoes()
+    {
+        std::unique_ptr<TabelaDbf> t;
+        std::unique_ptr<CamposKemst> c;
+        guiasDeclaracoes(t, c);
+        if (t && c)
+            vencimentos(*t, *c);
+        anexos();
+        validacao();
+    }
+
+private:
+    QString caminho(const char16_t *tabela) const
+    {
+        const QString nome = QString::fromUtf16(tabela);
+        const QString achado = acharArquivo(pasta_, nome);
+        return achado.isEmpty() ? QDir(pasta_).filePath(nome) : achado;
+    }
+
+    void avancar(int atual, int total)
+    {
+        p_.passo(atual, total);
+        p_.eventos();
+    }
+
+    void desfazer()
+    {
+        try {
+            dm_.rollback();
+        } catch (...) {
+            // the transaction is gone with the failure that brought us here
+        }
+    }
+
+    void falhaDaEtapa(const std::exception &e, const QString &caixa, const QString &status, int total,
+                      const QString &titulo = QStringLiteral("Atenção"))
+    {
+        desfazer();
+        const QString texto = caixa + textoFalha(e);
+        i_.mensagem(titulo, texto, Icone::Erro);
+        p_.linha(status);
+        p_.passo(0, total);
+        r.falhas << texto;
+    }
+
+    void ignorar(const TabelaDbf &t, int k, const QString &motivo) { r.ignorados.push_back({t.nome(), k + 1, motivo}); }
+
+    // ---- 5.1 declaration rows (committed after every record)
+    void guiasDeclaracoes(std::unique_ptr<TabelaDbf> &t, std::unique_ptr<CamposKemst> &c)
+    {
+        p_.linha(QStringLiteral("Importando KEMs..."));
+        int total = 0;
+        try {
+            t = std::make_unique<TabelaDbf>(caminho(TabelaKemst));
+            c = std::make_unique<CamposKemst>(*t);
+        } catch (const std::exception &e) {
+            t.reset();
+            falhaDaEtapa(e, QStringLiteral("Erro ao importar as KEM-STs. Erro: "),
+                         QStringLiteral("Erro ao importar Cadastro de KEMs"), 0, QStringLiteral("Erro"));
+            return;
+        }
+        total = t->registros();
+        p_.passo(0, total);
+        for (int k = 0; k < total; ++k) {
+            if (!t->apagado(k)) {
+                ChaveV2 chave;
+                try {
+                    chave = lerChaveKemst(*t, *c, k);
+                } catch (const std::exception &e) {
+                    ignorar(*t, k, textoFalha(e)); // a record without a key cannot be written nor found
+                    avancar(k + 1, total);
+                    continue;
+                }
+                gravarGuia(*t, *c, k, chave);
+                try {
+                    // the due dates of the version-2 record replace the stored ones
+                    dm_.vencDelete(chave.chave);
+                    dm_.commit();
+                    guias_.push_back({k, chave.chave, t->texto(k, c->declCpf)});
+                } catch (const std::exception &e) {
+                    falhaDaEtapa(e, QStringLiteral("Erro ao importar os dados da KEM-ST. Erro: "),
+                                 QStringLiteral("Erro ao importar os dados da KEM-ST "), total);
+                    return;
+                }
+            }
+            avancar(k + 1, total);
+        }
+    }
+
+    void gravarGuia(const TabelaDbf &t, const CamposKemst &c, int k, const ChaveV2 &chave)
+    {
+        bool existe = false;
+        try {
+            existe = dm_.kemstExists(chave.chave);
+            if (existe && !o_.sobrepor) {
+                ++r.guiasMantidas;
+                return;
+            }
+            escreverGuia(t, c, k, chave, existe);
+        } catch (const std::exception &e) {
+            if (!violacaoChaveEstrangeira(e)) {
+                ignorar(t, k, textoFalha(e));
+                return;
+            }
+            criarCadastrosEReescrever(t, c, k, chave, existe);
+        }
+    }
+
+    void escreverGuia(const TabelaDbf &t, const CamposKemst &c, int k, const ChaveV2 &chave, bool existe)
+    {
+        const Declaracao d = lerDeclaracao(t, c, k, chave);
+        if (existe) {
+            dm_.kemstUpdate(d);
+            ++r.guiasAtualizadas;
+        } else {
+            dm_.kemstInsert(d);
+            ++r.guiasIncluidas;
+        }
+    }
+
+    // The declarer or taxpayer the database misses is created from the declaration record
+    // itself; when even then the row cannot be written, nothing of the record is kept.
+    void criarCadastrosEReescrever(const TabelaDbf &t, const CamposKemst &c, int k, const ChaveV2 &chave, bool existe)
+    {
+        int criados = 0;
+        try {
+            dm_.conexao().executarDireto(QStringLiteral("SAVEPOINT IMPORTACAO_V2"));
+        } catch (const std::exception &e) {
+            ignorar(t, k, textoFalha(e));
+            return;
+        }
+        try {
+            const DeclaranteV2 d = lerDeclaranteDaGuia(t, c, k);
+            if (!dm_.declExists(d.cpf)) {
+                incluirDeclarante(dm_, d);
+                ++criados;
+            }
+            if (!dm_.contExists(chave.chave.guf, chave.chave.gcgcte)) {
+                dm_.contInsert(lerContribuinteDaGuia(t, c, k, chave));
+                ++criados;
+            }
+            escreverGuia(t, c, k, chave, existe);
+            dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT IMPORTACAO_V2"));
+            r.cadastrosCriados += criados;
+        } catch (const std::exception &e) {
+            try {
+                dm_.conexao().executarDireto(QStringLiteral("ROLLBACK TO SAVEPOINT IMPORTACAO_V2"));
+                dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT IMPORTACAO_V2"));
+            } catch (...) {
+            }
+            i_.aviso(Atencao, QStringLiteral("Não foi possível criar os cadastros de Contribuite ou Declarante. Esta KEM-ST "
+                                             "não será importada.    "));
+            ignorar(t, k, textoFalha(e));
+        }
+    }
+
+    // ---- 5.2 due dates (one commit)
+    void vencimentos(const TabelaDbf &t, const CamposKemst &c)
+    {
+        p_.linha(QStringLiteral("Importando Vencimentos..."));
+        const int total = t.registros();
+        int gravados = 0;
+        p_.passo(0, total);
+        try {
+            for (const GuiaLida &g : guias_) {
+                const ChaveV2 chave{g.chave, QString()};
+                for (int n = 1; n <= 6; ++n) {
+                    try {
+                        const auto v = lerVencimento(t, c, g.registro, chave, n);
+                        if (!v)
+                            continue;
+                        dm_.vencInsert(*v);
+                        ++gravados;
+                    } catch (const std::exception &e) {
+                        // the rest of this record's due dates is left out
+                        if (!violacaoChaveEstrangeira(e)) {
+                            i_.mensagem(Atencao, QStringLiteral("Erro ao importar os Vencimentos. Erro: ") + textoFalha(e),
+                                        Icone::Erro);
+                            p_.linha(QStringLiteral("Erro ao importar os Vencimentos"));
+                        }
+                        ignorar(t, g.registro, textoFalha(e));
+                        break;
+                    }
+                }
+                avancar(g.registro + 1, total);
+            }
+            dm_.commit();
+            r.vencimentos = gravados;
+        } catch (const std::exception &e) {
+            falhaDaEtapa(e, QStringLiteral("Erro ao importar os Vencimentos da KEM-ST. Erro: "),
+                         QStringLiteral("Erro ao importar os dados da KEM-ST "), total);
+        }
+    }
+
+    // ---- 5.3 annex lines (one commit after the three tables)
+    void anexos()
+    {
+        int gravadas = 0;
+        try {
+            for (int anexo = 1; anexo <= 3; ++anexo)
+                gravadas += anexoTabela(anexo);
+            dm_.commit();
+            r.linhasAnexo = gravadas;
+        } catch (const std::exception &e) {
+            falhaDaEtapa(e, QStringLiteral("Erro ao importar os Anexos da KEM-ST. Erro: "),
+                         QStringLiteral("Erro ao importar os dados da KEM-ST "), 0);
+        }
+    }
+
+    int anexoTabela(int anexo)
+    {
+        const QString n = QString::number(anexo);
+        p_.linha(QStringLiteral("Importando Anexo ") + n + QStringLiteral("..."));
+        const QString caixa = QStringLiteral("Erro ao importar Anexo ") + n + QStringLiteral(". Erro: ");
+        const QString status = QStringLiteral("Erro ao importar Anexo ") + n;
+        auto falhaLinha = [&](const std::exception &e) {
+            i_.mensagem(Atencao, caixa + textoFalha(e), Icone::Erro);
+            p_.linha(status);
+        };
+        std::unique_ptr<TabelaDbf> t;
+        try {
+            t = std::make_unique<TabelaDbf>(caminho(anexo == 1 ? TabelaAnexo1 : anexo == 2 ? TabelaAnexo2 : TabelaAnexo3));
+        } catch (const ErroLeitura &e) {
+            falhaLinha(e);
+            r.falhas << caixa + e.texto();
+            return 0;
+        }
+        std::unique_ptr<CamposAnexo12> c12;
+        std::unique_ptr<CamposAnexo3> c3;
+        try {
+            if (anexo == 3)
+                c3 = std::make_unique<CamposAnexo3>(*t);
+            else
+                c12 = std::make_unique<CamposAnexo12>(*t);
+        } catch (const ErroLeitura &e) {
+            falhaLinha(e);
+            r.falhas << caixa + e.texto();
+            return 0;
+        }
+        const int total = t->registros();
+        int gravadas = 0;
+        p_.passo(0, total);
+        for (int k = 0; k < total; ++k) {
+            if (!t->apagado(k)) {
+                try {
+                    if (anexo == 3)
+                        gravadas += linhaAnexo3(*t, *c3, k);
+                    else
+                        gravadas += linhaAnexo12(anexo, *t, *c12, k);
+                } catch (const std::exception &e) {
+                    // a line of a declaration that is not here is left out without a word
+                    if (!violacaoChaveEstrangeira(e))
+                        falhaLinha(e);
+                    ignorar(*t, k, textoFalha(e));
+                }
+            }
+            avancar(k + 1, total);
+        }
+        return gravadas;
+    }
+
+    int linhaAnexo12(int anexo, const TabelaDbf &t, const CamposAnexo12 &c, int k)
+    {
+        const ChaveV2 chave = lerChaveAnexo(t, c.guf, c.subsCgcte, c.mes, c.ano, k);
+        const LinhaAnexo12 l = lerAnexo12(t, c, k, chave);
+        const ChaveDeclaracao &d = chave.chave;
+        const bool existe = anexo == 1 ? ExisteLinhaAnexo1(dm_, chave.sigla, d.gano, d.gcgcte, d.gmes, l.numero, l.cgcte)
+                                       : ExisteLinhaAnexo2(dm_, chave.sigla, d.gano, d.gcgcte, d.gmes, l.numero, l.cgcte);
+        if (!existe) {
+            dm_.anxInsert(anexo, l);
+            return 1;
+        }
+        if (o_.sobrepor) {
+            atualizarLinhaAnexo12(dm_, anexo, l);
+            return 1;
+        }
+        return 0;
+    }
+
+    int linhaAnexo3(const TabelaDbf &t, const CamposAnexo3 &c, int k)
+    {
+        const ChaveV2 chave = lerChaveAnexo(t, c.guf, c.subsCgcte, c.mes, c.ano, k);
+        const LinhaAnexo3 l = lerAnexo3(t, c, k, chave);
+        const ChaveDeclaracao &d = chave.chave;
+        if (!ExisteLinhaAnexo3(dm_, chave.sigla, d.gano, d.gcgcte, d.gmes, l.destCgcte)) {
+            dm_.anx3Insert(l);
+            return 1;
+        }
+        if (o_.sobrepor) {
+            dm_.anx3Update(l, l.destCgcte);
+            return 1;
+        }
+        return 0;
+    }
+
+    // ---- 5.4 validation of every declaration of the table
+    void validacao()
+    {
+        p_.linha(QStringLiteral("Validando ..."));
+        const int total = int(guias_.size());
+        p_.passo(0, total);
+        int k = 0;
+        try {
+            for (const GuiaLida &g : guias_) {
+                validar(g);
+                avancar(++k, total);
+            }
+            dm_.commit();
+        } catch (const std::exception &e) {
+            falhaDaEtapa(e, QStringLiteral("Erro ao validar as KEM-STs importadas. Erro: "),
+                         QStringLiteral("Erro ao validar as KEM-STs importadas"), total);
+        }
+    }
+
+    void validar(const GuiaLida &g)
+    {
+        const ChaveDeclaracao &c = g.chave;
+        if (!dm_.kemstExists(c)) {
+            i_.mensagem(QString(),
+                        QStringLiteral("ERRO KEM: UF-") + SiglaDaUF(c.guf) + QStringLiteral(" ANO-") + QString::number(c.gano)
+                            + QStringLiteral(" MES-") + QString::number(c.gmes) + QStringLiteral(" CGC-") + c.gcgcte,
+                        Icone::Nenhum);
+            return;
+        }
+        const TextosChave k = textosDe(c);
+        ApagarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes);
+        const TArrayOfCodErros e1 = regras_.consisteContribuinte(k.guf, k.gcgcte);
+        GravarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes, e1, &i_);
+        const TArrayOfCodErros e2 = regras_.consisteDeclarante(g.cpf);
+        GravarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes, e2, &i_);
+        const TArrayOfCodErros e3 = regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
+        GravarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes, e3, &i_);
+        const bool inconsistente = !(e1.isEmpty() && e2.isEmpty() && e3.isEmpty());
+        dm_.inconsistenteUpdate(c, inconsistente ? QStringLiteral("S") : QStringLiteral("N"));
+        ++r.guiasValidadas;
+        if (inconsistente)
+            ++r.guiasInconsistentes;
+    }
+
+    QString pasta_;
+    OpcoesV2 o_;
+    TDMKEMST &dm_;
+    RegrasValidacao &regras_;
+    Interacao &i_;
+    Progresso &p_;
+    QVector<GuiaLida> guias_;
+};
+
+// "KemSTv2.ini" read as Windows reads profile files: sections and keys without regard
+// to case, the value as written.
+std::optional<QString> lerDiretorioV2(const QString &ini)
+{
+    QFile f(ini);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool naSecao = false;
+    for (const QString &bruta : deWin1252(f.readAll()).split(u'\n')) {
+        const QString l = bruta.trimmed();
+        if (l.startsWith(u'[')) {
+            naSecao = l.compare(QStringLiteral("[Instalacao]"), Qt::CaseInsensitive) == 0;
+        } else if (naSecao) {
+            const qsizetype igual = l.indexOf(u'=');
+            if (igual > 0 && l.left(igual).trimmed().compare(QStringLiteral("Diretorio"), Qt::CaseInsensitive) == 0)
+                return l.mid(igual + 1).trimmed();
+        }
+    }
+    return std::nullopt;
+}
+
+// A subfolder by name without regard to case.
+QString acharPasta(const QString &pasta, const QString &nome)
+{
+    const QDir d(pasta);
+    if (d.exists(nome) && QFileInfo(d.filePath(nome)).isDir())
+        return d.filePath(nome);
+    for (const QString &n : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (n.compare(nome, Qt::CaseInsensitive) == 0)
+            return d.filePath(n);
+    return d.filePath(nome);
+}
+
+} // namespace
+
+bool temDadosV2(const QString &pasta)
+{
+    if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
+        return false;
+    // the tables whose presence marks a version-2 folder
+    for (const char16_t *n : {u"Declaran.dbf", u"Substit.dbf", u"Kemst.dbf", u"Anexo01.dbf", u"Anexo2.dbf", u"Anexo3.dbf"})
+        if (!acharArquivo(pasta, QString::fromUtf16(n)).isEmpty())
+            return true;
+    return false;
+}
+
+QString localizarDadosV2(Interacao &i)
+{
+    const QString ini = acharArquivo(pastaWindows(), QStringLiteral("KemSTv2.ini"));
+    if (ini.isEmpty()) {
+        i.aviso(Atencao, QStringLiteral("Não foi encontrado o arquivo de configuração da KEM-ST v2.    \rNão será possível "
+                                        "executar a importação."));
+        return QString();
+    }
+    const auto diretorio = lerDiretorioV2(ini);
+    if (!diretorio) {
+        i.aviso(Atencao, QStringLiteral("Não foi encontrado o arquivo de configuração da KEM-ST v2.     \rNão será possível "
+                                        "executar a importação."));
+        return QString();
+    }
+    // a Windows path of the old installation: its separators are ours here
+    QString base = *diretorio;
+    base.replace(u'\\', u'/');
+    const QString dbfs = acharPasta(base, QStringLiteral("Dbfs"));
+    if (!temDadosV2(dbfs)) {
+        i.aviso(Atencao, QStringLiteral("Não foi encontrado o arquivo do banco de dados correspondente ao cadastro.     \rNão "
+                                        "será possível executar a importação."));
+        return QString();
+    }
+    return QDir::cleanPath(dbfs);
+}
+
+ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &dm, RegrasValidacao &regras,
+                       Interacao &i, Progresso &p)
+{
+    ResultadoV2 vazio;
+    if (!opcoes.declarantes && !opcoes.contribuintes && !opcoes.kemst) {
+        i.aviso(Atencao, QStringLiteral("É necessário marcar pelo menos uma opção para importação."));
+        return vazio;
+    }
+    if (pasta.trimmed().isEmpty()) {
+        i.aviso(Atencao, QStringLiteral("Caminho da Base de Dados anterior inválido, verifique e tente novamente."));
+        return vazio;
+    }
+    if (!temDadosV2(pasta)) {
+        i.aviso(Atencao, QStringLiteral("Não foi encontrado o arquivo do banco de dados correspondente ao cadastro.     \rNão "
+                                        "será possível executar a importação."));
+        return vazio;
+    }
+
+    Execucao e(pasta, opcoes, dm, regras, i, p);
+    e.r.executada = true;
+    // Work left open before the run is committed first, so that a failed step takes
+    // back only its own.
+    try {
+        dm.commit();
+    } catch (const std::exception &x) {
+        i.erro(Atencao, QStringLiteral("Não foi possível iniciar a importação. Erro: ") + textoFalha(x));
+        e.r.falhas << textoFalha(x);
+        return e.r;
+    }
+    if (opcoes.declarantes)
+        e.declarantes();
+    if (opcoes.contribuintes)
+        e.contribuintes();
+    if (opcoes.kemst)
+        e.declaracoes();
+
+    p.linha(QStringLiteral("Importação concluída."));
+    p.passo(1, 1);
+    i.mensagem(Atencao, QStringLiteral("Importação Concluída.        "), Icone::Informacao);
+    dm.avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
+    return e.r;
+}
+
+} // namespace kemst::importacao::v2

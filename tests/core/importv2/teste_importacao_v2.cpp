@@ -1,0 +1,529 @@
+// Tests write their expected texts as plain UTF-8 literals.
+#undef QT_NO_CAST_FROM_ASCII
+#undef QT_NO_CAST_TO_ASCII
+// The take-over of version-2 data on the real engine, from dBase tables written by a
+// script of their own (tests/fixtures/v2/gerar_dbf.py): conversions, what each step
+// stores, overwrite on and off, registers created from a declaration record, steps that
+// fail and take back only their own work, and the tables left byte for byte as they were.
+#include "ambiente_teste.h"
+
+#include "auxiliares.h"
+#include "importacao_v2.h"
+#include "importacao_v2_dbf.h"
+#include "regras_validacao.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace kemst;
+using namespace kemst::importacao::v2;
+
+namespace {
+
+const QString IE_RS = QStringLiteral("2243658792");
+constexpr int RS = 43, PR = 41, SC = 42, MG = 31;
+
+// ------------------------------------------------------------------ conversions
+
+TEST(ConversoesV2, DatasLogicosENumeros)
+{
+    const struct {
+        const char *entrada, *esperado;
+    } datas[] = {
+        {"20170215", "15022017"}, {"00050309", "09032005"}, {"00091231", "31122009"},
+        {"        ", ""},         {"", ""},                 {"20171332", ""},         {"00000000", ""},
+        {"2017021", ""},          {"2017O215", ""},
+    };
+    for (const auto &c : datas)
+        EXPECT_EQ(dataV2(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.esperado)) << c.entrada;
+
+    const struct {
+        const char *valor, *logico, *transferiu, *distribuid;
+    } flags[] = {
+        {"T", "S", "N", "N"}, {"t", "S", "N", "N"}, {"Y", "S", "N", "N"}, {"F", "N", "N", "N"}, {"?", "N", "N", "N"},
+        {"", "N", "N", "N"},  {"1", "N", "S", "N"}, {"2", "N", "N", "S"}, {"0", "N", "N", "N"}, {"9", "N", "N", "N"},
+        {"x", "N", "N", "N"},
+    };
+    for (const auto &c : flags) {
+        const QString v = QString::fromLatin1(c.valor);
+        EXPECT_EQ(logicoV2(v), QString::fromLatin1(c.logico)) << c.valor;
+        EXPECT_EQ(transferiuV2(v), QString::fromLatin1(c.transferiu)) << c.valor;
+        EXPECT_EQ(distribuidV2(v), QString::fromLatin1(c.distribuid)) << c.valor;
+    }
+
+    const struct {
+        const char *valor;
+        std::optional<qint64> inteiro;
+    } inteiros[] = {
+        {"0000000123", 123}, {"  45", 45}, {"", 0}, {"12.00", 12}, {"12.5", std::nullopt}, {"abc", std::nullopt},
+        {"-3", -3}, {"4294967296", 4294967296LL}, {"1 2", std::nullopt},
+    };
+    for (const auto &c : inteiros)
+        EXPECT_EQ(inteiroV2(QString::fromLatin1(c.valor)), c.inteiro) << c.valor;
+
+    // amounts exact to four decimals: no binary fraction holds these
+    EXPECT_EQ(dinheiroV2(QStringLiteral("12345678901234.5678")), Dinheiro::deBruto(123456789012345678LL));
+    EXPECT_EQ(dinheiroV2(QStringLiteral("0.1")), Dinheiro::deBruto(1000));
+    EXPECT_EQ(dinheiroV2(QStringLiteral("  50.25")), Dinheiro::deCentavos(5025));
+    EXPECT_EQ(dinheiroV2(QStringLiteral("-7.0001")), Dinheiro::deBruto(-70001));
+    EXPECT_EQ(dinheiroV2(QString()), Dinheiro());
+    EXPECT_EQ(dinheiroV2(QStringLiteral("12,50")), std::nullopt);
+    EXPECT_EQ(dinheiroV2(QStringLiteral("***")), std::nullopt);
+
+    EXPECT_EQ(nomeCodificacao(QStringLiteral("LDID/87")), QByteArray("windows-1252"));
+    EXPECT_EQ(nomeCodificacao(QStringLiteral("LDID/2")), QByteArray("IBM850"));
+    EXPECT_EQ(nomeCodificacao(QStringLiteral("LDID/1")), QByteArray("IBM437"));
+    EXPECT_EQ(nomeCodificacao(QString()), QByteArray("windows-1252"));
+    EXPECT_EQ(nomeCodificacao(QStringLiteral("850")), QByteArray("IBM850"));
+    EXPECT_EQ(nomeCodificacao(QStringLiteral("CP1252")), QByteArray("windows-1252"));
+}
+
+// ------------------------------------------------------------------ the tables
+
+QString fixtures(const QString &pasta) { return teste::pastaFixtures() + QStringLiteral("/v2/") + pasta; }
+
+TEST(TabelaDbfV2, LeCamposPorNomeNaPaginaDeCodigoDaTabela)
+{
+    // names found whatever their case
+    const QString base = fixtures(QStringLiteral("base"));
+    EXPECT_TRUE(acharArquivo(base, QStringLiteral("Declaran.dbf")).endsWith(QStringLiteral("/DECLARAN.DBF")));
+    EXPECT_TRUE(acharArquivo(base, QStringLiteral("Substit.dbf")).endsWith(QStringLiteral("/substit.dbf")));
+    EXPECT_TRUE(acharArquivo(base, QStringLiteral("Nada.dbf")).isEmpty());
+    EXPECT_TRUE(temDadosV2(base));
+    EXPECT_FALSE(temDadosV2(teste::pastaFixtures()));
+
+    TabelaDbf d(acharArquivo(base, QStringLiteral("Declaran.dbf")));
+    ASSERT_EQ(d.registros(), 3);
+    EXPECT_EQ(d.texto(0, d.campo("nome")), QStringLiteral("Maria Conceição Souza")); // Windows-1252
+    EXPECT_EQ(d.texto(0, d.campo("DDDFAX")), QString());
+    EXPECT_FALSE(d.apagado(0));
+    EXPECT_TRUE(d.apagado(2));
+    try {
+        d.campo("CGCMF");
+        ADD_FAILURE() << "a field the table lacks";
+    } catch (const ErroLeitura &e) {
+        EXPECT_EQ(e.texto(), QStringLiteral("A tabela DECLARAN.DBF não tem o campo CGCMF."));
+    }
+    TabelaDbf c(fixtures(QStringLiteral("conversoes/Declaran.dbf")));
+    EXPECT_EQ(c.texto(0, c.campo("NOME")), QStringLiteral("Conceição Açaí")); // code page 850
+    EXPECT_THROW(TabelaDbf(fixtures(QStringLiteral("base/Nada.dbf"))), ErroLeitura);
+}
+
+// ------------------------------------------------------------------ the run
+
+// Rules that find nothing, or one finding for the declarations of one month.
+class RegrasFixas : public RegrasValidacao {
+public:
+    QString mesComAchado;
+    TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
+    TArrayOfCodErros consisteDeclarante(const QString &cpf) override
+    {
+        cpfs << cpf;
+        return {};
+    }
+    TArrayOfCodErros consisteGuia(const QString &, const QString &, const QString &gmes, const QString &) override
+    {
+        if (gmes == mesComAchado)
+            return {{301, QString()}};
+        return {};
+    }
+    QStringList cpfs;
+};
+
+QMap<QString, QByteArray> resumos(const QString &pasta)
+{
+    QMap<QString, QByteArray> r;
+    QDirIterator it(pasta, QDir::Files);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile a(f);
+        a.open(QIODevice::ReadOnly);
+        r.insert(f, QCryptographicHash::hash(a.readAll(), QCryptographicHash::Sha256));
+    }
+    return r;
+}
+
+class ImportacaoV2 : public teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        usarBanco();
+        dm();
+        dm().aoAlterarListas = [this](int bits) { listas |= bits; };
+    }
+
+    // A copy of a fixture folder, as a user's folder.
+    QString copia(const QString &nome)
+    {
+        const QString destino = home() + QStringLiteral("/v2/") + nome;
+        QDir().mkpath(destino);
+        for (const QString &f : QDir(fixtures(nome)).entryList(QDir::Files))
+            QFile::copy(fixtures(nome) + u'/' + f, destino + u'/' + f);
+        return destino;
+    }
+
+    ResultadoV2 importar(const QString &pasta, const OpcoesV2 &o = {})
+    {
+        interacao.registros.clear();
+        progresso = {};
+        return importarV2(pasta, o, dm(), regras, interacao, progresso);
+    }
+
+    QString texto(const QString &sql)
+    {
+        auto l = dm().conexao().consultarUm(sql);
+        return l ? l->texto(0) : QStringLiteral("<nenhuma linha>");
+    }
+    qint64 contar(const QString &tabela) { return dm().conexao().consultarUm(QStringLiteral("SELECT COUNT(*) FROM ") + tabela)->inteiro(0); }
+
+    void registrosExistentes()
+    {
+        // a declarer, a taxpayer and a declaration of the fixture, registered with other values
+        dm().conexao().executar(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, DDDFONE) VALUES (52998224725, 'Nome antigo', 99)"));
+        Contribuinte c;
+        c.uffav = RS;
+        c.cgcte = IE_RS;
+        c.cnpj = 99888777000166;
+        c.nome = QStringLiteral("Razão antiga");
+        c.uf = RS;
+        dm().contInsert(c);
+        Declaracao d;
+        d.chave = {RS, IE_RS, 1, 2017};
+        d.data = QStringLiteral("01012017");
+        d.cpfDeclarante = 52998224725;
+        d.cnpjContribuinte = 99888777000166;
+        d.produtos = Dinheiro::deReais(1);
+        d.dataGerada = QStringLiteral("05052017");
+        dm().kemstInsert(d);
+        for (const char *data : {"10022017", "10122017"})
+            dm().vencInsert({d.chave, QString::fromLatin1(data), Dinheiro::deReais(7), Dinheiro()});
+        dm().anxInsert(1, {d.chave, QStringLiteral("123"), QStringLiteral("1"), QStringLiteral("0960000001"),
+                           QStringLiteral("05012017"), Dinheiro::deReais(3)});
+        dm().commit();
+    }
+
+    RegrasFixas regras;
+    ProgressoRegistrado progresso;
+    int listas = 0;
+};
+
+TEST_F(ImportacaoV2, ImportaTudoEValidaSemTocarNasTabelas)
+{
+    const QString pasta = copia(QStringLiteral("base"));
+    const auto antes = resumos(pasta);
+    regras.mesComAchado = QStringLiteral("01");
+    const ResultadoV2 r = importar(pasta);
+    ASSERT_TRUE(r.executada);
+    EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();
+    EXPECT_EQ(resumos(pasta), antes) << "the version-2 tables are only read";
+
+    // boxes: the declaration whose declarer cannot be created, its validation notice, the end
+    ASSERT_EQ(interacao.registros.size(), 3u) << interacao.textos().join(u'\n').toStdString();
+    EXPECT_EQ(interacao.registros[0].texto, QStringLiteral("Não foi possível criar os cadastros de Contribuite ou Declarante. "
+                                                           "Esta KEM-ST não será importada.    "));
+    EXPECT_EQ(interacao.registros[0].titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(interacao.registros[0].icone, Icone::Aviso);
+    EXPECT_EQ(interacao.registros[1].texto, QStringLiteral("ERRO KEM: UF-MG ANO-2017 MES-3 CGC-0620001230077"));
+    EXPECT_EQ(interacao.registros[1].icone, Icone::Nenhum);
+    EXPECT_EQ(interacao.registros[2].texto, QStringLiteral("Importação Concluída.        "));
+    EXPECT_EQ(interacao.registros[2].titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(interacao.registros[2].icone, Icone::Informacao);
+    EXPECT_EQ(progresso.linhas,
+              QStringList({"Importanto Cadastro de Declarantes...", "Importanto Cadastro de Contribuintes...", "Importando KEMs...",
+                           "Importando Vencimentos...", "Importando Anexo 1...", "Importando Anexo 2...",
+                           "Importando Anexo 3...", "Validando ...", "Importação concluída."}));
+    EXPECT_EQ(progresso.ultimoPasso, progresso.ultimoTotal) << "the bar ends full";
+    EXPECT_EQ(listas, ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
+
+    // declarers: the deleted record is not taken; blank phones stay empty
+    EXPECT_EQ(contar(QStringLiteral("DECLARANTE")), 3); // two of the table, one from a declaration
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME || '|' || DDDFONE || '|' || NROFONE || '|' || COALESCE(DDDFAX, 'nulo') || '|' "
+                                   "|| COALESCE(NROFAX, 'nulo') FROM DECLARANTE WHERE CPF = 52998224725")),
+              QStringLiteral("Maria Conceição Souza|51|32101234|nulo|nulo"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT DDDFONE || '|' || COALESCE(EMAIL, 'nulo') FROM DECLARANTE WHERE CPF = 11144477735")),
+              QStringLiteral("11|nulo"));
+    // taxpayers: codes of the states, blank postal code and phone empty
+    EXPECT_EQ(texto(QStringLiteral("SELECT UF || '|' || CNPJ || '|' || MUNICIPIO || '|' || CEP FROM CONTRIBUINTE WHERE UFFAV = 43")),
+              QStringLiteral("35|11222333000181|Campinas|13010100"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT UF || '|' || COALESCE(CEP, 'nulo') || '|' || COALESCE(DDDFONE, 'nulo') FROM CONTRIBUINTE "
+                                   "WHERE UFFAV = 42 AND CGCTE = '251066821'")),
+              QStringLiteral("42|nulo|nulo"));
+
+    // declarations
+    const auto g1 = dm().kemstSelect({RS, IE_RS, 1, 2017});
+    ASSERT_TRUE(g1);
+    EXPECT_EQ(g1->produtos, Dinheiro::deBruto(123456789012345678LL));
+    EXPECT_EQ(texto(QStringLiteral("SELECT PRODUTOS FROM KEMST WHERE GMES = 1")), QStringLiteral("12345678901234.5678"));
+    EXPECT_EQ(g1->retido, Dinheiro::deCentavos(15025));
+    EXPECT_EQ(g1->repasseOut, Dinheiro::deCentavos(750));
+    EXPECT_EQ(g1->retificacao, QStringLiteral("S"));
+    EXPECT_EQ(g1->semMovimento, QStringLiteral("N"));
+    EXPECT_EQ(g1->transferencia, QStringLiteral("N")) << "TRANSFERIU 2";
+    EXPECT_EQ(g1->distribuidor, QStringLiteral("S")) << "DISTRIBUID 2";
+    EXPECT_EQ(g1->observacao, QStringLiteral("Observação da guia"));
+    EXPECT_EQ(g1->local, QStringLiteral("Porto Alegre"));
+    EXPECT_EQ(g1->data, QStringLiteral("15022017"));
+    EXPECT_EQ(g1->sistemaProprio, QStringLiteral("N"));
+    EXPECT_EQ(g1->ec87.trimmed(), QStringLiteral("N"));
+    EXPECT_TRUE(g1->dataGerada.isEmpty());
+    EXPECT_EQ(g1->inconsistente, QStringLiteral("S")) << "the rules found 301 for January";
+    EXPECT_EQ(dm().errosSelect(g1->chave).size(), 1);
+
+    const auto g2 = dm().kemstSelect({RS, IE_RS, 2, 2017});
+    ASSERT_TRUE(g2);
+    EXPECT_EQ(g2->data, QStringLiteral("09032005")) << "year 5 is 2005";
+    EXPECT_EQ(g2->semMovimento, QStringLiteral("S"));
+    EXPECT_EQ(g2->transferencia, QStringLiteral("S")) << "TRANSFERIU 1";
+    EXPECT_EQ(g2->distribuidor, QStringLiteral("N")) << "DISTRIBUID 1";
+    EXPECT_EQ(g2->cpfDeclarante, 11144477735);
+    EXPECT_EQ(g2->inconsistente, QStringLiteral("N"));
+
+    // a declaration whose declarer and taxpayer were registered nowhere: both created from it
+    const auto g3 = dm().kemstSelect({PR, QStringLiteral("9012345678"), 12, 2016});
+    ASSERT_TRUE(g3);
+    EXPECT_EQ(g3->data, QString()) << "a blank date is an empty text";
+    EXPECT_EQ(r.cadastrosCriados, 2);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME || '|' || CARGO || '|' || DDDFONE || '|' || NROFONE || '|' || EMAIL FROM DECLARANTE "
+                                   "WHERE CPF = 86288366757")),
+              QStringLiteral("Ana Lima|Gerente|41|99998888|ana@lima.com.br"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CNPJ || '|' || NOME || '|' || ENDERECO || '|' || MUNICIPIO || '|' || UF || '|' || CEP || '|' "
+                                   "|| DDDFONE || '|' || NROFONE FROM CONTRIBUINTE WHERE UFFAV = 41")),
+              QStringLiteral("33444555000190|Distribuidora Paraná|Rua XV, 1|Curitiba|41|80010000|41|33334444"));
+    // the one whose declarer has no area code: nothing of it is kept
+    EXPECT_FALSE(dm().kemstExists({MG, QStringLiteral("0620001230077"), 3, 2017}));
+    EXPECT_FALSE(dm().contExists(MG, QStringLiteral("0620001230077")));
+    EXPECT_FALSE(dm().declExists(71428793860));
+    EXPECT_EQ(contar(QStringLiteral("KEMST")), 3);
+    EXPECT_EQ(regras.cpfs, QStringList({"52998224725", "11144477735", "86288366757"}));
+    EXPECT_EQ(r.guiasValidadas, 3);
+    EXPECT_EQ(r.guiasInconsistentes, 1);
+
+    // due dates: only those with an amount
+    const auto v1 = dm().vencSelect(g1->chave);
+    ASSERT_EQ(v1.size(), 2);
+    EXPECT_EQ(v1[0].dataVencimento, QStringLiteral("10022017"));
+    EXPECT_EQ(v1[0].valor, Dinheiro::deCentavos(10000));
+    EXPECT_EQ(v1[1].dataVencimento, QStringLiteral("10032017"));
+    EXPECT_EQ(v1[1].valor, Dinheiro::deCentavos(5025));
+    EXPECT_EQ(v1[1].valorAmpara, Dinheiro());
+    ASSERT_EQ(dm().vencSelect(g2->chave).size(), 1);
+    EXPECT_EQ(dm().vencSelect(g2->chave)[0].valor, Dinheiro::deCentavos(1234));
+    EXPECT_EQ(dm().vencSelect(g3->chave).size(), 1);
+    EXPECT_EQ(r.vencimentos, 4);
+
+    // annexes: invoice numbers without leading zeros, amounts to four decimals; the line of a
+    // declaration that does not exist left out without a box
+    const auto a1 = dm().anxSelect(1, g1->chave);
+    ASSERT_EQ(a1.size(), 2);
+    QStringList numeros{a1[0].numero, a1[1].numero};
+    numeros.sort();
+    EXPECT_EQ(numeros, QStringList({"123", "45"}));
+    const auto &l123 = a1[0].numero == u"123" ? a1[0] : a1[1];
+    EXPECT_EQ(l123.valor, Dinheiro::deBruto(12345678));
+    EXPECT_EQ(l123.dataEmissao, QStringLiteral("05012017"));
+    EXPECT_EQ(l123.serie, QStringLiteral("1"));
+    EXPECT_EQ(contar(QStringLiteral("ANEXO1")), 2);
+    ASSERT_EQ(dm().anxSelect(2, g2->chave).size(), 1);
+    EXPECT_EQ(dm().anxSelect(2, g2->chave)[0].valor, Dinheiro::deCentavos(9999));
+    EXPECT_EQ(dm().anx3Select(g3->chave).size(), 1);
+    EXPECT_EQ(dm().anx3Select(g3->chave)[0].valorIcms, Dinheiro::deCentavos(9009));
+    EXPECT_EQ(r.linhasAnexo, 5);
+}
+
+TEST_F(ImportacaoV2, SemSobreporMantemOsRegistrosMasTrocaOsVencimentos)
+{
+    registrosExistentes();
+    const QString pasta = copia(QStringLiteral("base"));
+    OpcoesV2 o;
+    o.sobrepor = false;
+    const ResultadoV2 r = importar(pasta, o);
+    EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME FROM DECLARANTE WHERE CPF = 52998224725")), QStringLiteral("Nome antigo"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME FROM CONTRIBUINTE WHERE UFFAV = 43")), QStringLiteral("Razão antiga"));
+    const auto g = dm().kemstSelect({RS, IE_RS, 1, 2017});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->produtos, Dinheiro::deReais(1));
+    EXPECT_EQ(g->dataGerada, QStringLiteral("05052017"));
+    EXPECT_EQ(r.guiasMantidas, 1);
+    // new rows still come in
+    EXPECT_TRUE(dm().declExists(11144477735));
+    EXPECT_TRUE(dm().kemstExists({RS, IE_RS, 2, 2017}));
+    // the due dates are those of version 2 even for the declaration left as it was
+    const auto v = dm().vencSelect(g->chave);
+    ASSERT_EQ(v.size(), 2);
+    EXPECT_EQ(v[0].dataVencimento, QStringLiteral("10022017"));
+    EXPECT_EQ(v[0].valor, Dinheiro::deReais(100));
+    EXPECT_EQ(v[1].dataVencimento, QStringLiteral("10032017"));
+    // the annex line with the same number and registration stays; the other is added
+    const auto a1 = dm().anxSelect(1, g->chave);
+    ASSERT_EQ(a1.size(), 2);
+    for (const auto &l : a1)
+        if (l.numero == u"123") {
+            EXPECT_EQ(l.valor, Dinheiro::deReais(3));
+        }
+}
+
+TEST_F(ImportacaoV2, SobreporAtualizaOsExistentesSemTocarNaDataDeGeracao)
+{
+    registrosExistentes();
+    const ResultadoV2 r = importar(copia(QStringLiteral("base")));
+    EXPECT_TRUE(r.semFalhas());
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME || '|' || DDDFONE FROM DECLARANTE WHERE CPF = 52998224725")),
+              QStringLiteral("Maria Conceição Souza|51"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CNPJ || '|' || NOME FROM CONTRIBUINTE WHERE UFFAV = 43")),
+              QStringLiteral("11222333000181|Comercial Andrade Ltda"));
+    const auto g = dm().kemstSelect({RS, IE_RS, 1, 2017});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->produtos, Dinheiro::deBruto(123456789012345678LL));
+    EXPECT_EQ(g->dataGerada, QStringLiteral("05052017")) << "untouched on update";
+    EXPECT_EQ(r.guiasAtualizadas, 1);
+    EXPECT_EQ(dm().vencSelect(g->chave).size(), 2) << "the stored due dates were replaced";
+    // the stored line with the same number, series, registration and date takes the amount
+    const auto a1 = dm().anxSelect(1, g->chave);
+    ASSERT_EQ(a1.size(), 2);
+    for (const auto &l : a1)
+        if (l.numero == u"123") {
+            EXPECT_EQ(l.valor, Dinheiro::deBruto(12345678));
+        }
+}
+
+TEST_F(ImportacaoV2, PassosQueFalhamDesfazemSoOProprioTrabalho)
+{
+    const QString pasta = copia(QStringLiteral("falhas"));
+    const auto antes = resumos(pasta);
+    const ResultadoV2 r = importar(pasta);
+    EXPECT_EQ(resumos(pasta), antes);
+    ASSERT_EQ(r.falhas.size(), 5) << r.falhas.join(u'\n').toStdString();
+    // the declarer without area code: the database refuses it and the step keeps nothing
+    EXPECT_TRUE(r.falhas[0].startsWith(QStringLiteral("Erro ao importar Cadastro de Declarantes. Erro: ")));
+    EXPECT_TRUE(r.falhas[0].contains(QStringLiteral("DDDFONE"))) << r.falhas[0].toStdString();
+    EXPECT_EQ(contar(QStringLiteral("DECLARANTE")), 0);
+    // the taxpayer without CNPJ: the whole step rolled back
+    EXPECT_EQ(r.falhas[1], QStringLiteral("Erro ao importar Cadastro dos Contabilistas. Erro: O campo CGCMF do registro 2 de "
+                                          "Substit.dbf está em branco."));
+    EXPECT_EQ(contar(QStringLiteral("CONTRIBUINTE")), 0);
+    // the declaration whose amount is not a number is left out and reported at validation
+    EXPECT_EQ(contar(QStringLiteral("KEMST")), 0);
+    ASSERT_EQ(r.ignorados.size(), 1);
+    EXPECT_EQ(r.ignorados[0].motivo, QStringLiteral("O campo RETIDO do registro 1 de Kemst.dbf não é um valor: \"12,50\"."));
+    // the three annex tables are missing: each says so and the run goes on
+    EXPECT_EQ(r.falhas[2], QStringLiteral("Erro ao importar Anexo 1. Erro: O arquivo ") + QDir::toNativeSeparators(pasta)
+                               + QStringLiteral("/Anexo1.dbf não foi encontrado."));
+
+    const QStringList textos = interacao.textos();
+    ASSERT_GE(textos.size(), 7);
+    EXPECT_EQ(interacao.registros[0].icone, Icone::Erro);
+    EXPECT_EQ(interacao.registros[0].titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(textos[5], QStringLiteral("ERRO KEM: UF-RS ANO-2017 MES-5 CGC-2243658792"));
+    EXPECT_EQ(textos.last(), QStringLiteral("Importação Concluída.        ")) << "shown in every case";
+    EXPECT_TRUE(progresso.linhas.contains(QStringLiteral("Erro ao importar Cadastro de Declarantes")));
+    EXPECT_TRUE(progresso.linhas.contains(QStringLiteral("Erro ao importar Cadastro dos Contabilistas")));
+    EXPECT_TRUE(progresso.linhas.contains(QStringLiteral("Erro ao importar Anexo 3")));
+}
+
+TEST_F(ImportacaoV2, ConversoesDeDatasMarcasENotas)
+{
+    const ResultadoV2 r = importar(copia(QStringLiteral("conversoes")));
+    EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();
+    const struct {
+        int mes;
+        const char *data, *retificacao, *semMovimento, *transferencia, *distribuidor;
+    } casos[] = {
+        {1, "15022017", "S", "N", "S", "S"}, {2, "09032005", "N", "S", "N", "N"}, {3, "31122009", "N", "N", "N", "N"},
+        {4, "", "N", "N", "N", "N"},         {5, "", "N", "N", "N", "N"},
+    };
+    for (const auto &c : casos) {
+        const auto g = dm().kemstSelect({RS, IE_RS, c.mes, 2018});
+        ASSERT_TRUE(g) << c.mes;
+        EXPECT_EQ(g->data, QString::fromLatin1(c.data)) << c.mes;
+        EXPECT_EQ(g->retificacao, QString::fromLatin1(c.retificacao)) << c.mes;
+        EXPECT_EQ(g->semMovimento, QString::fromLatin1(c.semMovimento)) << c.mes;
+        EXPECT_EQ(g->transferencia, QString::fromLatin1(c.transferencia)) << c.mes;
+        EXPECT_EQ(g->distribuidor, QString::fromLatin1(c.distribuidor)) << c.mes;
+        EXPECT_EQ(g->local, QStringLiteral("São João")) << "code page 850";
+        EXPECT_EQ(g->observacao, QStringLiteral("Ação"));
+    }
+    QStringList numeros;
+    for (const auto &l : dm().anxSelect(1, {RS, IE_RS, 1, 2018}))
+        numeros << l.numero;
+    numeros.sort();
+    EXPECT_EQ(numeros, QStringList({"0", "1", "123", "4294967296"}));
+}
+
+TEST_F(ImportacaoV2, RecusasAntesDeComecar)
+{
+    const QString pasta = copia(QStringLiteral("base"));
+    OpcoesV2 nenhum;
+    nenhum.declarantes = nenhum.contribuintes = nenhum.kemst = false;
+    const struct {
+        QString pasta;
+        OpcoesV2 opcoes;
+        QString aviso;
+    } casos[] = {
+        {pasta, nenhum, QStringLiteral("É necessário marcar pelo menos uma opção para importação.")},
+        {QString(), {}, QStringLiteral("Caminho da Base de Dados anterior inválido, verifique e tente novamente.")},
+        {home(), {}, QStringLiteral("Não foi encontrado o arquivo do banco de dados correspondente ao cadastro.     \rNão será "
+                                    "possível executar a importação.")},
+    };
+    for (const auto &c : casos) {
+        const ResultadoV2 r = importar(c.pasta, c.opcoes);
+        EXPECT_FALSE(r.executada);
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_EQ(interacao.registros[0].texto, c.aviso);
+        EXPECT_EQ(interacao.registros[0].titulo, QStringLiteral("Atenção"));
+        EXPECT_EQ(interacao.registros[0].icone, Icone::Aviso);
+        EXPECT_TRUE(progresso.linhas.isEmpty());
+    }
+    EXPECT_EQ(contar(QStringLiteral("DECLARANTE")), 0);
+    EXPECT_EQ(listas, 0);
+}
+
+TEST_F(ImportacaoV2, LocalizaAPastaPeloKemSTv2Ini)
+{
+    const QString windows = home() + QStringLiteral("/windows");
+    auto ini = [&](const QByteArray &conteudo, const QString &nome = QStringLiteral("KemSTv2.ini")) {
+        for (const QString &f : QDir(windows).entryList(QDir::Files))
+            QFile::remove(windows + u'/' + f);
+        QFile f(windows + u'/' + nome);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+    };
+    auto localizar = [&] {
+        interacao.registros.clear();
+        return localizarDadosV2(interacao);
+    };
+    const QString semIni = QStringLiteral("Não foi encontrado o arquivo de configuração da KEM-ST v2.    \rNão será possível "
+                                          "executar a importação.");
+    const QString semChave = QStringLiteral("Não foi encontrado o arquivo de configuração da KEM-ST v2.     \rNão será possível "
+                                            "executar a importação.");
+    const QString semDados = QStringLiteral("Não foi encontrado o arquivo do banco de dados correspondente ao cadastro.     \rNão "
+                                            "será possível executar a importação.");
+
+    EXPECT_EQ(localizar(), QString());
+    ASSERT_EQ(interacao.textos(), QStringList{semIni});
+    ini("[Instalacao]\r\nOutra=1\r\n[Outra]\r\nDiretorio=/tmp\r\n");
+    EXPECT_EQ(localizar(), QString());
+    ASSERT_EQ(interacao.textos(), QStringList{semChave});
+    ini("[Instalacao]\r\nDiretorio=" + QFile::encodeName(home()) + "/nada\r\n");
+    EXPECT_EQ(localizar(), QString());
+    ASSERT_EQ(interacao.textos(), QStringList{semDados});
+
+    // a copy from a Windows disk: the file, the folder and the tables in capitals, the
+    // path written with backslashes
+    const QString instalacao = home() + QStringLiteral("/KEMSTV2");
+    QDir().mkpath(instalacao);
+    QDir().rename(copia(QStringLiteral("base")), instalacao + QStringLiteral("/DBFS"));
+    QByteArray windowsPath = QFile::encodeName(instalacao);
+    windowsPath.replace('/', '\\');
+    ini("[INSTALACAO]\r\ndiretorio = " + windowsPath + "\r\n", QStringLiteral("KEMSTV2.INI"));
+    EXPECT_EQ(localizar(), instalacao + QStringLiteral("/DBFS"));
+    EXPECT_TRUE(interacao.textos().isEmpty());
+}
+
+} // namespace
