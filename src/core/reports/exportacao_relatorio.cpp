@@ -1,0 +1,273 @@
+#include "exportacao_relatorio.h"
+
+#include "motor_relatorio.h"
+#include "texto1252.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+namespace kemst {
+
+namespace {
+
+void gravarArquivo(const QString &arquivo, const QByteArray &dados)
+{
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
+        throw ErroExportacao(f.errorString().toStdString());
+}
+
+QString escaparHtml(const QString &t)
+{
+    QString r = t.toHtmlEscaped();
+    return r;
+}
+
+const double MargemTexto = MargensRelatorio.left();
+
+QString pt(double v) { return QString::number(v, 'f', 1) + QStringLiteral("pt"); }
+
+} // namespace
+
+const QVector<TipoArquivoRelatorio> &tiposExportacao()
+{
+    static const QVector<TipoArquivoRelatorio> tipos{
+        {TipoExportacao::Pdf, QStringLiteral("Arquivo PDF (*.pdf)"), QStringLiteral(".pdf")},
+        {TipoExportacao::Word, QStringLiteral("Arquivo Word (*.doc)"), QStringLiteral(".doc")},
+        {TipoExportacao::Excel, QStringLiteral("Arquivo Excel (*.xls)"), QStringLiteral(".xls")},
+        {TipoExportacao::Texto, QStringLiteral("Arquivo Texto (*.txt)"), QStringLiteral(".txt")},
+        {TipoExportacao::TextoVirgula, QStringLiteral("Arquivo Texto Separado por Vírgula(*.txt)"), QStringLiteral(".txt")},
+        {TipoExportacao::Wmf, QStringLiteral("Imagem WMF (*.wmf)"), QStringLiteral(".wmf")},
+        {TipoExportacao::Html, QStringLiteral("Página Web (*.htm)"), QStringLiteral(".htm")},
+    };
+    return tipos;
+}
+
+std::optional<TipoExportacao> tipoPorNome(const QString &nome)
+{
+    const QString n = nome.toLower();
+    if (n == QStringLiteral("pdf")) return TipoExportacao::Pdf;
+    if (n == QStringLiteral("doc")) return TipoExportacao::Word;
+    if (n == QStringLiteral("xls")) return TipoExportacao::Excel;
+    if (n == QStringLiteral("txt")) return TipoExportacao::Texto;
+    if (n == QStringLiteral("csv")) return TipoExportacao::TextoVirgula;
+    if (n == QStringLiteral("wmf")) return TipoExportacao::Wmf;
+    if (n == QStringLiteral("htm") || n == QStringLiteral("html")) return TipoExportacao::Html;
+    return std::nullopt;
+}
+
+QString nomeComExtensao(const QString &nome, TipoExportacao tipo)
+{
+    const QString ext = tiposExportacao().at(int(tipo) - 1).extensao;
+    if (nome.endsWith(ext, Qt::CaseInsensitive))
+        return nome;
+    if (tipo == TipoExportacao::Html && nome.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
+        return nome;
+    return nome + ext;
+}
+
+double ancoraHorizontal(const ItemPagina &i)
+{
+    if (i.alinhamento & Qt::AlignRight)
+        return i.area.right();
+    if (i.alinhamento & Qt::AlignHCenter)
+        return i.area.center().x();
+    return i.area.left();
+}
+
+QVector<QVector<const ItemPagina *>> linhasDaPagina(const Pagina &p)
+{
+    QVector<const ItemPagina *> textos;
+    for (const ItemPagina &i : p.itens)
+        if (i.tipo == ItemPagina::Texto && !i.texto.trimmed().isEmpty())
+            textos << &i;
+    std::stable_sort(textos.begin(), textos.end(),
+                     [](const ItemPagina *a, const ItemPagina *b) { return a->area.center().y() < b->area.center().y(); });
+    QVector<QVector<const ItemPagina *>> linhas;
+    double centro = -1e9;
+    for (const ItemPagina *i : textos) {
+        if (linhas.isEmpty() || i->area.center().y() - centro > 3) {
+            linhas.push_back({});
+            centro = i->area.center().y();
+        }
+        linhas.back() << i;
+    }
+    for (auto &l : linhas)
+        std::stable_sort(l.begin(), l.end(), [](const ItemPagina *a, const ItemPagina *b) {
+            return a->area.left() < b->area.left();
+        });
+    return linhas;
+}
+
+void gravarPdf(const DocumentoRelatorio &doc, const QString &arquivo)
+{
+    QFile teste(arquivo);
+    if (!teste.open(QIODevice::WriteOnly))
+        throw ErroExportacao(teste.errorString().toStdString());
+    teste.close();
+    QPdfWriter pdf(arquivo);
+    pdf.setCreator(QStringLiteral("KEM-ST"));
+    pdf.setTitle(QFileInfo(arquivo).completeBaseName());
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(720);
+    QPainter p;
+    if (!p.begin(&pdf))
+        throw ErroExportacao("não foi possível iniciar o PDF");
+    const double escala = pdf.resolution() / 72.0;
+    for (int i = 0; i < doc.paginas.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        p.save();
+        p.scale(escala, escala);
+        desenharPagina(p, doc.paginas[i]);
+        p.restore();
+    }
+    if (!p.end())
+        throw ErroExportacao("não foi possível concluir o PDF");
+}
+
+QByteArray textoSimples(const DocumentoRelatorio &doc)
+{
+    // one character per 4.5 points: 8-point texts keep their columns
+    constexpr double Coluna = 4.5;
+    QString saida;
+    for (int n = 0; n < doc.paginas.size(); ++n) {
+        if (n > 0)
+            saida += u'\f';
+        for (const auto &linha : linhasDaPagina(doc.paginas[n])) {
+            QString l;
+            for (const ItemPagina *i : linha) {
+                const QString t = i->texto;
+                int inicio = int(std::lround((ancoraHorizontal(*i) - MargemTexto) / Coluna));
+                if (i->alinhamento & Qt::AlignRight)
+                    inicio -= int(t.size());
+                else if (i->alinhamento & Qt::AlignHCenter)
+                    inicio -= int(t.size()) / 2;
+                inicio = std::max(inicio, l.isEmpty() ? 0 : int(l.size()) + 1);
+                l += QString(inicio - l.size(), u' ') + t;
+            }
+            saida += l + QStringLiteral("\r\n");
+        }
+    }
+    return paraWin1252(saida);
+}
+
+QByteArray textoVirgulas(const DocumentoRelatorio &doc)
+{
+    QString saida;
+    for (const Pagina &p : doc.paginas)
+        for (const auto &linha : linhasDaPagina(p)) {
+            QStringList campos;
+            for (const ItemPagina *i : linha) {
+                QString t = i->texto.trimmed();
+                if (t.contains(u',') || t.contains(u'"') || t.contains(u'\n'))
+                    t = u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"';
+                campos << t;
+            }
+            saida += campos.join(u',') + QStringLiteral("\r\n");
+        }
+    return paraWin1252(saida);
+}
+
+QByteArray paginaHtml(const DocumentoRelatorio &doc)
+{
+    QString h = QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>KEM-ST</title>\n<style>\n"
+        "body{background:#888;margin:0;padding:8pt}\n"
+        ".pagina{position:relative;background:#fff;margin:0 auto 12pt auto;overflow:hidden;"
+        "font-family:'DejaVu Sans',Arial,sans-serif}\n"
+        ".t{position:absolute;white-space:pre;overflow:visible;display:flex;align-items:center}\n"
+        ".l{position:absolute;border-top:solid #000}\n.e{position:absolute;border:solid #000;border-radius:50%}\n"
+        "</style>\n</head>\n<body>\n");
+    for (const Pagina &p : doc.paginas) {
+        h += QStringLiteral("<div class=\"pagina\" style=\"width:%1;height:%2\">\n")
+                 .arg(pt(doc.tamanho.width()), pt(doc.tamanho.height()));
+        for (const ItemPagina &i : p.itens) {
+            switch (i.tipo) {
+            case ItemPagina::Texto: {
+                if (i.texto.isEmpty())
+                    break;
+                const QString just = (i.alinhamento & Qt::AlignRight)     ? QStringLiteral("flex-end")
+                                     : (i.alinhamento & Qt::AlignHCenter) ? QStringLiteral("center")
+                                                                          : QStringLiteral("flex-start");
+                h += QStringLiteral("<div class=\"t\" style=\"left:%1;top:%2;width:%3;height:%4;font-size:%5;"
+                                    "font-weight:%6;justify-content:%7\">%8</div>\n")
+                         .arg(pt(i.area.left()), pt(i.area.top()), pt(i.area.width()), pt(i.area.height()),
+                              pt(i.fonte.tamanho), i.fonte.negrito ? QStringLiteral("bold") : QStringLiteral("normal"),
+                              just, escaparHtml(i.texto));
+                break;
+            }
+            case ItemPagina::Linha: {
+                const QRectF r = i.area.normalized();
+                h += QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;width:%3;border-top-width:%4\"></div>\n")
+                         .arg(pt(r.left()), pt(r.top()), pt(std::max(r.width(), 0.5)), pt(i.espessura));
+                break;
+            }
+            case ItemPagina::Elipse:
+                h += QStringLiteral("<div class=\"e\" style=\"left:%1;top:%2;width:%3;height:%4;border-width:%5\"></div>\n")
+                         .arg(pt(i.area.left()), pt(i.area.top()), pt(i.area.width()), pt(i.area.height()),
+                              pt(i.espessura));
+                break;
+            case ItemPagina::Imagem: {
+                QByteArray png;
+                QBuffer b(&png);
+                b.open(QIODevice::WriteOnly);
+                i.imagem.save(&b, "PNG");
+                h += QStringLiteral("<img alt=\"\" style=\"position:absolute;left:%1;top:%2;width:%3;height:%4\" "
+                                    "src=\"data:image/png;base64,%5\">\n")
+                         .arg(pt(i.area.left()), pt(i.area.top()), pt(i.area.width()), pt(i.area.height()),
+                              QString::fromLatin1(png.toBase64()));
+                break;
+            }
+            }
+        }
+        h += QStringLiteral("</div>\n");
+    }
+    h += QStringLiteral("</body>\n</html>\n");
+    return h.toUtf8();
+}
+
+QStringList exportarRelatorio(const DocumentoRelatorio &doc, TipoExportacao tipo, const QString &arquivo)
+{
+    switch (tipo) {
+    case TipoExportacao::Pdf:
+        gravarPdf(doc, arquivo);
+        return {arquivo};
+    case TipoExportacao::Word:
+        gravarArquivo(arquivo, documentoRtf(doc));
+        return {arquivo};
+    case TipoExportacao::Excel:
+        gravarArquivo(arquivo, planilhaXls(doc));
+        return {arquivo};
+    case TipoExportacao::Texto:
+        gravarArquivo(arquivo, textoSimples(doc));
+        return {arquivo};
+    case TipoExportacao::TextoVirgula:
+        gravarArquivo(arquivo, textoVirgulas(doc));
+        return {arquivo};
+    case TipoExportacao::Html:
+        gravarArquivo(arquivo, paginaHtml(doc));
+        return {arquivo};
+    case TipoExportacao::Wmf: {
+        QStringList arquivos;
+        const QFileInfo fi(arquivo);
+        const QString base = fi.path() + u'/' + fi.completeBaseName();
+        const QString ext = fi.suffix().isEmpty() ? QStringLiteral(".wmf") : u'.' + fi.suffix();
+        for (int i = 0; i < doc.paginas.size(); ++i) {
+            const QString nome = i == 0 ? arquivo : base + u'_' + QString::number(i + 1) + ext;
+            gravarArquivo(nome, metarquivoWmf(doc.paginas[i], doc.tamanho));
+            arquivos << nome;
+        }
+        return arquivos;
+    }
+    }
+    throw ErroExportacao("tipo de arquivo desconhecido");
+}
+
+} // namespace kemst
