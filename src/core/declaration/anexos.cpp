@@ -5,6 +5,7 @@
 #include "datas.h"
 #include "declaracao_atual.h"
 #include "dmkemst.h"
+#include "falha_entrada.h"
 #include "identificadores.h"
 #include "interacao.h"
 
@@ -20,6 +21,20 @@ bool mesmaInscricaoNumerica(const QString &a, const QString &b)
     const qint64 na = a.trimmed().toLongLong(&okA);
     const qint64 nb = b.trimmed().toLongLong(&okB);
     return okA && okB && na == nb;
+}
+
+// The registration refused for the favoured state; a checker that cannot be loaded ends
+// the save with its own message.
+template <typename C>
+std::optional<Falha<C>> inscricaoRecusada(const QString &inscricao, int guf, C campo, const QString &mensagem)
+{
+    try {
+        if (ValidaInscricaoEstadual(inscricao, SiglaDaUF(guf)))
+            return std::nullopt;
+    } catch (const ErroCargaInscricao &erro) {
+        return Falha<C>{erro.mensagem(), QStringLiteral("Erro"), Icone::Erro, campo};
+    }
+    return falhaAtencao(mensagem, campo);
 }
 
 bool confirmarExclusao(Interacao &i)
@@ -49,9 +64,13 @@ std::optional<Falha<CampoAnexo12>> SalvarLinhaAnexo12(DeclaracaoAtual &atual, In
         faltam += QStringLiteral("\r- Valor ICMS-ST de Devolução");
     if (!faltam.isEmpty())
         return falhaAtencao(QStringLiteral("Todos os campos abaixo devem ser preenchidos:") + faltam, C::Numero);
+    // the number is made of digits and the registration is checked below; the series is free text
+    if (const QString c = caractereNaoGravavel(e.serie); !c.isEmpty())
+        return falhaAtencao(mensagemNaoGravavel(QStringLiteral("Série"), c), C::Serie);
 
-    if (!ValidaInscricaoEstadual(e.inscricao, SiglaDaUF(chave.guf)))
-        return falhaAtencao(QStringLiteral("A Inscrição Estadual está incorreta. Verifique e tente novamente.     "), C::Inscricao);
+    if (auto f = inscricaoRecusada<C>(e.inscricao, chave.guf, C::Inscricao,
+                                      QStringLiteral("A Inscrição Estadual está incorreta. Verifique e tente novamente.     ")))
+        return f;
 
     if (!ValidaData(dataTexto))
         return Falha<C>{QStringLiteral("Data incorreta. Verifique e tente novamente. "), QStringLiteral("KEM-ST"), Icone::Nenhum,
@@ -124,8 +143,9 @@ std::optional<Falha<CampoAnexo3>> SalvarLinhaAnexo3(DeclaracaoAtual &atual, cons
     const ChaveDeclaracao &chave = atual.chave();
     if (e.inscricao.trimmed().isEmpty() || !e.base || !e.icms)
         return falhaAtencao(QStringLiteral("Todos os campos devem ser preenchidos. Verifique e tente novamente. "), C::Inscricao);
-    if (!ValidaInscricaoEstadual(e.inscricao, SiglaDaUF(chave.guf)))
-        return falhaAtencao(QStringLiteral("A Inscrição Estadual está incorreta. Verifique e tente novamente."), C::Inscricao);
+    if (auto f = inscricaoRecusada<C>(e.inscricao, chave.guf, C::Inscricao,
+                                      QStringLiteral("A Inscrição Estadual está incorreta. Verifique e tente novamente.")))
+        return f;
     if (e.inscricao == chave.gcgcte)
         return falhaAtencao(QStringLiteral("A Inscrição Estadual não pode ser a mesma da KEM-ST. Verifique e tente novamente."),
                             C::Inscricao);

@@ -13,7 +13,7 @@ namespace kemst {
 class DeclaracaoAtual;
 class Interacao;
 
-enum class CampoAnexo12 { Numero, Inscricao, Data, Valor };
+enum class CampoAnexo12 { Numero, Inscricao, Data, Valor, Serie };
 enum class CampoAnexo3 { Inscricao, Base, Icms };
 
 // The invoice number as stored: trimmed, read as a number and filled with zeros on the

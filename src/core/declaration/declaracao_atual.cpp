@@ -1,5 +1,9 @@
 #include "declaracao_atual.h"
 
+#include "falha_entrada.h"
+
+#include <tuple>
+
 #include "calculos.h"
 #include "datas.h"
 #include "dmkemst.h"
@@ -37,8 +41,24 @@ bool DeclaracaoAtual::carregar(const ChaveDeclaracao &chave)
 
 void DeclaracaoAtual::carregarCreditoAnterior()
 {
-    if (auto credito = CreditoDoPeriodoAnterior(m_dm, dados.chave))
-        dados.crAnterior = *credito;
+    const auto credito = CreditoDoPeriodoAnterior(m_dm, dados.chave);
+    if (!credito || *credito == dados.crAnterior)
+        return;
+    dados.crAnterior = *credito;
+    // a changed amount, as if typed: the totals follow it
+    CalcularTotais(dados, true);
+}
+
+std::optional<Falha<CampoEditor>> DeclaracaoAtual::verificarTextos() const
+{
+    for (const auto &[texto, nome, campo] : {std::tuple{&dados.local, QStringLiteral("Local"), CampoEditor::Local},
+                                             std::tuple{&dados.observacao, QStringLiteral("36. Informações Complementares"),
+                                                        CampoEditor::Observacao}}) {
+        const QString c = caractereNaoGravavel(*texto);
+        if (!c.isEmpty())
+            return falhaAtencao(mensagemNaoGravavel(nome, c), campo);
+    }
+    return std::nullopt;
 }
 
 void DeclaracaoAtual::abrirParaEdicao()

@@ -14,7 +14,7 @@ class Interacao;
 class TDMKEMST;
 
 // Fields of the editor that a check can send the cursor to.
-enum class CampoEditor { Nenhum, SemMovimento, Ipi, Data, Transferencia };
+enum class CampoEditor { Nenhum, SemMovimento, Ipi, Data, Transferencia, Local, Observacao };
 
 class DeclaracaoAtual {
 public:
@@ -38,12 +38,16 @@ public:
     // Reads the declaration of the key (false when it does not exist) with its taxpayer
     // (by state, registration and the declaration's CNPJ) and its declarer.
     bool carregar(const ChaveDeclaracao &chave);
-    // Reads the previous period's CRSEGUINTE into CRANTERIOR, when that declaration exists.
+    // Reads the previous period's CRSEGUINTE into CRANTERIOR, when that declaration exists;
+    // a value that changes recalculates the totals, so what is saved agrees with it.
     void carregarCreditoAnterior();
     // Opening in the editor: edit state, totals for an imported declaration, RECOLHERFCP.
     void abrirParaEdicao();
     // Makes the declarer of this CPF the current one (false when not registered).
     bool escolherDeclarante(qint64 cpf);
+    // The typed texts ("Local", the observations) hold only characters the database can
+    // store: the first that does not is refused, naming the field and the character.
+    std::optional<Falha<CampoEditor>> verificarTextos() const;
     // Posts the row: the declarer's CPF and the taxpayer's CNPJ are copied into it first;
     // the main window is told to reload its declaration list. Does not commit.
     void gravar();

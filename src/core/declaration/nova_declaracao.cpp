@@ -106,6 +106,8 @@ std::optional<Falha<CampoNovaDeclaracao>> CriarDeclaracao(TDMKEMST &dm, Interaca
     if (anterior) {
         atual.dados.crAnterior = anterior->crSeguinte;
         atual.escolherDeclarante(anterior->cpfDeclarante);
+        // the carried credit changes the totals of the row just written
+        CalcularTotais(atual.dados, true);
     }
     atual.abrirParaEdicao();
     if (criada)

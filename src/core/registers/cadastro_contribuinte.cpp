@@ -1,5 +1,9 @@
 #include "cadastro_contribuinte.h"
 
+#include "texto1252.h"
+
+#include <tuple>
+
 #include "auxiliares.h"
 #include "dmkemst.h"
 #include "identificadores.h"
@@ -21,6 +25,39 @@ QString somenteDigitos(const QString &texto)
         if (c >= u'0' && c <= u'9')
             r += c;
     return r;
+}
+
+QString caractereNaoGravavel(const QString &texto)
+{
+    for (qsizetype k = 0; k < texto.size(); ++k) {
+        const QChar c = texto[k];
+        if (c.isHighSurrogate() || c.isLowSurrogate()) {
+            const bool par = c.isHighSurrogate() && k + 1 < texto.size() && texto[k + 1].isLowSurrogate();
+            return texto.mid(k, par ? 2 : 1);
+        }
+        // the five positions Windows-1252 leaves undefined cannot be stored either
+        const char16_t u = c.unicode();
+        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D || !cabeEmWin1252(QString(c)))
+            return QString(c);
+    }
+    return QString();
+}
+
+QString mensagemNaoGravavel(const QString &nomeCampo, const QString &caractere)
+{
+    QString codigo;
+    for (char32_t u : caractere.toUcs4())
+        codigo = QStringLiteral("U+%1").arg(uint(u), 4, 16, QChar(u'0')).toUpper();
+    return QStringLiteral("O campo ") + nomeCampo + QStringLiteral(" contém o caractere \"") + caractere + QStringLiteral("\" (")
+           + codigo + QStringLiteral("), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente.");
+}
+
+std::optional<FalhaEntrada> recusarNaoGravavel(const QString &texto, const QString &nomeCampo, int campo)
+{
+    const QString c = caractereNaoGravavel(texto);
+    if (c.isEmpty())
+        return std::nullopt;
+    return FalhaEntrada{mensagemNaoGravavel(nomeCampo, c), QStringLiteral("Atenção"), Icone::Aviso, campo};
 }
 
 namespace {
@@ -66,6 +103,12 @@ EntradaContribuinte paraEntrada(const Contribuinte &c)
 
 std::optional<FalhaEntrada> verificarContribuinte(const EntradaContribuinte &e)
 {
+    for (const auto &[texto, nome, campo] : {std::tuple{&e.cgcte, QStringLiteral("Inscrição Estadual"), CampoContribuinte::CGCTE},
+                                             std::tuple{&e.nome, QStringLiteral("Razão Social"), CampoContribuinte::Nome},
+                                             std::tuple{&e.endereco, QStringLiteral("Endereço"), CampoContribuinte::Endereco},
+                                             std::tuple{&e.municipio, QStringLiteral("Município"), CampoContribuinte::Municipio}})
+        if (auto f = recusarNaoGravavel(*texto, nome, int(campo)))
+            return f;
     if (vazio(e.cgcte))
         return falha(QStringLiteral("O campo Inscrição Estadual deve ser preenchido. Verifique e tente novamente.     "),
                      CampoContribuinte::CGCTE);

@@ -4,6 +4,8 @@
 #include "dmkemst.h"
 #include "identificadores.h"
 
+#include <tuple>
+
 namespace kemst {
 
 namespace {
@@ -44,6 +46,11 @@ EntradaDeclarante paraEntrada(const Declarante &d)
 
 std::optional<FalhaEntrada> verificarDeclarante(const EntradaDeclarante &e)
 {
+    for (const auto &[texto, nome, campo] : {std::tuple{&e.nome, QStringLiteral("Nome"), CampoDeclarante::Nome},
+                                             std::tuple{&e.cargo, QStringLiteral("Cargo"), CampoDeclarante::Cargo},
+                                             std::tuple{&e.email, QStringLiteral("E-Mail"), CampoDeclarante::Email}})
+        if (auto f = recusarNaoGravavel(*texto, nome, int(campo)))
+            return f;
     if (vazio(e.cpf))
         return falha(QStringLiteral("O campo CPF deve ser preenchido. Verifique e tente novamente.     "), CampoDeclarante::CPF);
     if (vazio(e.nome))

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,12 +38,12 @@ QString dataDaCelula(const QString &t)
     return t;
 }
 
+// The amount of a cell; empty and unreadable cells have none (the save refuses the latter).
 std::optional<Dinheiro> valorDaCelula(const QString &t)
 {
     if (t.trimmed().isEmpty())
         return std::nullopt;
-    const auto v = Dinheiro::deTexto(t.trimmed());
-    return v ? std::optional<Dinheiro>(Dinheiro::deCentavos(v->centavosArredondados())) : std::optional<Dinheiro>(Dinheiro());
+    return lerValorDigitado(t);
 }
 
 // Editors of the grid cells.
@@ -64,7 +65,7 @@ public:
         case JanelaAnexo::TipoColuna::Valor:
             e->setMaxLength(15);
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), e));
+            e->setValidator(validadorValor(e));
             break;
         default: e->setMaxLength(col.maximo); break;
         }
@@ -77,8 +78,9 @@ public:
         auto *e = static_cast<QLineEdit *>(editor);
         const QString t = indice.data(Qt::EditRole).toString();
         const int c = primeira_ + indice.column();
-        if (janela_.coluna(c).tipo == JanelaAnexo::TipoColuna::Valor && !t.isEmpty())
-            e->setText(valorDaCelula(t).value_or(Dinheiro()).paraEdicao());
+        const auto v = valorDaCelula(t);
+        if (janela_.coluna(c).tipo == JanelaAnexo::TipoColuna::Valor && v)
+            e->setText(v->paraEdicao());
         else
             e->setText(t);
         e->selectAll();
@@ -93,8 +95,9 @@ public:
         switch (janela_.coluna(c).tipo) {
         case JanelaAnexo::TipoColuna::Data: t = dataDaCelula(t); break;
         case JanelaAnexo::TipoColuna::Valor:
-            if (!t.trimmed().isEmpty())
-                t = valorDaCelula(t).value_or(Dinheiro()).formatado();
+            // an unreadable amount stays as typed; the save refuses it
+            if (const auto v = valorDaCelula(t))
+                t = v->formatado();
             break;
         default: break;
         }
@@ -199,7 +202,27 @@ void GradeAnexo::keyPressEvent(QKeyEvent *ev)
 void GradeAnexo::focusInEvent(QFocusEvent *ev)
 {
     QTableWidget::focusInEvent(ev);
-    janela_.entrarNaGrade();
+    // a click decides the line in mousePressEvent, once the line under the pointer is known
+    if (ev->reason() != Qt::MouseFocusReason)
+        janela_.entrarNaGrade();
+}
+
+void GradeAnexo::mousePressEvent(QMouseEvent *ev)
+{
+    const int linha = indexAt(ev->position().toPoint()).row();
+    if (linha >= 0)
+        janela_.entrarNaLinha(linha);
+    else
+        janela_.entrarNaGrade();
+    QTableWidget::mousePressEvent(ev);
+}
+
+bool GradeAnexo::edit(const QModelIndex &indice, EditTrigger gatilho, QEvent *ev)
+{
+    // the grids follow each other's line; only the grid in focus opens a cell
+    if (janela_.sincronizando() || (gatilho == CurrentChanged && !hasFocus()))
+        return false;
+    return QTableWidget::edit(indice, gatilho, ev);
 }
 
 // ------------------------------------------------------------------ base window
@@ -297,6 +320,7 @@ void JanelaAnexo::montar(const QVector<Coluna> &colunas, const QVector<int> &div
         b->setObjectName(nome);
         b->setAutoDefault(false);
         b->setMinimumWidth(90);
+        enterClicaBotao(b);
         botoes_[nome] = b;
         lb->addWidget(b);
         return b;
@@ -316,7 +340,7 @@ void JanelaAnexo::montar(const QVector<Coluna> &colunas, const QVector<int> &div
     resize(std::max(640, larguraTotal + 80), 460);
     recarregar();
     mostrarTotais();
-    botoes_[QStringLiteral("btnNovo")]->setFocus();
+    focarBotao(botoes_[QStringLiteral("btnNovo")]);
 }
 
 Interacao &JanelaAnexo::interacao() { return interacaoJanelas(); }
@@ -382,6 +406,7 @@ bool JanelaAnexo::recusaCaractere(int coluna, const QString &t) const
 
 void JanelaAnexo::recarregar()
 {
+    const int antes = linhaAtual();
     const QVector<Linha> ls = lerLinhas();
     sincronizando_ = true;
     identidades_.clear();
@@ -397,7 +422,19 @@ void JanelaAnexo::recarregar()
     sincronizando_ = false;
     linhaEdicao_ = -1;
     nova_ = false;
+    // the cursor stays on its line (the first one after opening): "&Excluir" acts on it
+    posicionar(std::clamp(antes, 0, int(ls.size()) - 1));
     atualizarBotoes();
+}
+
+void JanelaAnexo::posicionar(int linha)
+{
+    if (linha < 0)
+        return;
+    sincronizando_ = true;
+    for (GradeAnexo *g : grades_)
+        g->setCurrentCell(linha, std::max(0, g->currentColumn()), QItemSelectionModel::ClearAndSelect);
+    sincronizando_ = false;
 }
 
 void JanelaAnexo::atualizarBotoes()
@@ -425,7 +462,17 @@ void JanelaAnexo::entrarNaGrade()
             btnNovoClick();
         return;
     }
-    iniciarEdicao(std::max(0, linhaAtual()), false);
+    const int r = std::max(0, linhaAtual());
+    posicionar(r);
+    iniciarEdicao(r, false);
+}
+
+void JanelaAnexo::entrarNaLinha(int linha)
+{
+    if (emDigitacao() || sincronizando_ || linha < 0 || linha >= linhas())
+        return;
+    posicionar(linha);
+    iniciarEdicao(linha, false);
 }
 
 void JanelaAnexo::btnNovoClick()
@@ -448,7 +495,7 @@ void JanelaAnexo::btnNovoClick()
 void JanelaAnexo::mover(int passo)
 {
     const int c = colunaAtual();
-    const int r = linhaAtual();
+    const int r = emDigitacao() ? linhaEdicao_ : linhaAtual();
     // a cell still open is written before moving
     for (GradeAnexo *g : grades_)
         g->fecharEditor(true);
@@ -456,7 +503,7 @@ void JanelaAnexo::mover(int passo)
         if (c + 1 >= colunas_.size()) {
             QPushButton *b = botoes_[QStringLiteral("btnSalvar")]->isEnabled() ? botoes_[QStringLiteral("btnSalvar")]
                                                                                : botoes_[QStringLiteral("btnNovo")];
-            b->setFocus();
+            focarBotao(b);
             return;
         }
         irPara(r, c + 1);
@@ -476,14 +523,36 @@ void JanelaAnexo::btbtnSalvarClick()
     for (GradeAnexo *g : grades_)
         g->fecharEditor(true);
     const int r = linhaEdicao_;
-    const std::optional<int> falha = salvar(r, identidades_.value(r), nova_);
+    if (recusarValorIlegivel(r))
+        return;
+    std::optional<int> falha;
+    try {
+        falha = salvar(r, identidades_.value(r), nova_);
+    } catch (const std::exception &x) {
+        // the line stays on screen; nothing of it was written
+        interacao().erro(QStringLiteral("Atenção"), textoDaExcecao(x));
+        falha = 0;
+    }
     if (falha) {
         irPara(r, *falha);
         return;
     }
     recarregar();
     mostrarTotais();
-    botoes_[QStringLiteral("btnNovo")]->setFocus();
+    focarBotao(botoes_[QStringLiteral("btnNovo")]);
+}
+
+bool JanelaAnexo::recusarValorIlegivel(int linha)
+{
+    for (int c = 0; c < colunas_.size(); ++c) {
+        const QString t = texto(linha, c);
+        if (colunas_[c].tipo != TipoColuna::Valor || t.trimmed().isEmpty() || lerValorDigitado(t))
+            continue;
+        interacao().aviso(QStringLiteral("Atenção"), mensagemValorIlegivel(colunas_[c].titulo, t));
+        irPara(linha, c);
+        return true;
+    }
+    return false;
 }
 
 void JanelaAnexo::btnCancelarClick()
@@ -492,14 +561,18 @@ void JanelaAnexo::btnCancelarClick()
         g->fecharEditor(false);
     recarregar();
     botoes_[QStringLiteral("btnNovo")]->setEnabled(true);
-    botoes_[QStringLiteral("btnNovo")]->setFocus();
+    focarBotao(botoes_[QStringLiteral("btnNovo")]);
 }
 
 void JanelaAnexo::btBtnExcluirClick()
 {
     const int r = linhaAtual();
     const bool haLinha = linhas() > 0;
-    excluir(r >= 0 && !(emDigitacao() && nova_ && r == linhaEdicao_) ? identidades_.value(r) : QVariant(), haLinha);
+    try {
+        excluir(r >= 0 && !(emDigitacao() && nova_ && r == linhaEdicao_) ? identidades_.value(r) : QVariant(), haLinha);
+    } catch (const std::exception &x) {
+        interacao().erro(QStringLiteral("Atenção"), textoDaExcecao(x));
+    }
     recarregar();
     mostrarTotais();
 }
@@ -573,6 +646,7 @@ std::optional<int> TfrmKemAnxI1::salvar(int linha, const QVariant &identidade, b
         if (auto f = SalvarLinhaAnexo12(atual_, interacao(), anexo_, e, antiga)) {
             f->mostrar(interacao());
             return int(f->campo == CampoAnexo12::Numero      ? 0
+                       : f->campo == CampoAnexo12::Serie     ? 1
                        : f->campo == CampoAnexo12::Inscricao ? 2
                        : f->campo == CampoAnexo12::Data      ? 3
                                                              : 4);

@@ -30,6 +30,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *ev) override;
     void focusInEvent(QFocusEvent *ev) override;
+    void mousePressEvent(QMouseEvent *ev) override;
+    bool edit(const QModelIndex &indice, EditTrigger gatilho, QEvent *ev) override;
 
 private:
     JanelaAnexo &janela_;
@@ -73,6 +75,9 @@ public:
     // Keys of the grid: next (+1) or previous (-1) column.
     void mover(int passo);
     void entrarNaGrade();
+    // A click on a line of a grid while none is being typed: that line is changed.
+    void entrarNaLinha(int linha);
+    bool sincronizando() const { return sincronizando_; }
     Interacao &interacao();
     bool recusaCaractere(int coluna, const QString &texto) const;
     // After a cell was typed (the invoice number is normalised here).
@@ -100,6 +105,10 @@ protected:
     void recarregar();
     void atualizarBotoes();
     void iniciarEdicao(int linha, bool nova);
+    // Puts the cursor of every grid on the line without opening a cell.
+    void posicionar(int linha);
+    // Amount cells of the line that cannot be read; true when one was refused.
+    bool recusarValorIlegivel(int linha);
     std::pair<int, int> local(int coluna) const;
 
     DeclaracaoAtual &atual_;

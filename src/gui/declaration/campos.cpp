@@ -1,7 +1,11 @@
 #include "campos.h"
 
+#include "caixas.h"
 #include "declaracao_atual.h"
 #include "datas.h"
+#include "firebird.h"
+#include "identificadores.h"
+#include "interacao.h"
 
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -9,6 +13,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 
 namespace kemst {
@@ -18,23 +24,100 @@ bool teclaRecusada(const QString &texto)
     return texto == u"+" || texto == u"-" || texto == u"e" || texto == u"E";
 }
 
+std::optional<Dinheiro> lerValorDigitado(const QString &texto)
+{
+    QString t = texto.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (QChar c : t)
+        if ((c < u'0' || c > u'9') && c != u'.' && c != u',')
+            return std::nullopt;
+    const int virgula = t.indexOf(u',');
+    if (t.count(u',') > 1 || (virgula >= 0 && (t.indexOf(u'.', virgula) >= 0 || t.size() - virgula - 1 > 2)))
+        return std::nullopt;
+    const QString inteira = virgula < 0 ? t : t.left(virgula);
+    if (inteira.contains(u'.')) {
+        // thousands points: groups of three after a first group of one to three digits
+        const QStringList grupos = inteira.split(u'.');
+        if (grupos[0].isEmpty() || grupos[0].size() > 3)
+            return std::nullopt;
+        for (int k = 1; k < grupos.size(); ++k)
+            if (grupos[k].size() != 3)
+                return std::nullopt;
+    }
+    if (virgula < 0)
+        t += u',';
+    const auto v = Dinheiro::deTexto(t);
+    if (!v || v->negativo())
+        return std::nullopt;
+    return Dinheiro::deCentavos(v->centavosArredondados());
+}
+
+QValidator *validadorValor(QObject *pai)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]{0,2})?")), pai);
+}
+
+QString mensagemValorIlegivel(const QString &campo, const QString &texto)
+{
+    return (campo.isEmpty() ? QStringLiteral("O valor \"") : QStringLiteral("O valor do campo ") + campo + QStringLiteral(", \""))
+           + texto.trimmed()
+           + QStringLiteral("\", não é um valor válido.\rUse o ponto para separar os milhares e a vírgula para os centavos "
+                            "(por exemplo 1.234,56).\rVerifique e tente novamente.");
+}
+
+QString textoDaExcecao(const std::exception &erro)
+{
+    if (auto *b = dynamic_cast<const banco::ErroBanco *>(&erro))
+        return b->texto();
+    if (auto *c = dynamic_cast<const ErroCargaInscricao *>(&erro))
+        return c->mensagem();
+    return QString::fromUtf8(erro.what());
+}
+
+namespace {
+
+class FiltroEnter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (ev->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(ev);
+            auto *b = qobject_cast<QPushButton *>(obj);
+            if (b && b->isEnabled() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+                && !(k->modifiers() & ~Qt::KeypadModifier)) {
+                b->animateClick();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void enterClicaBotao(QPushButton *botao) { botao->installEventFilter(new FiltroEnter(botao)); }
+
+void focarBotao(QWidget *botao)
+{
+    if (!botao)
+        return;
+    botao->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    botao->setFocus(Qt::TabFocusReason);
+}
+
 // ------------------------------------------------------------------ amounts
 
 CaixaValor::CaixaValor(QWidget *pai) : QLineEdit(pai)
 {
     setMaxLength(15);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), this));
+    setValidator(validadorValor(this));
     setText(QStringLiteral("0,00"));
 }
 
-Dinheiro CaixaValor::valor() const
-{
-    const auto v = Dinheiro::deTexto(text().trimmed());
-    if (!v || v->negativo())
-        return {};
-    return Dinheiro::deCentavos(v->centavosArredondados());
-}
+Dinheiro CaixaValor::valor() const { return lerValorDigitado(text()).value_or(Dinheiro()); }
 
 void CaixaValor::definirValor(const Dinheiro &v)
 {
@@ -63,6 +146,21 @@ void CaixaValor::focusInEvent(QFocusEvent *ev)
 void CaixaValor::focusOutEvent(QFocusEvent *ev)
 {
     QLineEdit::focusOutEvent(ev);
+    // another window (a message box) taking the focus is not leaving the box
+    if (ev->reason() == Qt::ActiveWindowFocusReason || ev->reason() == Qt::PopupFocusReason || isReadOnly())
+        return;
+    if (!legivel()) {
+        // refused, never guessed: the text stays for the user to mend
+        static bool avisando = false;
+        if (avisando)
+            return;
+        avisando = true;
+        interacaoJanelas().aviso(QStringLiteral("Atenção"), mensagemValorIlegivel(nome_, text()));
+        setFocus();
+        selectAll();
+        avisando = false;
+        return;
+    }
     // an empty box is left as "0,00"; the amount is shown with thousands points
     setText(valor().formatado());
     emit saiu();
@@ -100,6 +198,9 @@ void CaixaData::definirArmazenada(const QString &ddmmaaaa)
 void CaixaData::focusOutEvent(QFocusEvent *ev)
 {
     QLineEdit::focusOutEvent(ev);
+    // another window (a message box) taking the focus is not leaving the box
+    if (ev->reason() == Qt::ActiveWindowFocusReason || ev->reason() == Qt::PopupFocusReason)
+        return;
     emit saiu();
 }
 

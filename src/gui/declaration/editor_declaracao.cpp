@@ -349,6 +349,7 @@ QWidget *TfrmKemKemI3::criarValores()
         g->addWidget(rotulo, lin, 0);
         CaixaValor *caixa = novaCaixa(c.numero, c.leitura);
         caixa->setParent(p);
+        caixa->definirNomeCampo(rotulo->text().trimmed().chopped(1));
         g->addWidget(caixa, lin, 1);
         const int numero = c.numero;
         if (!c.leitura)
@@ -458,6 +459,7 @@ QWidget *TfrmKemKemI3::criarEC87()
         g->addWidget(r, k, 0);
         CaixaValor *c = novaCaixa(-(k + 1), k >= 3);
         c->setParent(p);
+        c->definirNomeCampo(rotulos[k].chopped(1));
         g->addWidget(c, k, 1);
         const int numero = -(k + 1);
         if (k < 3) {
@@ -520,6 +522,7 @@ QWidget *TfrmKemKemI3::criarInconsistencias()
     arvore_->setObjectName(QStringLiteral("tvInconsistencias"));
     arvore_->setHeaderHidden(true);
     arvore_->setContextMenuPolicy(Qt::CustomContextMenu);
+    TfrmVErrosC1::prepararArvore(arvore_);
     l->addWidget(arvore_, 1);
     auto *nota = new QLabel(QStringLiteral("<b>ATENÇÃO:</b><br>Sem a resolução das inconsistências, caso existam, o "
                                            "arquivo de transmissão não poderá ser gerado.\r\n"),
@@ -569,7 +572,8 @@ void TfrmKemKemI3::mostrarDados()
         std::sort(lista.begin(), lista.end(), [](const Declarante &a, const Declarante &b) { return a.cpf < b.cpf; });
         for (const Declarante &x : lista)
             cpf_->addItem(FormatarCPF(QString::number(x.cpf).rightJustified(11, u'0')), x.cpf);
-    } catch (const banco::ErroBanco &) {
+    } catch (const banco::ErroBanco &e) {
+        avisarErroBanco(QStringLiteral("ler os declarantes cadastrados"), e);
     }
     cpf_->setCurrentIndex(cpf_->findData(atual_.declarante.cpf));
     mostrarDeclarante();
@@ -749,10 +753,11 @@ void TfrmKemKemI3::preencherArvore(const QVector<LinhaArvore> &linhas)
         case LinhaArvore::Item: {
             QTreeWidgetItem *pai = grupo ? grupo : cab;
             item = pai ? new QTreeWidgetItem(pai, {l.texto}) : new QTreeWidgetItem(arvore_, {l.texto});
-            item->setIcon(0, TfrmVErrosC1::icone(1));
+            item->setIcon(0, TfrmVErrosC1::icone(TfrmVErrosC1::iconeDoItem(l.texto)));
             break;
         }
         }
+        item->setToolTip(0, l.texto);
         if (l.tipo != LinhaArvore::Item) {
             QFont f = item->font(0);
             f.setBold(true);
@@ -791,7 +796,8 @@ void TfrmKemKemI3::pgctrlKEMSTChange(int indice)
     if (indice == PagValores) {
         try {
             atual_.atualizarRecolherFcp();
-        } catch (const banco::ErroBanco &) {
+        } catch (const banco::ErroBanco &e) {
+            avisarErroBanco(QStringLiteral("somar o ICMS-ST FCP dos vencimentos"), e);
         }
         valores_[0]->definirValor(atual_.recolherFcp);
         valores_[7]->setFocus();
@@ -803,20 +809,52 @@ void TfrmKemKemI3::pgctrlKEMSTChange(int indice)
                 if (!linhas[0].dtVencAmpara.trimmed().isEmpty())
                     dataVencFcp_->setText(textoParaDataExibida(linhas[0].dtVencAmpara));
             }
-        } catch (const banco::ErroBanco &) {
+        } catch (const banco::ErroBanco &e) {
+            avisarErroBanco(QStringLiteral("ler o Anexo EC 87/15"), e);
         }
     }
 }
 
 // ------------------------------------------------------------------ save, exit, cancel
 
+void TfrmKemKemI3::avisarErroBanco(const QString &oque, const banco::ErroBanco &e)
+{
+    interacao().erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível ") + oque + QStringLiteral(".\rErro: ") + e.texto());
+}
+
+bool TfrmKemKemI3::recusarEntrada()
+{
+    // what is being typed in the focused box counts; an amount that cannot be read is
+    // refused by its own leave check and keeps the cursor
+    QWidget *antes = focusWidget();
+    if (qobject_cast<QLineEdit *>(antes))
+        semMovimento_->setFocus();
+    auto irPara = [this](QWidget *w) {
+        for (QWidget *p = w; p; p = p->parentWidget())
+            if (paginas_->indexOf(p) >= 0)
+                paginas_->setCurrentWidget(p);
+        w->setFocus();
+    };
+    for (CaixaValor *c : std::as_const(valores_))
+        if (!c->isReadOnly() && !c->legivel()) {
+            if (c != antes)
+                interacao().aviso(QStringLiteral("Atenção"), mensagemValorIlegivel(c->nomeCampo(), c->text()));
+            irPara(c);
+            return true;
+        }
+    if (auto f = atual_.verificarTextos()) {
+        f->mostrar(interacao());
+        irPara(f->campo == CampoEditor::Local ? static_cast<QWidget *>(local_) : static_cast<QWidget *>(observacao_));
+        return true;
+    }
+    return false;
+}
+
 bool TfrmKemKemI3::gravar()
 {
+    if (recusarEntrada())
+        return false;
     salvo_ = true;
-    // what is being typed in the focused box counts
-    if (QWidget *f = focusWidget())
-        if (qobject_cast<QLineEdit *>(f))
-            semMovimento_->setFocus();
     try {
         atual_.gravar();
         atual_.dm().commit();
@@ -864,7 +902,8 @@ void TfrmKemKemI3::recarregar()
         atual_.escolherDeclarante(cpf);
         atual_.emEdicao = true;
         atual_.atualizarRecolherFcp();
-    } catch (const banco::ErroBanco &) {
+    } catch (const banco::ErroBanco &e) {
+        avisarErroBanco(QStringLiteral("ler de novo a KEM-ST gravada"), e);
     }
     mostrarDados();
 }
@@ -895,7 +934,8 @@ void TfrmKemKemI3::encerrar()
     try {
         dm.rollback();
         atual_.carregar(atual_.chave());
-    } catch (const banco::ErroBanco &) {
+    } catch (const banco::ErroBanco &e) {
+        avisarErroBanco(QStringLiteral("desfazer as alterações não salvas da KEM-ST"), e);
     }
     limparArvore();
     if (editorAberto() == this)

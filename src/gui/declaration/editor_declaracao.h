@@ -22,6 +22,10 @@ class QAction;
 
 namespace kemst {
 
+namespace banco {
+class ErroBanco;
+}
+
 class CaixaData;
 class CaixaValor;
 class DeclaracaoAtual;
@@ -93,6 +97,10 @@ private:
     void mostrarDeclarante();
     void sairDaData();
     bool gravar();
+    // Amounts that cannot be read and texts the database cannot hold: refused before
+    // anything is written, with the cursor in the field.
+    bool recusarEntrada();
+    void avisarErroBanco(const QString &oque, const banco::ErroBanco &e);
     void validar(bool mostrarPagina);
     void recarregar();
     void encerrar();

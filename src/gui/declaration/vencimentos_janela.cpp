@@ -72,9 +72,11 @@ TfrmKemKemI4::TfrmKemKemI4(DeclaracaoAtual &atual, QWidget *pai) : QDialog(pai),
         g->addWidget(cal, k + 1, 2);
         icms_[k] = new CaixaValor(this);
         icms_[k]->setObjectName(QStringLiteral("edtValor%1").arg(k + 1));
+        icms_[k]->definirNomeCampo(QStringLiteral("ICMS-ST do ") + QString::number(k + 1) + QStringLiteral("º vencimento"));
         icms_[k]->setFixedWidth(140);
         fcp_[k] = new CaixaValor(this);
         fcp_[k]->setObjectName(QStringLiteral("edtValorFCP%1").arg(k + 1));
+        fcp_[k]->definirNomeCampo(QStringLiteral("ICMS-ST FCP do ") + QString::number(k + 1) + QStringLiteral("º vencimento"));
         fcp_[k]->setFixedWidth(140);
         if (k > 0) {
             icms_[k]->clear();
@@ -165,20 +167,22 @@ void TfrmKemKemI4::focar(const CampoVencimento &c)
 
 void TfrmKemKemI4::sairDaData(int k)
 {
-    if (QApplication::focusWidget() == cancelar_)
+    // the cursor put back below makes the box it left lose the focus: that is not the user
+    // leaving it, so one warning per leave and never a check inside another
+    if (verificandoData_ || QApplication::focusWidget() == cancelar_)
         return;
     const QString armazenada = datas_[k]->armazenada();
     if (armazenada.isEmpty())
         return;
+    verificandoData_ = true;
     if (!lerData(armazenada).isValid()) {
         interacaoJanelas().aviso(QStringLiteral("Atenção"), QStringLiteral("Data incorreta. Verifique e tente novamente."));
         datas_[k]->clear();
-        return;
-    }
-    if (auto f = SairDaDataVencimento(atual_, caixas(), k)) {
+    } else if (auto f = SairDaDataVencimento(atual_, caixas(), k)) {
         f->mostrar(interacaoJanelas());
         datas_[k]->setFocus();
     }
+    verificandoData_ = false;
 }
 
 void TfrmKemKemI4::escolherNoCalendario(int k)
@@ -189,7 +193,8 @@ void TfrmKemKemI4::escolherNoCalendario(int k)
     auto *cal = new QCalendarWidget(&d);
     cal->setObjectName(QStringLiteral("calendario"));
     const QDate atual = lerData(datas_[k]->armazenada());
-    cal->setSelectedDate(atual.isValid() ? atual : QDate::currentDate());
+    // with no date yet, the calendar opens on the declaration's period
+    cal->setSelectedDate(atual.isValid() ? atual : QDate(atual_.chave().gano, atual_.chave().gmes, 1));
     l->addWidget(cal);
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     l->addWidget(bb);
@@ -204,6 +209,12 @@ void TfrmKemKemI4::escolherNoCalendario(int k)
 
 void TfrmKemKemI4::btnSalvarClick()
 {
+    for (int k = 0; k < MaximoVencimentos; ++k)
+        for (CaixaValor *c : {icms_[k], fcp_[k]})
+            if (!c->legivel()) {
+                c->setFocus(); // its own leave check says why
+                return;
+            }
     const QVector<Falha<CampoVencimento>> falhas = SalvarVencimentos(atual_, interacaoJanelas(), caixas());
     if (falhas.isEmpty()) {
         accept();

@@ -44,6 +44,7 @@ private:
     CaixaValor *fcp_[MaximoVencimentos] = {};
     QLineEdit *total_, *recolher_, *totalFcp_;
     QPushButton *salvar_, *cancelar_;
+    bool verificandoData_ = false;
 };
 
 } // namespace kemst

@@ -47,6 +47,22 @@ QIcon desenharIcone(int k)
         g.drawLine(5, 5, 11, 11);
         g.drawLine(11, 5, 5, 11);
         break;
+    case 3: // a valid declaration: a green tick
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x2E, 0x7D, 0x32));
+        g.drawEllipse(1, 1, 14, 14);
+        g.setPen(QPen(Qt::white, 2));
+        g.drawLine(4, 8, 7, 11);
+        g.drawLine(7, 11, 12, 5);
+        break;
+    case 4: // not yet validated: an information mark
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x15, 0x65, 0xC0));
+        g.drawEllipse(1, 1, 14, 14);
+        g.setPen(QPen(Qt::white, 2));
+        g.drawPoint(8, 4);
+        g.drawLine(8, 7, 8, 12);
+        break;
     default: // heading: a document
         g.setPen(QColor(0x1F, 0x4E, 0x79));
         g.setBrush(Qt::white);
@@ -63,8 +79,28 @@ QIcon desenharIcone(int k)
 
 QIcon TfrmVErrosC1::icone(int k)
 {
-    static const QIcon icones[3] = {desenharIcone(0), desenharIcone(1), desenharIcone(2)};
-    return icones[std::clamp(k, 0, 2)];
+    static const QIcon icones[5] = {desenharIcone(0), desenharIcone(1), desenharIcone(2), desenharIcone(3), desenharIcone(4)};
+    return icones[std::clamp(k, 0, 4)];
+}
+
+int TfrmVErrosC1::iconeDoItem(const QString &texto)
+{
+    if (texto == u"KEM-ST válida.")
+        return 3;
+    if (texto == u"KEM-ST não validada. Clique em Salvar para validar.")
+        return 4;
+    return 1;
+}
+
+void TfrmVErrosC1::prepararArvore(QTreeWidget *arvore)
+{
+    // long finding texts are read whole: no ellipsis, a horizontal scroll bar and the
+    // full text as the line's tooltip
+    arvore->setTextElideMode(Qt::ElideNone);
+    arvore->header()->setStretchLastSection(false);
+    arvore->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    arvore->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    arvore->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 TfrmVErrosC1 *TfrmVErrosC1::obter(TDMKEMST &dm, QWidget *pai)
@@ -89,6 +125,7 @@ TfrmVErrosC1::TfrmVErrosC1(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     arvore_->setHeaderHidden(true);
     arvore_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     arvore_->setSelectionMode(QAbstractItemView::SingleSelection);
+    prepararArvore(arvore_);
     l->addWidget(arvore_, 1);
 
     nota_ = new QLabel(QStringLiteral("<b>ATENÇÃO:</b><br>Sem a resolução destes problemas, o arquivo de transmissão não "
@@ -157,6 +194,7 @@ void TfrmVErrosC1::IncluiGrupo(const QString &texto, int ic)
     f.setBold(true);
     item->setFont(0, f);
     item->setIcon(0, icone(ic));
+    item->setToolTip(0, texto);
     grupo_ = item;
 }
 
@@ -164,7 +202,8 @@ void TfrmVErrosC1::IncluiItem(const QString &texto)
 {
     QTreeWidgetItem *pai = grupo_ ? grupo_ : cabecalho_;
     auto *item = pai ? new QTreeWidgetItem(pai, {texto}) : new QTreeWidgetItem(arvore_, {texto});
-    item->setIcon(0, icone(1));
+    item->setIcon(0, icone(iconeDoItem(texto)));
+    item->setToolTip(0, texto);
 }
 
 void TfrmVErrosC1::CarregaInconsistencias(const QString &guf, const QString &gcgcte, const QString &gano,

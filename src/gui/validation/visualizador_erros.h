@@ -33,7 +33,12 @@ public:
     void alternarExpansao();
 
     // Icons of the nodes: 0 group, 1 finding, 2 declaration heading.
+    // 0 group, 1 finding, 2 heading, 3 valid declaration, 4 not yet validated.
     static QIcon icone(int k);
+    // The icon of a line under a heading: a finding, or the line saying it is valid or not validated.
+    static int iconeDoItem(const QString &texto);
+    // Lines shown whole (horizontal scroll, no ellipsis).
+    static void prepararArvore(QTreeWidget *arvore);
 
 protected:
     void showEvent(QShowEvent *ev) override;

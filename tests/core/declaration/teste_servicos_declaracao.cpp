@@ -8,6 +8,10 @@
 #include "nova_declaracao.h"
 #include "vencimentos.h"
 
+#include "calculos.h"
+#include "identificadores.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +169,94 @@ TEST_F(ServicosDeclaracao, LinhaAnexo1RecusasEmOrdem)
     }
     EXPECT_TRUE(dm().anxSelect(1, atual.chave()).isEmpty());
     EXPECT_TRUE(interacao.registros.empty());
+}
+
+TEST_F(ServicosDeclaracao, TextoForaDoWindows1252RecusadoAntesDeGravar)
+{
+    DeclaracaoAtual &atual = abrir(UfRS, IeRS, 3, 2016);
+    const auto f = SalvarLinhaAnexo12(atual, interacao, 1, {u"1"_qs, u"Ł"_qs, IeRS2, u"01/03/2016"_qs, reais(10)}, std::nullopt);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->mensagem, u"O campo Série contém o caractere \"Ł\" (U+0141), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente.");
+    EXPECT_EQ(f->campo, CampoAnexo12::Serie);
+    EXPECT_TRUE(dm().anxSelect(1, atual.chave()).isEmpty());
+
+    // the editor's texts
+    atual.dados.local = u"Porto Alegre"_qs;
+    atual.dados.observacao = u"Nota enviada \U0001F4E7 por e-mail"_qs;
+    auto e = atual.verificarTextos();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->campo, CampoEditor::Observacao);
+    EXPECT_TRUE(e->mensagem.startsWith(u"O campo 36. Informações Complementares contém o caractere \"\U0001F4E7\" (U+1F4E7)"));
+    atual.dados.observacao = u"Açúcar, café e pão: “aspas” € …"_qs;   // all of them Windows-1252
+    atual.dados.local = u"Gdańsk"_qs;
+    e = atual.verificarTextos();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->campo, CampoEditor::Local);
+    atual.dados.local = u"Porto Alegre"_qs;
+    EXPECT_FALSE(atual.verificarTextos().has_value());
+}
+
+TEST_F(ServicosDeclaracao, CreditoDoPeriodoAnteriorRecalculaOsTotais)
+{
+    // August 2016 leaves 20 to the next period; September was stored without it
+    Declaracao agosto = declaracaoValida({UfSP, IeSP, 8, 2016});
+    agosto.crSeguinte = reais(20);
+    gravar(agosto);
+    Declaracao setembro = declaracaoValida({UfSP, IeSP, 9, 2016});
+    setembro.retido = reais(100);
+    setembro.crAnterior = Dinheiro();
+    CalcularTotais(setembro, true);
+    ASSERT_EQ(setembro.recolher, reais(100));
+    gravar(setembro);
+
+    // opened from the list: the carried credit replaces the stored one and the totals follow
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(setembro.chave));
+    atual.carregarCreditoAnterior();
+    EXPECT_EQ(atual.dados.crAnterior, reais(20));
+    EXPECT_EQ(atual.dados.recolher, reais(80));
+    EXPECT_EQ(atual.dados.devido, reais(80));
+
+    // created after a period with credit: the new row's totals carry it
+    Declaracao dezembro = declaracaoValida({UfSP, IeSP, 12, 2016});
+    dezembro.crSeguinte = reais(150);
+    gravar(dezembro);
+    DeclaracaoAtual nova(dm());
+    ASSERT_FALSE(CriarDeclaracao(dm(), interacao, {u"SP"_qs, IeSP, u"01"_qs, u"2017"_qs}, nova).has_value());
+    EXPECT_EQ(nova.dados.crAnterior, reais(150));
+    EXPECT_EQ(nova.dados.crSeguinte, reais(150));
+    EXPECT_TRUE(nova.dados.recolher.zero());
+}
+
+TEST_F(ServicosDeclaracao, BibliotecaDeInscricoesAusenteTerminaASalvaDaLinha)
+{
+    // the checker is looked for in an empty folder (kept loaded once found: then nothing to see)
+    QTemporaryDir vazia;
+    const QByteArray antes = qgetenv("KEMST_PLUGINS");
+    qputenv("KEMST_PLUGINS", QFile::encodeName(vazia.path()));
+    bool carregada = true;
+    try {
+        ValidaInscricaoEstadual(IeRS2, u"RS"_qs);
+    } catch (const ErroCargaInscricao &) {
+        carregada = false;
+    }
+    if (carregada) {
+        qputenv("KEMST_PLUGINS", antes);
+        GTEST_SKIP() << "biblioteca já carregada neste processo";
+    }
+    DeclaracaoAtual &atual = abrir(UfRS, IeRS, 3, 2016);
+    const auto f1 = SalvarLinhaAnexo12(atual, interacao, 2, {u"1"_qs, {}, IeRS2, u"01/03/2016"_qs, reais(10)}, std::nullopt);
+    const auto f3 = SalvarLinhaAnexo3(atual, {IeRS2, reais(100), reais(10)}, std::nullopt);
+    qputenv("KEMST_PLUGINS", antes);
+    ASSERT_TRUE(f1.has_value());
+    EXPECT_EQ(f1->mensagem, u"Não foi possível carregar a DLL de validação das Inscrições Estaduais.");
+    EXPECT_EQ(f1->icone, Icone::Erro);
+    EXPECT_EQ(f1->campo, CampoAnexo12::Inscricao);
+    ASSERT_TRUE(f3.has_value());
+    EXPECT_EQ(f3->mensagem, u"Não foi possível carregar a DLL de validação das Inscrições Estaduais.");
+    EXPECT_EQ(f3->campo, CampoAnexo3::Inscricao);
+    EXPECT_TRUE(dm().anxSelect(2, atual.chave()).isEmpty());
+    EXPECT_TRUE(dm().anx3Select(atual.chave()).isEmpty());
 }
 
 TEST_F(ServicosDeclaracao, LinhaAnexo1GravaLevaTotalERecusaDuplicada)

@@ -93,6 +93,13 @@ TEST_F(Cadastros, ContribuinteParaNaPrimeiraFalhaComMensagemECampo)
          QStringLiteral("O campo CEP deve ser preenchido. Verifique e tente novamente.     "), CampoContribuinte::CEP},
         {"telefone", [](auto &e) { e.fone.clear(); },
          QStringLiteral("O campo Telefone deve ser preenchido. Verifique e tente novamente.     "), CampoContribuinte::Fone},
+        // text the database's code page cannot hold: refused before anything is written
+        {"razão social com letra fora do Windows-1252", [](auto &e) { e.nome = QStringLiteral("Łódź Comércio"); e.cnpj.clear(); },
+         QStringLiteral("O campo Razão Social contém o caractere \"Ł\" (U+0141), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente."),
+         CampoContribuinte::Nome},
+        {"município com emoji colado", [](auto &e) { e.municipio = QStringLiteral("Campinas \U0001F600"); },
+         QStringLiteral("O campo Município contém o caractere \"\U0001F600\" (U+1F600), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente."),
+         CampoContribuinte::Municipio},
     };
     for (const Caso &c : casos) {
         EntradaContribuinte e = contribuinteValido();
@@ -196,6 +203,10 @@ TEST_F(Cadastros, DeclaranteParaNaPrimeiraFalhaComMensagemECampo)
          QStringLiteral("E-Mail Incorreto. Verifique e tente novamente.     "), CampoDeclarante::Email},
         {"DDD do telefone", [](auto &e) { e.dddFone.clear(); },
          QStringLiteral("O campo Telefone deve ser preenchido. Verifique e tente novamente.     "), CampoDeclarante::DDDFone},
+        {"cargo com byte indefinido do Windows-1252", [](auto &e) { e.cargo = QStringLiteral("Contadora") + QChar(0x81); },
+         QStringLiteral("O campo Cargo contém o caractere \"") + QChar(0x81)
+             + QStringLiteral("\" (U+0081), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente."),
+         CampoDeclarante::Cargo},
     };
     for (const Caso &c : casos) {
         EntradaDeclarante e = declaranteValido();
