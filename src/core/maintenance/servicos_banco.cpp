@@ -2,6 +2,7 @@
 
 #include "configuracoes.h"
 #include "firebird.h"
+#include "sinais.h"
 
 #include <QFile>
 #include <QStringList>
@@ -87,6 +88,8 @@ public:
             svc_ = master()->getDispatcher()->attachServiceManager(st, gerenciador.toUtf8().constData(),
                                                                    a->getBufferLength(st), a->getBuffer(st));
         });
+        // the engine may have set its own signal handlers on starting: ours take them back
+        sinais::reinstalarSeAtivos();
     }
 
     IXpbBuilder *inicio()

@@ -1,23 +1,31 @@
 #include "inicio.h"
 
 #include "auxiliares.h"
+#include "copia_seguranca.h"
 #include "configuracoes.h"
 #include "regional.h"
 #include "dmkemst.h"
 #include "instancia_unica.h"
 #include "instalar_declaracao.h"
+#include "pastas.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
+#include "protecao_manutencao.h"
+#include "sinais.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 namespace kemst {
@@ -66,6 +74,47 @@ QPixmap figuraAbertura()
     return p;
 }
 
+// The progress of a restore offered at start-up, before the main window exists.
+class ProgressoInicio : public Progresso {
+public:
+    ProgressoInicio()
+        : dialogo_(QStringLiteral("Restaurando a Cópia de Segurança, aguarde..."), QString(), 0, 100)
+    {
+        dialogo_.setWindowTitle(QStringLiteral("KEM-ST"));
+        dialogo_.setCancelButton(nullptr);
+        dialogo_.setMinimumDuration(0);
+    }
+    void linha(const QString &texto) override
+    {
+        if (!texto.trimmed().isEmpty())
+            dialogo_.setLabelText(texto.trimmed());
+    }
+    void passo(qint64 atual, qint64 total) override
+    {
+        dialogo_.setMaximum(int(total));
+        dialogo_.setValue(int(atual));
+    }
+    void eventos() override { QApplication::processEvents(); }
+
+private:
+    QProgressDialog dialogo_;
+};
+
+// What an interrupted maintenance left beside the database, and a database file that is
+// gone: both are told before anything opens the database.
+void verificarBancoAntesDeAbrir(TDMKEMST &dm, Interacao &interacao)
+{
+    try {
+        tratarRestosManutencao(interacao);
+        if (!primeiroInicioDaInstalacao()) {
+            ProgressoInicio progresso;
+            oferecerCopiaParaBancoAusente(dm, interacao, progresso);
+        }
+    } catch (const std::exception &e) {
+        interacao.erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 int executarPrograma(QApplication &app)
@@ -95,6 +144,15 @@ int executarPrograma(QApplication &app)
     if (qEnvironmentVariableIsEmpty("KEMST_SEM_ABERTURA"))
         QThread::msleep(1500);
 
+    // A logout, `kill` or Ctrl+C closes the program the orderly way (copy on exit,
+    // commit, disconnect), from the event loop.
+    sinais::instalar();
+    QSocketNotifier avisoSinal(sinais::descritor(), QSocketNotifier::Read);
+    QObject::connect(&avisoSinal, &QSocketNotifier::activated, &app, [] {
+        sinais::consumir();
+        QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+    });
+
     // data layer
     std::unique_ptr<TDMKEMST> dm;
     try {
@@ -102,6 +160,16 @@ int executarPrograma(QApplication &app)
         definirDMKEMST(dm.get());
     } catch (...) {
         StatusBanco = ClienteAusente;
+    }
+    if (dm && (!restosManutencao().isEmpty() || !primeiroInicioDaInstalacao())) {
+        // the splash stays on top: it steps aside while something is told or asked
+        const bool avisar = !restosManutencao().isEmpty()
+                            || (!CaminhoBanco.isEmpty() && !CaminhoBanco.contains(u':') && !QFileInfo::exists(CaminhoBanco));
+        if (avisar) {
+            splash.hide();
+            verificarBancoAntesDeAbrir(*dm, interacao);
+            splash.show();
+        }
     }
 
     // main window (schema upgrade, states, caption); its first showing does the rest
