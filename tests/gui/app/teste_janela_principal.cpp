@@ -114,8 +114,6 @@ TEST_F(JanelaPrincipal, SegundaInstanciaTerminaEmSilencio)
 TEST_F(JanelaPrincipal, SigtermFazACopiaDeSaidaETerminaComZero)
 {
     usarBanco();
-    const QString pasta = home() + QStringLiteral("/saida");
-    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pasta);
     ganchosPrincipal().iniciarAtualizador = [] {};
     int copias = 0;
     ganchosPrincipal().copiaAoSair = [&](TfrmMain &) {
@@ -140,7 +138,7 @@ TEST_F(JanelaPrincipal, SigtermFazACopiaDeSaidaETerminaComZero)
     EXPECT_EQ(executarPrograma(*qApp), 0);
     EXPECT_TRUE(enviado);
     EXPECT_EQ(copias, 1);
-    EXPECT_EQ(QDir(pasta).entryList({QStringLiteral("*.zip")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(pastaCopiasSaida()).entryList({QStringLiteral("*.zip")}, QDir::Files).size(), 1);
 }
 
 TEST_F(JanelaPrincipal, ServidorRemotoNaoEncontradoReduzOsComandos)
