@@ -277,17 +277,24 @@ void apagarCopiaPreventiva()
 
 bool VerificarBanco()
 {
-    try {
-        servicos::reparar(CaminhoBanco, servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
-                                            | servicos::ReparoIgnorarChecksum);
-    } catch (const banco::ErroBanco &e) {
-        // the validation raises what it found in the file as the error of the call;
-        // warnings alone (orphan pages left by a writer that was killed) are no damage
-        if (servicos::ehAchadoDaValidacao(e.codigo()))
+    // The engine now and then ends the check with the bare summary and none of its counts;
+    // the check is then run again, and a summary that stays bare counts as damage.
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            servicos::reparar(CaminhoBanco, servicos::ReparoValidar | servicos::ReparoCompleto
+                                                | servicos::ReparoSomenteVerificar | servicos::ReparoIgnorarChecksum);
+            return true;
+        } catch (const banco::ErroBanco &e) {
+            // the validation raises what it found in the file as the error of the call;
+            // the warnings a killed writer leaves (orphan pages) are no damage
+            if (!servicos::ehAchadoDaValidacao(e.codigo()))
+                throw;
+            const bool semContagens = !e.texto().contains(u'\n');
+            if (semContagens && tentativa < 3)
+                continue;
             return !achadosSaoDano(e.texto());
-        throw;
+        }
     }
-    return true;
 }
 
 // ------------------------------------------------------------------ copy
@@ -400,8 +407,7 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         if (local) {
             prepararBanco(dm);
             exigirPasso(QStringLiteral("substituir-banco"), bancoVivo);
-            QFile::setPermissions(novo, QFileInfo(bancoVivo).exists() ? QFile::permissions(bancoVivo)
-                                                                       : QFile::ReadOwner | QFile::WriteOwner);
+            copiarModoEGrupo(bancoVivo, novo);
             sincronizarNoDisco(novo);
             QString erro;
             if (!substituirArquivo(novo, bancoVivo, &erro))
@@ -665,9 +671,10 @@ bool repararBanco(Interacao &interacao, Progresso &p)
         p.linha(QStringLiteral(" "));
         p.linha(QStringLiteral("  - Realizando Cópia "));
         p.eventos();
-        QDir().mkpath(pastaBackup);
+        criarPastaPrivada(pastaBackup);
         removerSeExiste(reconstrucao);
         servicos::backup(CaminhoBanco, reconstrucao, servicos::BackupIgnorarChecksums | servicos::BackupIgnorarLimbo, false, {});
+        somenteDono(reconstrucao);
 
         p.linha(QStringLiteral("  - Restaurando Cópia "));
         p.eventos();
@@ -679,7 +686,7 @@ bool repararBanco(Interacao &interacao, Progresso &p)
                 prefixoRestauracao() + QString::number(QRandomGenerator::global()->generate64(), 36));
             exigirPasso(QStringLiteral("reparo-restaurar"), novo);
             servicos::restaurar(reconstrucao, novo, servicos::RestauracaoCriar, false, {});
-            QFile::setPermissions(novo, QFile::permissions(CaminhoBanco));
+            copiarModoEGrupo(CaminhoBanco, novo);
             sincronizarNoDisco(novo);
             exigirPasso(QStringLiteral("reparo-substituir"), CaminhoBanco);
             QString erro;

@@ -232,11 +232,19 @@ QStringList diferencasDeLinhas(const QMap<QString, qint64> &antes, const QMap<QS
 
 // ------------------------------------------------------------------ findings of the validation
 
+namespace {
+// "Number of database page warnings" (pages that belong to nothing)
+constexpr qint64 CodigoPaginasSoltas = 335741057;
+// "Number of pointer page warnings", when the engine cannot word it
+constexpr qint64 CodigoAvisoEscritorInterrompido = 335741055;
+} // namespace
+
 bool achadosSaoDano(const QString &texto)
 {
-    // Only pages that belong to nothing (orphans: pages a writer took and never linked,
-    // as a killed process leaves them) are harmless; every error, and every warning about
-    // records, blobs, data, index, pointer or transaction pages, is damage.
+    // Only the warnings a killed writer leaves are harmless: pages that belong to nothing
+    // (orphans: taken and never linked) and a pointer page whose slot marks disagree with
+    // its data page. Every error, and every warning about records, blobs, data, index or
+    // transaction pages, is damage.
     static const QRegularExpression contagem(QStringLiteral("Number of ([^\\n:]*?)\\s*(errors|warnings)\\s*:\\s*(\\d+)"),
                                              QRegularExpression::CaseInsensitiveOption);
     bool algumaContagem = false;
@@ -246,8 +254,19 @@ bool achadosSaoDano(const QString &texto)
         if (c.captured(3).toLongLong() == 0)
             continue;
         const bool aviso = c.captured(2).compare(QStringLiteral("warnings"), Qt::CaseInsensitive) == 0;
-        const bool paginaSolta = c.captured(1).trimmed().compare(QStringLiteral("database page"), Qt::CaseInsensitive) == 0;
+        const QString tipo = c.captured(1).trimmed();
+        const bool paginaSolta = tipo.compare(QStringLiteral("database page"), Qt::CaseInsensitive) == 0
+                                 || tipo.compare(QStringLiteral("pointer page"), Qt::CaseInsensitive) == 0;
         if (!(aviso && paginaSolta))
+            return true;
+    }
+    // counts the engine could not word, by their code: the same two are harmless
+    static const QRegularExpression porCodigo(QStringLiteral("código (\\d+)\\s*:\\s*(\\d+)"));
+    for (auto m = porCodigo.globalMatch(texto); m.hasNext();) {
+        const auto c = m.next();
+        algumaContagem = true;
+        const qint64 codigo = c.captured(1).toLongLong();
+        if (c.captured(2).toLongLong() > 0 && codigo != CodigoPaginasSoltas && codigo != CodigoAvisoEscritorInterrompido)
             return true;
     }
     // a summary without counts, or another kind of report, is taken as damage

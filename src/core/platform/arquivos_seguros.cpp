@@ -78,6 +78,20 @@ bool criarPastaPrivada(const QString &pasta)
     return true;
 }
 
+void copiarModoEGrupo(const QString &de, const QString &para)
+{
+    if (!QFileInfo::exists(de)) {
+        QFile::setPermissions(para, QFile::ReadOwner | QFile::WriteOwner);
+        return;
+    }
+    QFile::setPermissions(para, QFile::permissions(de));
+#ifndef Q_OS_WIN
+    struct stat s {};
+    if (::stat(QFile::encodeName(de).constData(), &s) == 0)
+        (void)::chown(QFile::encodeName(para).constData(), uid_t(-1), s.st_gid);
+#endif
+}
+
 QString nomeDeTrabalho(const QString &arquivo, const QString &marca)
 {
     return arquivo + u'.' + marca + u'-' + QString::number(QRandomGenerator::global()->generate64(), 36);

@@ -25,6 +25,10 @@ bool criarPastaPrivada(const QString &pasta);
 // folder that refuses writes) leaves destino as it was and no working file behind.
 bool copiarComSeguranca(const QString &origem, const QString &destino, QString *erro = nullptr);
 
+// Gives para the permissions and the group of de (a database file rebuilt under another
+// name keeps what the users sharing it need).
+void copiarModoEGrupo(const QString &de, const QString &para);
+
 // A name beside arquivo that no other file has: arquivo + "." + marca + a random part.
 QString nomeDeTrabalho(const QString &arquivo, const QString &marca);
 

@@ -5,6 +5,7 @@
 //   auxiliar_manutencao restaurar ARQUIVO.zip passo:NOME | linha:TEXTO
 //   auxiliar_manutencao gravar PREFIXO N CPF  (N declarers from CPF on, one transaction each;
 //                                             prints the lock folder it used)
+//   auxiliar_manutencao gravar-e-morrer N     (N declarers in one transaction, then killed)
 #include "auxiliares.h"
 #include "configuracoes.h"
 #include "copia_seguranca.h"
@@ -79,6 +80,15 @@ int main(int argc, char **argv)
         }
         dm.desconectar();
         return 0;
+    }
+    if (a[1] == u"gravar-e-morrer" && a.size() >= 3) {
+        // one long transaction, never committed: the process dies in the middle of it
+        const int n = a[2].toInt();
+        for (int k = 0; k < n; ++k)
+            dm.conexao().executar(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (?, ?, ?, 51)"),
+                                  {qint64(500000 + k), QStringLiteral("MORTO %1").arg(k, 7, 10, QLatin1Char('0')),
+                                   QStringLiteral("DIRETOR")});
+        std::raise(SIGKILL);
     }
     return 64;
 }

@@ -9,6 +9,7 @@
 #include "pasta_travas.h"
 #include "pastas.h"
 #include "protecao_manutencao.h"
+#include "servicos_banco.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -222,12 +223,11 @@ TEST_F(Falhas, ArquivosDeTrabalhoProprios)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("do usuario");
     }
-    const auto antes = QDir(QDir::tempPath()).entryList({QStringLiteral("kemst-trabalho-*")});
     EXPECT_EQ(executarGerar(noTemporario, dm(), interacao, progresso), ResultadoManutencao::Concluido);
     EXPECT_TRUE(comentarioValido(comentarioZip(noTemporario)));
     EXPECT_EQ(modo(noTemporario), 0600);
     EXPECT_EQ(conteudo(doUsuario), QByteArray("do usuario"));
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("kemst-trabalho-*")}), antes);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({nome + u'*'}), (QStringList{nome + QStringLiteral(".gbk"), nome + QStringLiteral(".zip")}));
     QFile::remove(noTemporario);
     QFile::remove(doUsuario);
 
@@ -434,6 +434,39 @@ TEST_F(Falhas, ReparoQuePerdeLinhasGuardaACopiaEDizOQuePerdeu)
     EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
 }
 
+// A writer killed in the middle of a long transaction (as an import killed with -9)
+// leaves pages that belong to nothing; the content is what it was and the database is
+// sound: the check says so and the copy is made.
+TEST_F(Falhas, EscritorMortoNaoDeixaOBancoDanificado)
+{
+    inserirDeclarantes(dm(), 10, QStringLiteral("VIVO "));
+    fecharDm();
+    const Saida s = rodar(pastaBin() + QStringLiteral("/auxiliar_manutencao"), {QStringLiteral("gravar-e-morrer"), QStringLiteral("60000")},
+                          ambienteFilho());
+    EXPECT_EQ(s.codigo, -1) << s.texto.toStdString();
+    std::string achados;
+    try {
+        servicos::reparar(banco(), servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                       | servicos::ReparoIgnorarChecksum);
+    } catch (const banco::ErroBanco &e) {
+        achados = QStringLiteral("%1: %2").arg(e.codigo()).arg(e.texto()).toStdString();
+    }
+    EXPECT_TRUE(VerificarBanco()) << achados;
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("VIVO ")), 10);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("MORTO ")), 0);
+    dm().desconectar();
+    achados.clear();
+    try {
+        servicos::reparar(banco(), servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                       | servicos::ReparoIgnorarChecksum);
+    } catch (const banco::ErroBanco &e) {
+        achados = QStringLiteral("%1: %2").arg(e.codigo()).arg(e.texto()).toStdString();
+    }
+    EXPECT_TRUE(VerificarBanco()) << achados;
+    EXPECT_EQ(executarGerar(destinos + QStringLiteral("/depois.zip"), dm(), interacao, progresso), ResultadoManutencao::Concluido)
+        << progresso.linhas.join(u'\n').toStdString();
+}
+
 // Orphan pages alone (what an interrupted writer leaves) are no damage; errors and
 // warnings about records are.
 TEST(AchadosDaValidacao, AvisosNaoSaoDano)
@@ -444,11 +477,16 @@ TEST(AchadosDaValidacao, AvisosNaoSaoDano)
     } casos[] = {
         {"Summary of validation errors\n-\tNumber of database page warnings\t: 3", false},
         {"Summary of validation errors\n-\tNumber of database page warnings\t: 12\n-\tNumber of data page errors\t: 0", false},
+        // what a writer killed in a long transaction leaves
+        {"Summary of validation errors\n-\tNumber of pointer page warnings\t: 1\n-\tNumber of database page warnings\t: 600", false},
         // what a page overwritten in the middle of its records gives
         {"Summary of validation errors\n-\tNumber of record level warnings\t: 1", true},
         {"Summary of validation errors\n-\tNumber of record level errors\t: 1\n-\tNumber of database page warnings\t: 2", true},
         {"Summary of validation errors\n-\tNumber of data page errors\t: 4", true},
         {"Summary of validation errors", true},
+        // counts the engine could not word, by code: what a killed writer leaves is harmless
+        {"Summary of validation errors\n-\tcódigo 335741055\t: 1\n-\tcódigo 335741057\t: 600", false},
+        {"Summary of validation errors\n-\tcódigo 335740960\t: 1", true},
     };
     for (const auto &c : casos)
         EXPECT_EQ(achadosSaoDano(QString::fromUtf8(c.texto)), c.dano) << c.texto;

@@ -497,6 +497,15 @@ TEST_F(Manutencao, RestaurarERepararRecusamBancoEmUsoPorOutros)
     EXPECT_FALSE(interacao.registros[0].foiPergunta);
     EXPECT_FALSE(existeOld());
 
+    // kemst verificar-banco: the same plain message and its own exit status
+    dm().desconectar();
+    QProcessEnvironment ambiente = ambienteFirebird();
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+    const Saida v = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("verificar-banco")}, ambiente);
+    EXPECT_EQ(v.codigo, 6) << v.texto.toStdString();
+    EXPECT_TRUE(v.texto.contains(QStringLiteral("O Banco de Dados está sendo usado por outro programa ou computador")))
+        << v.texto.toStdString();
+
     // the other program's rows reach the same file that we keep reading
     outro.write("INSERT INTO DECLARANTE (CPF, NOME, DDDFONE) VALUES (77, 'OUTRO', 11);\nCOMMIT;\nQUIT;\n");
     outro.closeWriteChannel();
