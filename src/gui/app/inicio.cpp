@@ -74,30 +74,36 @@ QPixmap figuraAbertura()
     return p;
 }
 
-// The progress of a restore offered at start-up, before the main window exists.
+// The progress of a restore offered at start-up, before the main window exists; its
+// window appears with the first line of the work, after the question was answered.
 class ProgressoInicio : public Progresso {
 public:
-    ProgressoInicio()
-        : dialogo_(QStringLiteral("Restaurando a Cópia de Segurança, aguarde..."), QString(), 0, 100)
-    {
-        dialogo_.setWindowTitle(QStringLiteral("KEM-ST"));
-        dialogo_.setCancelButton(nullptr);
-        dialogo_.setMinimumDuration(0);
-    }
     void linha(const QString &texto) override
     {
         if (!texto.trimmed().isEmpty())
-            dialogo_.setLabelText(texto.trimmed());
+            dialogo().setLabelText(texto.trimmed());
     }
     void passo(qint64 atual, qint64 total) override
     {
-        dialogo_.setMaximum(int(total));
-        dialogo_.setValue(int(atual));
+        dialogo().setMaximum(int(total));
+        dialogo().setValue(int(atual));
     }
     void eventos() override { QApplication::processEvents(); }
 
 private:
-    QProgressDialog dialogo_;
+    QProgressDialog &dialogo()
+    {
+        if (!dialogo_) {
+            dialogo_ = std::make_unique<QProgressDialog>(QStringLiteral("Restaurando a Cópia de Segurança, aguarde..."),
+                                                         QString(), 0, 100);
+            dialogo_->setWindowTitle(QStringLiteral("KEM-ST"));
+            dialogo_->setCancelButton(nullptr);
+            dialogo_->setMinimumWidth(520);
+            dialogo_->setMinimumDuration(0);
+        }
+        return *dialogo_;
+    }
+    std::unique_ptr<QProgressDialog> dialogo_;
 };
 
 // What an interrupted maintenance left beside the database, and a database file that is
@@ -148,9 +154,24 @@ int executarPrograma(QApplication &app)
     // commit, disconnect), from the event loop.
     sinais::instalar();
     QSocketNotifier avisoSinal(sinais::descritor(), QSocketNotifier::Read);
-    QObject::connect(&avisoSinal, &QSocketNotifier::activated, &app, [] {
+    // Every window is closed, again while new ones appear (a question open at that moment
+    // is answered by its close, which is always the answer that changes nothing), until
+    // the main window has run its closing path.
+    QTimer fechando;
+    fechando.setInterval(100);
+    QObject::connect(&fechando, &QTimer::timeout, &app, [&fechando] {
+        bool aberta = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            aberta = aberta || w->isVisible();
+        if (!aberta)
+            fechando.stop();
+        else
+            QApplication::closeAllWindows();
+    });
+    QObject::connect(&avisoSinal, &QSocketNotifier::activated, &app, [&fechando] {
         sinais::consumir();
-        QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+        QApplication::closeAllWindows();
+        fechando.start();
     });
 
     // data layer
@@ -171,6 +192,12 @@ int executarPrograma(QApplication &app)
             splash.show();
         }
     }
+    // a logout or kill while something was asked: the program ends here
+    if (sinais::recebido()) {
+        definirDMKEMST(nullptr);
+        definirInteracaoPadrao(nullptr);
+        return 0;
+    }
 
     // main window (schema upgrade, states, caption); its first showing does the rest
     int r = 0;
@@ -188,6 +215,9 @@ int executarPrograma(QApplication &app)
             if (QScreen *tela = QGuiApplication::primaryScreen())
                 janela->setGeometry(tela->availableGeometry());
             janela->showMaximized();
+            // a signal taken while the window was being made: the orderly closing path
+            if (sinais::recebido())
+                QTimer::singleShot(0, janela.get(), [w = janela.get()] { w->close(); });
             r = app.exec();
         }
     }
