@@ -163,10 +163,14 @@ int executarPrograma(QApplication &app)
         bool aberta = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             aberta = aberta || w->isVisible();
-        if (!aberta)
-            fechando.stop();
-        else
+        if (aberta) {
             QApplication::closeAllWindows();
+            return;
+        }
+        // every window ran its closing path; a loop of a dialog that was open when the
+        // signal came must not keep the program alive
+        fechando.stop();
+        QCoreApplication::exit(0);
     });
     QObject::connect(&avisoSinal, &QSocketNotifier::activated, &app, [&fechando] {
         sinais::consumir();
