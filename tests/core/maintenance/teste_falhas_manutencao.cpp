@@ -52,6 +52,9 @@ protected:
         e.insert(QStringLiteral("FIREBIRD_LOCK"), qEnvironmentVariable("FIREBIRD_LOCK"));
         e.insert(QStringLiteral("KEMST_HOME"), home());
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+        // the working folders of a killed child stay in the test's own folder
+        QDir().mkpath(home() + QStringLiteral("/tmp"));
+        e.insert(QStringLiteral("TMPDIR"), home() + QStringLiteral("/tmp"));
         return e;
     }
     // ANTES: 10 rows, in the copy; DEPOIS: 5 more rows, only in the database.
