@@ -70,18 +70,12 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
 
     auto *vb = app.add_subcommand("verificar-banco", "Verifica a integridade do banco de dados");
     vb->callback([&ctx] {
-        TDMKEMST &dm = ctx.dm();
-        if (dm.conectado()) {
-            dm.commit();
-            dm.desconectar();
-        }
-        if (VerificarBanco()) {
+        const auto r = executarVerificar(ctx.dm(), ctx.interacao());
+        if (r == ResultadoManutencao::Concluido)
             escrever(QStringLiteral("Nenhum erro encontrado no Banco de Dados."));
-            ctx.codigoSaida = 0;
-        } else {
+        else if (r == ResultadoManutencao::Corrompido)
             escreverErro(QStringLiteral("Foi detectado que o Banco de Dados está corrompido."));
-            ctx.codigoSaida = 5;
-        }
+        ctx.codigoSaida = codigoDe(r);
     });
 }
 

@@ -1,6 +1,7 @@
 // kemst: the command-line companion of the desktop program, on the same core and the
 // same database. Messages in Portuguese; exit status 0 on success.
 #include "comandos.h"
+#include "interrupcao.h"
 #include "terminal.h"
 
 #include "atualizar_banco.h"
@@ -8,6 +9,7 @@
 #include "configuracoes.h"
 #include "dmkemst.h"
 #include "firebird.h"
+#include "sinais.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -57,17 +59,41 @@ int main(int argc, char **argv)
     for (const auto &r : cli::registradores())
         r(cli, ctx);
 
+    // Ctrl+C, kill, a closed terminal: the job is cancelled and rolled back
+    cli::instalarInterrupcao();
+    auto interrompido = [&]() {
+        cli::comandoTerminou();
+        if (!cli::sinalDeInterrupcao())
+            return false;
+        try {
+            if (dm && dm->conectado()) {
+                dm->rollback();
+                dm->desconectar();
+            }
+        } catch (...) {
+        }
+        return true;
+    };
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
+        if (interrompido())
+            return sinais::codigoSaida(cli::sinalDeInterrupcao());
         return cli.exit(e);
     } catch (const banco::ErroBanco &e) {
+        if (interrompido())
+            return sinais::codigoSaida(cli::sinalDeInterrupcao());
         cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
         return 3;
     } catch (const std::exception &e) {
+        if (interrompido())
+            return sinais::codigoSaida(cli::sinalDeInterrupcao());
         cli::escreverErro(QString::fromUtf8(e.what()));
         return 1;
     }
+    if (interrompido())
+        return sinais::codigoSaida(cli::sinalDeInterrupcao());
     if (versao) {
         cli::escrever(QStringLiteral("kemst ") + textoVersao(VersaoPrograma(), 4));
         return 0;

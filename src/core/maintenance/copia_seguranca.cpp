@@ -1,6 +1,7 @@
 #include "copia_seguranca.h"
 
 #include "arquivo_copia.h"
+#include "arquivos_seguros.h"
 #include "atualizar_banco.h"
 #include "auxiliares.h"
 #include "cifra.h"
@@ -8,12 +9,15 @@
 #include "dmkemst.h"
 #include "firebird.h"
 #include "pastas.h"
+#include "protecao_manutencao.h"
 #include "servicos_banco.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -105,19 +109,44 @@ void prepararBanco(TDMKEMST &dm)
     }
 }
 
-// Copies a file over another one; the target is replaced only when the copy is complete.
-bool copiarSubstituindo(const QString &origem, const QString &destino)
+// Copies a file over another one; the target is replaced in one step, only when the
+// copy is complete. A step the tests make fail counts as a full disk.
+bool copiarSubstituindo(const QString &origem, const QString &destino, const QString &passo, QString *erro = nullptr)
 {
-    const QString parcial = destino + QStringLiteral(".parcial");
-    QFile::remove(parcial);
-    if (!QFile::copy(origem, parcial))
-        return false;
-    QFile::remove(destino);
-    if (!QFile::rename(parcial, destino)) {
-        QFile::remove(parcial);
+    if (!passoManutencao(passo)) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível gravar %1: não há espaço no disco.").arg(destino);
         return false;
     }
-    return true;
+    return copiarComSeguranca(origem, destino, erro);
+}
+
+// Throws the failure of a write the tests make fail at that step.
+void exigirPasso(const QString &passo, const QString &arquivo)
+{
+    if (!passoManutencao(passo))
+        throw arquivo_copia::ErroArquivo(QStringLiteral("Não foi possível gravar %1: não há espaço no disco.").arg(arquivo));
+}
+
+// The private folder of one run's working files (0700, a name of its own, removed at
+// the end): they never meet the user's own files of the temporary folder.
+std::unique_ptr<QTemporaryDir> pastaDeTrabalho()
+{
+    auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kemst-trabalho-XXXXXX"));
+    if (!d->isValid())
+        throw arquivo_copia::ErroArquivo(QStringLiteral("Não foi possível criar a pasta de trabalho em ") + QDir::tempPath()
+                                         + QStringLiteral(": ") + d->errorString());
+    somenteDono(d->path());
+    return d;
+}
+
+// Whether two names are the same file (the same one reached by another path too).
+bool mesmoArquivo(const QString &a, const QString &b)
+{
+    const QFileInfo ia(a), ib(b);
+    if (!ia.exists() || !ib.exists())
+        return QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath());
+    return ia.canonicalFilePath() == ib.canonicalFilePath();
 }
 
 const char16_t MsgFalhaCopia[] =
@@ -226,7 +255,7 @@ bool fazerCopiaPreventiva()
 {
     if (servicos::alvoDe(CaminhoBanco).remoto || !QFileInfo(CaminhoBanco).isFile())
         return false;
-    return copiarSubstituindo(CaminhoBanco, arquivoPreventivo());
+    return copiarSubstituindo(CaminhoBanco, arquivoPreventivo(), QStringLiteral("copia-preventiva"));
 }
 
 void devolverCopiaPreventiva()
@@ -234,8 +263,8 @@ void devolverCopiaPreventiva()
     const QString old = arquivoPreventivo();
     if (servicos::alvoDe(CaminhoBanco).remoto || !QFileInfo::exists(old))
         return;
-    removerSeExiste(CaminhoBanco);
-    QFile::rename(old, CaminhoBanco);
+    // one step: the database file is always either the one before or the copy
+    substituirArquivo(old, CaminhoBanco);
 }
 
 void apagarCopiaPreventiva()
@@ -248,28 +277,38 @@ void apagarCopiaPreventiva()
 
 bool VerificarBanco()
 {
-    try {
-        servicos::reparar(CaminhoBanco, servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
-                                            | servicos::ReparoIgnorarChecksum);
-    } catch (const banco::ErroBanco &e) {
-        // the validation raises what it found in the file as the error of the call
-        if (servicos::ehAchadoDaValidacao(e.codigo()))
-            return false;
-        throw;
+    // The engine now and then ends the check with the bare summary and none of its counts;
+    // the check is then run again, and a summary that stays bare counts as damage.
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            servicos::reparar(CaminhoBanco, servicos::ReparoValidar | servicos::ReparoCompleto
+                                                | servicos::ReparoSomenteVerificar | servicos::ReparoIgnorarChecksum);
+            return true;
+        } catch (const banco::ErroBanco &e) {
+            // the validation raises what it found in the file as the error of the call;
+            // the warnings a killed writer leaves (orphan pages) are no damage
+            if (!servicos::ehAchadoDaValidacao(e.codigo()))
+                throw;
+            const bool semContagens = !e.texto().contains(u'\n');
+            if (semContagens && tentativa < 3)
+                continue;
+            return !achadosSaoDano(e.texto());
+        }
     }
-    return true;
 }
 
 // ------------------------------------------------------------------ copy
 
 bool GerarCopia(const QString &destino, ProgressoCopia &p)
 {
-    const QString temp = QDir::tempPath();
-    const QString entrada = QDir(temp).filePath(nomeEntradaCopia(destino));
-    const QString arquivo = QDir(temp).filePath(QFileInfo(destino).fileName());
     bool ok = false;
     try {
-        removerSeExiste(entrada);   // the server does not write over an existing file
+        if (mesmoArquivo(destino, CaminhoBanco) || mesmoArquivo(destino, arquivoPreventivo()))
+            throw arquivo_copia::ErroArquivo(QStringLiteral("O destino escolhido é o próprio arquivo do Banco de Dados."));
+        const auto trabalho = pastaDeTrabalho();
+        const QString entrada = QDir(trabalho->path()).filePath(nomeEntradaCopia(destino));
+        const QString arquivo = QDir(trabalho->path()).filePath(QStringLiteral("copia.zip"));
+        exigirPasso(QStringLiteral("backup-servidor"), entrada);
         servicos::backup(CaminhoBanco, entrada, 0, true, [&](const QString &l) {
             const QString t = traduzirLinhaBackup(l, CaminhoBanco, entrada);
             if (!t.isEmpty())
@@ -282,10 +321,13 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
         // the window repaints its list here before the archive work starts
         p.eventos();
 
+        exigirPasso(QStringLiteral("arquivo-compactado"), arquivo);
         arquivo_copia::criar(arquivo, entrada, nomeEntradaCopia(destino), comentarioCopia());
+        QFile::remove(entrada);
 
         p.linha(QStringLiteral(" Copiando para o destino escolhido..."));
-        if (!copiarSubstituindo(arquivo, destino))
+        // the old archive gives way to the new one in one step, only once it is complete
+        if (!copiarSubstituindo(arquivo, destino, QStringLiteral("destino")))
             throw arquivo_copia::ErroArquivo(QStringLiteral("Não foi possível copiar o arquivo para o destino escolhido."));
         p.linha(QString());
         p.linha(QStringLiteral(" Cópia de Segurança concluída com sucesso."));
@@ -296,8 +338,6 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
         p.linha(QStringLiteral(" A Cópia de segurança falhou. Erro: ") + textoDoErro(e));
         p.barra(0);
     }
-    removerSeExiste(entrada);
-    removerSeExiste(arquivo);
     return ok;
 }
 
@@ -324,10 +364,14 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         return true;
     }
 
-    QStringList extraidos;
+    const QString bancoVivo = CaminhoBanco;
+    const bool local = !servicos::alvoDe(bancoVivo).remoto;
+    QString novo;
     bool ok = false;
     try {
-        const QStringList arquivos = arquivo_copia::extrair(arquivo, QDir::tempPath(), &extraidos);
+        const auto trabalho = pastaDeTrabalho();
+        exigirPasso(QStringLiteral("extrair"), trabalho->path());
+        const QStringList arquivos = arquivo_copia::extrair(arquivo, trabalho->path());
         if (arquivos.isEmpty())
             throw arquivo_copia::ErroArquivo(QStringLiteral("O arquivo compactado não contém a cópia do banco de dados."));
         const QString backup = arquivos.last();
@@ -336,18 +380,41 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         p.linha(QStringLiteral(" Iniciando transferência dos dados:"));
         prepararBanco(dm);
 
-        servicos::restaurar(backup, CaminhoBanco, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, true,
-                            [&](const QString &l) {
-                                const QString t = traduzirLinhaRestauracao(l);
-                                if (!t.isEmpty())
-                                    p.linha(t);
-                            });
+        auto saida = [&](const QString &l) {
+            const QString t = traduzirLinhaRestauracao(l);
+            if (!t.isEmpty())
+                p.linha(t);
+        };
+        if (local) {
+            // A local database is restored into a new file beside it; the database file
+            // is replaced in one step only once the new one is complete and opens, so an
+            // interruption leaves the old database or the new one, never a mixture.
+            novo = QFileInfo(bancoVivo).absoluteDir().filePath(
+                prefixoRestauracao() + QString::number(QRandomGenerator::global()->generate64(), 36));
+            exigirPasso(QStringLiteral("restaurar-servidor"), novo);
+            servicos::restaurar(backup, novo, servicos::RestauracaoCriar, true, saida);
+            CaminhoBanco = novo;
+        } else {
+            servicos::restaurar(backup, bancoVivo, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, true, saida);
+        }
 
         p.linha(QString());
         p.linha(QStringLiteral(" Verificando estrutura da Base de dados, aguarde..."));
         AtualizarBanco(dm);
-        carregarEstados(dm.estados()); // the states of the restored database
+        carregarEstados(dm.estados()); // the states of the restored database; it opens
         dm.commit();
+
+        if (local) {
+            prepararBanco(dm);
+            exigirPasso(QStringLiteral("substituir-banco"), bancoVivo);
+            copiarModoEGrupo(bancoVivo, novo);
+            sincronizarNoDisco(novo);
+            QString erro;
+            if (!substituirArquivo(novo, bancoVivo, &erro))
+                throw arquivo_copia::ErroArquivo(erro);
+            novo.clear();
+            CaminhoBanco = bancoVivo;
+        }
 
         p.linha(QString());
         p.linha(QStringLiteral(" Cópia de Segurança restaurada com sucesso."));
@@ -360,12 +427,13 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
             prepararBanco(dm);
         } catch (...) {
         }
+        CaminhoBanco = bancoVivo;
         p.linha(QString());
         p.linha(QStringLiteral(" A restauração Cópia de Segurança falhou. Erro: ") + textoDoErro(e));
         p.barra(0);
     }
-    for (const QString &f : std::as_const(extraidos))
-        removerSeExiste(f);
+    CaminhoBanco = bancoVivo;
+    removerSeExiste(novo);
     return ok;
 }
 
@@ -427,6 +495,45 @@ bool bancoEmUsoPorOutros(TDMKEMST &dm, Interacao &interacao, ProgressoCopia *p)
     return true;
 }
 
+// One maintenance at a time per database file, whatever program runs it.
+bool outraManutencaoEmAndamento(TravaManutencao &trava, Interacao &interacao, ProgressoCopia *p)
+{
+    if (trava.obter())
+        return false;
+    if (p) {
+        p->linha(QStringLiteral(" Outra operação de manutenção está em andamento neste Banco de Dados."));
+        p->linha(QStringLiteral(" Operação cancelada."));
+    }
+    interacao.aviso(QStringLiteral("Atenção"),
+                    QStringLiteral("Outra operação de manutenção (cópia de segurança, restauração ou correção) está em "
+                                   "andamento neste Banco de Dados, em outro programa ou computador.\rAguarde o seu fim e "
+                                   "tente novamente."));
+    return true;
+}
+
+// Without the preventive copy a restore or a repair that fails half-way would leave
+// nothing to go back to: such work does not start.
+bool semCopiaPreventiva(Interacao &interacao, ProgressoCopia &p, const QString &operacao)
+{
+    if (servicos::alvoDe(CaminhoBanco).remoto)
+        return false; // the server's file is not reachable here; the server keeps it
+    if (!QFileInfo::exists(CaminhoBanco))
+        return false; // no database file: there is nothing to protect
+    if (fazerCopiaPreventiva())
+        return false;
+    p.linha(QStringLiteral(" Não foi possível criar uma cópia preventiva"));
+    p.linha(QStringLiteral(" ") + operacao + QStringLiteral(" cancelada: sem a cópia preventiva o Banco de Dados atual "
+                                                            "não estaria protegido. Nada foi alterado."));
+    p.barra(0);
+    interacao.erro(QStringLiteral("Erro"),
+                   QStringLiteral("Não foi possível criar a cópia preventiva do Banco de Dados (%1).\r"
+                                  "Verifique se há espaço livre no disco e permissão de gravação na pasta do Banco de Dados.\r\r"
+                                  "%2 cancelada. Nada foi alterado.")
+                       .arg(arquivoPreventivo(), operacao));
+    removerSeExiste(arquivoPreventivo());
+    return true;
+}
+
 } // namespace
 
 ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm, Interacao &interacao, Progresso &progresso)
@@ -446,6 +553,13 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
                                        "caminho para a realizar a Cópia de Segurança."));
         return ResultadoManutencao::Cancelado;
     }
+    // a copy written over the database itself would replace it by an archive
+    if (mesmoArquivo(arquivo, CaminhoBanco) || mesmoArquivo(arquivo, arquivoPreventivo())) {
+        interacao.aviso(QStringLiteral("Aviso"),
+                        QStringLiteral("O arquivo escolhido é o próprio Banco de Dados.\rEscolha outro caminho para a realizar "
+                                       "a Cópia de Segurança."));
+        return ResultadoManutencao::Cancelado;
+    }
     if (info.exists()
         && !interacao.pergunta(QStringLiteral("Aviso"),
                                QStringLiteral("Já existe uma cópia de segurança no mesmo local escolhido.    \rVocê deseja "
@@ -457,8 +571,13 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
     // the integrity check that comes first needs the database alone
     if (bancoEmUsoPorOutros(dm, interacao, &p))
         return ResultadoManutencao::EmUso;
+    TravaManutencao trava;
+    if (outraManutencaoEmAndamento(trava, interacao, &p))
+        return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para a cópia"));
     prepararBanco(dm);
+    if (!tratarRestosManutencao(interacao, &progresso, true))
+        return ResultadoManutencao::Cancelado;
 
     p.linha(QStringLiteral(" Verificando integridade do Banco de Dados"));
     if (!VerificarBanco()) {
@@ -494,12 +613,17 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
     ProgressoCopia p(progresso, ProgressoCopia::Restauracao);
     if (bancoEmUsoPorOutros(dm, interacao, &p))
         return ResultadoManutencao::EmUso;
+    TravaManutencao trava;
+    if (outraManutencaoEmAndamento(trava, interacao, &p))
+        return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para a cópia"));
     prepararBanco(dm);
+    if (!tratarRestosManutencao(interacao, &progresso, true))
+        return ResultadoManutencao::Cancelado;
 
     p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (!fazerCopiaPreventiva())
-        p.linha(QStringLiteral(" Não foi possível criar uma cópia preventiva"));
+    if (semCopiaPreventiva(interacao, p, QStringLiteral("Restauração")))
+        return ResultadoManutencao::Falhou;
     p.linha(QStringLiteral(" "));
 
     ResultadoManutencao r = ResultadoManutencao::Concluido;
@@ -520,6 +644,7 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
             r = ResultadoManutencao::Recusado;
         }
     }
+    passoManutencao(QStringLiteral("apagar-preventiva"));
     apagarCopiaPreventiva();
     return r;
 }
@@ -530,6 +655,7 @@ bool repararBanco(Interacao &interacao, Progresso &p)
 {
     const QString pastaBackup = pastaPrograma() + QStringLiteral("/Backup");
     const QString reconstrucao = pastaBackup + QStringLiteral("/tempDB.gbk");
+    QString novo;
     try {
         p.linha(QStringLiteral(" "));
         try {
@@ -545,13 +671,29 @@ bool repararBanco(Interacao &interacao, Progresso &p)
         p.linha(QStringLiteral(" "));
         p.linha(QStringLiteral("  - Realizando Cópia "));
         p.eventos();
-        QDir().mkpath(pastaBackup);
+        criarPastaPrivada(pastaBackup);
         removerSeExiste(reconstrucao);
         servicos::backup(CaminhoBanco, reconstrucao, servicos::BackupIgnorarChecksums | servicos::BackupIgnorarLimbo, false, {});
+        somenteDono(reconstrucao);
 
         p.linha(QStringLiteral("  - Restaurando Cópia "));
         p.eventos();
-        servicos::restaurar(reconstrucao, CaminhoBanco, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, false, {});
+        if (servicos::alvoDe(CaminhoBanco).remoto) {
+            servicos::restaurar(reconstrucao, CaminhoBanco, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, false, {});
+        } else {
+            // rebuilt beside the database and put in its place in one step
+            novo = QFileInfo(CaminhoBanco).absoluteDir().filePath(
+                prefixoRestauracao() + QString::number(QRandomGenerator::global()->generate64(), 36));
+            exigirPasso(QStringLiteral("reparo-restaurar"), novo);
+            servicos::restaurar(reconstrucao, novo, servicos::RestauracaoCriar, false, {});
+            copiarModoEGrupo(CaminhoBanco, novo);
+            sincronizarNoDisco(novo);
+            exigirPasso(QStringLiteral("reparo-substituir"), CaminhoBanco);
+            QString erro;
+            if (!substituirArquivo(novo, CaminhoBanco, &erro))
+                throw arquivo_copia::ErroArquivo(erro);
+            novo.clear();
+        }
 
         p.linha(QString());
         p.linha(QStringLiteral(" Validando os dados restaurados"));
@@ -564,6 +706,7 @@ bool repararBanco(Interacao &interacao, Progresso &p)
         p.linha(QString());
         p.linha(QStringLiteral(" A recuperação do Banco de dados falhou."));
         removerSeExiste(reconstrucao);
+        removerSeExiste(novo);
         devolverCopiaPreventiva();
         return false;
     }
@@ -576,11 +719,17 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
         p.linha(QStringLiteral(" Operação cancelada."));
         return ResultadoManutencao::EmUso;
     }
+    ProgressoCopia pc(p, ProgressoCopia::Copia);
+    TravaManutencao trava;
+    if (outraManutencaoEmAndamento(trava, interacao, &pc))
+        return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para verificação"));
     prepararBanco(dm);
+    if (!tratarRestosManutencao(interacao, &p, true))
+        return ResultadoManutencao::Cancelado;
     p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (!fazerCopiaPreventiva())
-        p.linha(QStringLiteral(" Não foi possível criar uma cópia preventiva"));
+    if (semCopiaPreventiva(interacao, pc, QStringLiteral("Correção")))
+        return ResultadoManutencao::Falhou;
     p.linha(QStringLiteral(" "));
     p.linha(QStringLiteral(" Analisando Banco de Dados"));
 
@@ -596,8 +745,42 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
                 r = ResultadoManutencao::Cancelado;
             }
         }
-        if (reparar && !repararBanco(interacao, p))
-            r = ResultadoManutencao::Falhou;
+        if (reparar) {
+            const bool local = !servicos::alvoDe(CaminhoBanco).remoto;
+            const QMap<QString, qint64> antes = local ? contarLinhasPorTabela(CaminhoBanco) : QMap<QString, qint64>();
+            if (!repararBanco(interacao, p)) {
+                r = ResultadoManutencao::Falhou;
+            } else if (local) {
+                // rows that could be read before and are gone now: the copy from before
+                // the repair is kept, and the user is told what each table lost
+                const QStringList perdas = diferencasDeLinhas(antes, contarLinhasPorTabela(CaminhoBanco));
+                if (!perdas.isEmpty()) {
+                    const QString guarda = CaminhoBanco + QStringLiteral(".antes-do-reparo-")
+                                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+                    QString erro;
+                    const bool guardou = substituirArquivo(arquivoPreventivo(), guarda, &erro);
+                    p.linha(QStringLiteral(" "));
+                    p.linha(QStringLiteral(" Atenção: o reparo mudou o número de linhas de tabelas:"));
+                    for (const QString &l : perdas)
+                        p.linha(l);
+                    p.linha(guardou ? QStringLiteral(" O Banco de Dados de antes do reparo foi guardado em ") + guarda
+                                    : QStringLiteral(" Não foi possível guardar o Banco de Dados de antes do reparo: ") + erro);
+                    QStringList texto{QStringLiteral("O Banco de Dados foi recuperado, mas o reparo mudou o número de "
+                                                     "linhas destas tabelas:"),
+                                      QString()};
+                    for (const QString &l : perdas)
+                        texto << l.trimmed();
+                    texto << QString();
+                    texto << (guardou ? QStringLiteral("O Banco de Dados de antes do reparo foi guardado em %1.").arg(guarda)
+                                      : QStringLiteral("Atenção: não foi possível guardar o Banco de Dados de antes do "
+                                                       "reparo (%1); ele continua em %2.")
+                                            .arg(erro, arquivoPreventivo()));
+                    interacao.aviso(QStringLiteral("Atenção"), texto.join(u'\r'));
+                    if (!guardou)
+                        return r; // the preventive copy stays where it is
+                }
+            }
+        }
     } catch (...) {
         // the check itself failed: nothing was changed, the copy is not needed
         apagarCopiaPreventiva();
@@ -665,6 +848,31 @@ void removerCopiasAntigas(const QString &pasta, int quantidade)
     }
 }
 
+namespace {
+
+// After the new copy exists: the oldest other zip files go until the folder holds at
+// most quantidade, the new one included.
+void manterCopiasSaida(const QString &pasta, int quantidade, const QString &nova)
+{
+    const int q = std::max(1, quantidade);
+    for (;;) {
+        QFileInfoList outras;
+        for (const QFileInfo &f : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (f.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0 && !mesmoArquivo(f.absoluteFilePath(), nova))
+                outras << f;
+        if (outras.size() + 1 <= q)
+            return;
+        qsizetype velho = 0;
+        for (qsizetype k = 1; k < outras.size(); ++k)
+            if (outras[k].lastModified() < outras[velho].lastModified())
+                velho = k;
+        if (!QFile::remove(outras[velho].absoluteFilePath()))
+            return;   // a file that cannot be deleted would keep the count forever
+    }
+}
+
+} // namespace
+
 ResultadoManutencao CopiaDeSaida(TDMKEMST &dm, Interacao &interacao, Progresso &janela, Progresso *dialogo,
                                  const QDateTime &agora)
 {
@@ -672,19 +880,24 @@ ResultadoManutencao CopiaDeSaida(TDMKEMST &dm, Interacao &interacao, Progresso &
         return ResultadoManutencao::Cancelado;
     const int q = quantidadeCopiasSaida();
     const QString pasta = pastaCopiasSaida();
-    QDir().mkpath(pasta);
-    removerCopiasAntigas(pasta, q);
+    criarPastaPrivada(pasta);
 
+    // The database is checked and the new copy made first; old copies go only once the
+    // new one exists, so a damaged database never costs the last good copy.
     ProgressoNulo nulo;
     ProgressoCopia p(dialogo ? *dialogo : nulo, ProgressoCopia::Copia, &janela);
+    const QString nova = nomeCopiaSaida(pasta, agora);
     try {
         prepararBanco(dm);
+        TravaManutencao trava;
+        if (!trava.obter())
+            throw arquivo_copia::ErroArquivo(QStringLiteral("Outra operação de manutenção está em andamento."));
         if (!VerificarBanco()) {
             interacao.mensagem(QString(), txt(MsgCorrompidoSaida), Icone::Erro);
             return ResultadoManutencao::Corrompido;
         }
         p.barraSaida(18);
-        if (!GerarCopia(nomeCopiaSaida(pasta, agora), p)) {
+        if (!GerarCopia(nova, p)) {
             interacao.mensagem(QString(), txt(MsgFalhaSaida), Icone::Erro);
             return ResultadoManutencao::Falhou;
         }
@@ -692,7 +905,68 @@ ResultadoManutencao CopiaDeSaida(TDMKEMST &dm, Interacao &interacao, Progresso &
         interacao.mensagem(QString(), txt(MsgFechamentoSaida), Icone::Erro);
         return ResultadoManutencao::Falhou;
     }
+    manterCopiasSaida(pasta, q, nova);
     return ResultadoManutencao::Concluido;
+}
+
+ResultadoManutencao executarVerificar(TDMKEMST &dm, Interacao &interacao)
+{
+    if (bancoEmUsoPorOutros(dm, interacao, nullptr))
+        return ResultadoManutencao::EmUso;
+    prepararBanco(dm);
+    try {
+        return VerificarBanco() ? ResultadoManutencao::Concluido : ResultadoManutencao::Corrompido;
+    } catch (const banco::ErroBanco &e) {
+        // attached by another program between the look and the check
+        if (e.texto().contains(QStringLiteral("in use"), Qt::CaseInsensitive)
+            || e.texto().contains(QStringLiteral("lock"), Qt::CaseInsensitive)) {
+            interacao.aviso(QStringLiteral("Atenção"), QStringLiteral("O Banco de Dados está sendo usado por outro programa "
+                                                                      "ou computador.\rFeche a KEM-ST nos outros computadores "
+                                                                      "e os demais programas que usam o Banco de Dados e "
+                                                                      "tente novamente."));
+            return ResultadoManutencao::EmUso;
+        }
+        throw;
+    }
+}
+
+// ------------------------------------------------------------------ a lost database
+
+QString copiaMaisRecente()
+{
+    QFileInfo melhor;
+    for (const QFileInfo &f : QDir(pastaCopiasSaida()).entryInfoList(QDir::Files, QDir::Time)) {
+        if (f.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0)
+            continue;
+        const auto c = arquivo_copia::lerComentario(f.absoluteFilePath());
+        if (!c || !comentarioValido(*c))
+            continue;
+        if (!melhor.exists() || f.lastModified() > melhor.lastModified())
+            melhor = f;
+    }
+    return melhor.exists() ? melhor.absoluteFilePath() : QString();
+}
+
+bool oferecerCopiaParaBancoAusente(TDMKEMST &dm, Interacao &interacao, Progresso &progresso)
+{
+    if (CaminhoBanco.isEmpty() || servicos::alvoDe(CaminhoBanco).remoto || QFileInfo::exists(CaminhoBanco))
+        return false;
+    const QString texto = QStringLiteral("O arquivo do Banco de Dados não foi encontrado:\r%1\r\rEle pode ter sido movido, "
+                                         "renomeado ou apagado. O sistema não cria um Banco de Dados vazio em seu lugar.")
+                              .arg(CaminhoBanco);
+    const QString copia = copiaMaisRecente();
+    if (copia.isEmpty()) {
+        interacao.aviso(QStringLiteral("Atenção"),
+                        texto + QStringLiteral("\r\rDevolva o arquivo ao seu lugar ou restaure uma Cópia de Segurança "
+                                               "(kemst restaurar ARQUIVO.zip)."));
+        return false;
+    }
+    const QString pergunta = texto
+                             + QStringLiteral("\r\rA Cópia de Segurança mais recente é:\r%1 (%2)\r\rDeseja restaurá-la agora?")
+                                   .arg(copia, QFileInfo(copia).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    if (!interacao.pergunta(QStringLiteral("Atenção"), pergunta, Icone::Aviso))
+        return false;
+    return executarRestaurar(copia, dm, interacao, progresso) == ResultadoManutencao::Concluido;
 }
 
 } // namespace kemst

@@ -109,13 +109,26 @@ int quantidadeCopiasSaida();
 // "CaminhoCP" (fallback: the program's Backup folder), with a trailing separator.
 QString pastaCopiasSaida();
 QString nomeCopiaSaida(const QString &pasta, const QDateTime &agora = QDateTime::currentDateTime());
-// Deletes the oldest zip files of pasta until at most quantidade − 1 remain.
+// Deletes the oldest zip files of pasta until at most quantidade − 1 remain (room for
+// one more).
 void removerCopiasAntigas(const QString &pasta, int quantidade);
 
-// The copy on exit: rotation, integrity check, GerarCopia. janela gets the small window's
+// The copy on exit: integrity check, GerarCopia, then the removal of the oldest copies
+// (only once the new one exists). janela gets the small window's
 // bar (maximum 50); dialogo the hidden backup dialog's lines. What went wrong is shown
 // through interacao. Does nothing (Cancelado) when copiaDeSaidaAtiva() is false.
 ResultadoManutencao CopiaDeSaida(TDMKEMST &dm, Interacao &interacao, Progresso &janela, Progresso *dialogo = nullptr,
                                  const QDateTime &agora = QDateTime::currentDateTime());
+
+// The integrity check on its own (kemst verificar-banco): Concluido = sound, Corrompido,
+// or EmUso (another program is attached; said through interacao).
+ResultadoManutencao executarVerificar(TDMKEMST &dm, Interacao &interacao);
+
+// The newest copy on exit of this system in the copies folder; empty when there is none.
+QString copiaMaisRecente();
+// At start-up, when the local database file of an installation that had one is missing:
+// says so, naming the file, and offers the newest copy on exit for restore. Answers
+// whether the database was restored.
+bool oferecerCopiaParaBancoAusente(TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
 
 } // namespace kemst

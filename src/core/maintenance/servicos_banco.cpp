@@ -2,6 +2,7 @@
 
 #include "configuracoes.h"
 #include "firebird.h"
+#include "sinais.h"
 
 #include <QFile>
 #include <QStringList>
@@ -40,6 +41,30 @@ int primeiroCodigo(IStatus *status)
     return 0;
 }
 
+// The status's text. The validation's summary lists its counts as (code, number) pairs;
+// a count whose message the engine cannot word (the first validation after a writer was
+// killed reports one) is added as "código N : count", so no count goes unseen.
+QString textoDoStatus(IStatus *status)
+{
+    QString texto = formatar(status);
+    const intptr_t *v = status->getErrors();
+    if (!v || v[0] != isc_arg_gds || v[1] != CodigoResumoValidacao)
+        return texto;
+    // the engine words the pairs in order and stops at the first it cannot word
+    const int escritos = int(texto.count(QStringLiteral("Number of")));
+    int par = 0;
+    for (int k = 2; v[k] != isc_arg_end && k < 200;) {
+        if (v[k] == isc_arg_gds && v[k + 2] == isc_arg_number) {
+            if (par++ >= escritos)
+                texto += QStringLiteral("\n-\tcódigo %1\t: %2").arg(qint64(v[k + 1])).arg(qint64(v[k + 3]));
+            k += 4;
+        } else {
+            k += (v[k] == isc_arg_gds || v[k] == isc_arg_number || v[k] == isc_arg_string || v[k] == isc_arg_interpreted) ? 2 : 1;
+        }
+    }
+    return texto;
+}
+
 QByteArray nomeArquivo(const QString &caminho) { return QFile::encodeName(caminho); }
 
 // One attachment to a service manager, released in every case.
@@ -69,7 +94,7 @@ public:
         try {
             return f(&status_);
         } catch (const FbException &e) {
-            throw banco::ErroBanco(formatar(e.getStatus()), operacao_, primeiroCodigo(e.getStatus()));
+            throw banco::ErroBanco(textoDoStatus(e.getStatus()), operacao_, primeiroCodigo(e.getStatus()));
         }
     }
 
@@ -87,6 +112,8 @@ public:
             svc_ = master()->getDispatcher()->attachServiceManager(st, gerenciador.toUtf8().constData(),
                                                                    a->getBufferLength(st), a->getBuffer(st));
         });
+        // the engine may have set its own signal handlers on starting: ours take them back
+        sinais::reinstalarSeAtivos();
     }
 
     IXpbBuilder *inicio()

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -40,6 +41,9 @@ bool gravar(const QString &secao, const QString &nome, const QString &valor, boo
     s.setValue(nome, valor);
     s.endGroup();
     s.sync();
+    // it holds the enciphered password: readable by the user only (later writes keep it)
+    if (s.format() != QSettings::NativeFormat || QFileInfo(s.fileName()).isFile())
+        QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
     if (s.status() != QSettings::NoError || !s.isWritable()) {
         mostrar(i, QString::fromUtf16(criar ? MsgCriarConfig : MsgGravarConfig));
         return false;

@@ -3,6 +3,7 @@
 #include "configuracoes.h"
 #include "auxiliares.h"
 #include "interacao.h"
+#include "pasta_travas.h"
 #include "pastas.h"
 
 #include <QFile>
@@ -21,6 +22,13 @@ QString CaminhoBanco;
 namespace {
 
 TDMKEMST *g_dm = nullptr;
+
+// A file of this machine (not "server:path").
+bool bancoLocal(const QString &caminho)
+{
+    const qsizetype i = caminho.indexOf(u':');
+    return !(i >= 2 && !caminho.startsWith(u'/') && !caminho.startsWith(u'.'));
+}
 
 QVector<Valor> chave(const ChaveDeclaracao &c)
 {
@@ -167,7 +175,6 @@ QString calcularCaminhoBanco(const QString &conexao)
 TDMKEMST::TDMKEMST(Interacao *i, ServidorLocal *servidor)
     : interacao_(i ? i : interacaoPadrao()), servidor_(servidor)
 {
-    banco::prepararAmbienteFirebird();
     if (!servidor_) {
         servidorPadrao_ = std::make_unique<ServidorLocal>();
         servidor_ = servidorPadrao_.get();
@@ -183,6 +190,8 @@ TDMKEMST::TDMKEMST(Interacao *i, ServidorLocal *servidor)
         // 5. connection string again, from a fresh read
         const QString modo = LerConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("notfound"));
         CaminhoBanco = calcularCaminhoBanco(modo);
+        // the engine's root, and the lock folder every process opening this file shares
+        banco::prepararAmbienteFirebird(CaminhoBanco);
         // The delivered database is put in place on the first local start.
         if (modo == u"Local" || modo == u"Terminal" || modo == u"notfound") {
             QString erro;
@@ -206,6 +215,7 @@ TDMKEMST::TDMKEMST(Interacao *i, ServidorLocal *servidor)
         if (interacao_)
             interacao_->mensagem(QString(), QString::fromUtf8(e.what()), Icone::Nenhum);
     }
+    banco::prepararAmbienteFirebird(CaminhoBanco); // (once per process; nothing when done above)
 }
 
 TDMKEMST::~TDMKEMST()
@@ -271,6 +281,14 @@ void TDMKEMST::conectar()
     if (CaminhoBanco.isEmpty())
         throw banco::ErroBanco(QStringLiteral("I/O error during \"open\" operation for file \"\"\n-Error while trying to open file"),
                                QStringLiteral("conectar"));
+    if (bancoLocal(CaminhoBanco)) {
+        if (!QFileInfo::exists(CaminhoBanco))
+            throw banco::ErroBanco(QStringLiteral("O arquivo do Banco de Dados não foi encontrado: %1").arg(CaminhoBanco),
+                                   QStringLiteral("conectar"));
+        const QString travas = banco::erroPastaTravas();
+        if (!travas.isEmpty())
+            throw banco::ErroBanco(travas, QStringLiteral("conectar"));
+    }
     con_.conectar(parametros(CaminhoBanco));
 }
 

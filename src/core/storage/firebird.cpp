@@ -1,5 +1,8 @@
 #include "firebird.h"
 
+#include "pasta_travas.h"
+#include "sinais.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +11,8 @@
 #include <firebird/Interface.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -353,6 +358,29 @@ struct Conexao::Preparado {
     }
 };
 
+namespace {
+
+// The attachments open in this process, so that a signal can cancel what they are doing
+// from another thread (the engine allows exactly that call from anywhere).
+std::mutex g_mutexAnexos;
+std::set<IAttachment *> &anexosAbertos()
+{
+    static std::set<IAttachment *> s;
+    return s;
+}
+
+} // namespace
+
+void cancelarOperacoes(bool encerrar)
+{
+    std::lock_guard<std::mutex> trava(g_mutexAnexos);
+    for (IAttachment *a : anexosAbertos()) {
+        CheckStatusWrapper st(master()->getStatus());
+        a->cancelOperation(&st, encerrar ? fb_cancel_abort : fb_cancel_raise);
+        st.dispose();
+    }
+}
+
 Conexao::Conexao() = default;
 
 Conexao::~Conexao()
@@ -390,6 +418,12 @@ void Conexao::anexar(const ParametrosConexao &p, bool criarBanco, const QString 
         return criarBanco ? prov->createDatabase(st, nome.constData(), len, buf)
                           : prov->attachDatabase(st, nome.constData(), len, buf);
     });
+    {
+        std::lock_guard<std::mutex> trava(g_mutexAnexos);
+        anexosAbertos().insert(att_);
+    }
+    // the engine sets its own signal handlers when it starts: ours take them back
+    sinais::reinstalarSeAtivos();
 }
 
 void Conexao::conectar(const ParametrosConexao &p) { anexar(p, false, {}, 0); }
@@ -414,6 +448,10 @@ void Conexao::desconectar()
     liberarComandos();
     IAttachment *a = att_;
     att_ = nullptr;
+    {
+        std::lock_guard<std::mutex> trava(g_mutexAnexos);
+        anexosAbertos().erase(a);
+    }
     try {
         comStatus(QStringLiteral("desconectar"), [&](ThrowStatusWrapper *st) { a->detach(st); return 0; });
     } catch (...) {
@@ -577,7 +615,7 @@ void Conexao::executarDireto(const QString &sql)
 
 QString textoDoStatus(const void *status) { return formatar(static_cast<const IStatus *>(status)); }
 
-void prepararAmbienteFirebird()
+void prepararAmbienteFirebird(const QString &caminhoBanco)
 {
     if (qEnvironmentVariableIsEmpty("KEMST_FIREBIRD_INSTALACAO") && !qEnvironmentVariableIsEmpty("FIREBIRD"))
         qputenv("KEMST_FIREBIRD_INSTALACAO", qgetenv("FIREBIRD"));
@@ -587,14 +625,7 @@ void prepararAmbienteFirebird()
         if (!pasta.isEmpty() && QFileInfo(raiz + QStringLiteral("/firebird.conf")).exists())
             qputenv("FIREBIRD", QFile::encodeName(raiz));
     }
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (base.isEmpty() || !QFileInfo(base).isWritable())
-            base = QDir::tempPath();
-        const QString lock = base + QStringLiteral("/kemst-firebird-%1").arg(::getuid());
-        QDir().mkpath(lock);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
-    }
+    definirPastaTravas(caminhoBanco);
 }
 
 } // namespace kemst::banco

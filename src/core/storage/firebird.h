@@ -123,8 +123,15 @@ private:
 // Makes the process's Firebird root and lock folder known before the first call to the
 // client library: FIREBIRD = the "firebird" folder beside the program when present
 // (ServerMode = Classic, so several embedded processes can share one file) and
-// FIREBIRD_LOCK = a folder of ours. Values already set in the environment win.
-void prepararAmbienteFirebird();
+// FIREBIRD_LOCK = the lock folder beside the local database file caminhoBanco (the same
+// for every process that opens that file, whatever its environment; see pasta_travas.h),
+// or a private one when there is none. Values already set in the environment win.
+void prepararAmbienteFirebird(const QString &caminhoBanco = {});
+
+// Cancels what every attachment of this process is doing; the call in progress fails with
+// "operation was cancelled". encerrar: closes the attachments at once instead (the server
+// rolls their transactions back). Safe from any thread.
+void cancelarOperacoes(bool encerrar = false);
 
 // Firebird's text for a status vector of the client library.
 QString textoDoStatus(const void *status);

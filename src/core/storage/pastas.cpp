@@ -1,6 +1,7 @@
 #include "pastas.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,10 +47,48 @@ QString arquivoBancoLocal() { return pastaPrograma() + QStringLiteral("/Dados/KE
 
 QString bancoEntregue() { return pastaExecutavel() + QStringLiteral("/banco/KEMST.fdb"); }
 
+QString marcaInstalacao() { return pastaPrograma() + QStringLiteral("/.kemst-instalado"); }
+
+namespace {
+
+void marcarInstalacao()
+{
+    QFile f(marcaInstalacao());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        f.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + '\n');
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
+// Copies on exit in the program's own Backup folder: this installation has had a database.
+bool haCopiasNaInstalacao()
+{
+    for (const QFileInfo &f : QDir(pastaPrograma() + QStringLiteral("/Backup")).entryInfoList(QDir::Files))
+        if (f.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool primeiroInicioDaInstalacao()
+{
+    return !QFileInfo::exists(marcaInstalacao()) && !QFileInfo::exists(arquivoBancoLocal()) && !haCopiasNaInstalacao();
+}
+
 bool instalarBancoSeAusente(QString *erro)
 {
     const QString destino = arquivoBancoLocal();
-    if (QFileInfo::exists(destino))
+    if (QFileInfo::exists(destino)) {
+        if (!QFileInfo::exists(marcaInstalacao()))
+            marcarInstalacao();
+        return true;
+    }
+    // Only the first start of an installation gets the delivered (empty) database; a
+    // database that was there and is gone is a failed connection, never silently an
+    // empty one.
+    if (!primeiroInicioDaInstalacao())
         return true;
     const QString origem = bancoEntregue();
     QDir().mkpath(QFileInfo(destino).absolutePath());
@@ -62,6 +101,7 @@ bool instalarBancoSeAusente(QString *erro)
         return false;
     }
     QFile(destino).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    marcarInstalacao();
     return true;
 }
 

@@ -15,8 +15,14 @@ QString pastaExecutavel();
 QString arquivoBancoLocal();
 // The delivered database beside the executable (copied on the first local start).
 QString bancoEntregue();
-// Copies the delivered database to the data folder when no database file exists yet.
-// Returns false (and fills erro) when the copy was needed and failed.
+// The first start of an installation: no database file, no mark that one was put in
+// place (pastaPrograma()/.kemst-instalado) and no copies on exit in its Backup folder.
+bool primeiroInicioDaInstalacao();
+QString marcaInstalacao();
+// On the first start of an installation, copies the delivered database to the data
+// folder and marks the installation. Afterwards a missing database file is left missing
+// (the connection fails and names it). Returns false (and fills erro) when the copy was
+// needed and failed.
 bool instalarBancoSeAusente(QString *erro = nullptr);
 
 } // namespace kemst

@@ -1,6 +1,7 @@
 #include "inicio.h"
 
 #include "auxiliares.h"
+#include "copia_seguranca.h"
 #include "configuracoes.h"
 #include "regional.h"
 #include "dmkemst.h"
@@ -12,18 +13,25 @@
 #include "instalar_opcoes.h"
 #include "instalar_transmissao.h"
 #include "instalar_diagnostico.h"
+#include "pastas.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
+#include "protecao_manutencao.h"
+#include "sinais.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 namespace kemst {
@@ -72,6 +80,53 @@ QPixmap figuraAbertura()
     return p;
 }
 
+// The progress of a restore offered at start-up, before the main window exists; its
+// window appears with the first line of the work, after the question was answered.
+class ProgressoInicio : public Progresso {
+public:
+    void linha(const QString &texto) override
+    {
+        if (!texto.trimmed().isEmpty())
+            dialogo().setLabelText(texto.trimmed());
+    }
+    void passo(qint64 atual, qint64 total) override
+    {
+        dialogo().setMaximum(int(total));
+        dialogo().setValue(int(atual));
+    }
+    void eventos() override { QApplication::processEvents(); }
+
+private:
+    QProgressDialog &dialogo()
+    {
+        if (!dialogo_) {
+            dialogo_ = std::make_unique<QProgressDialog>(QStringLiteral("Restaurando a Cópia de Segurança, aguarde..."),
+                                                         QString(), 0, 100);
+            dialogo_->setWindowTitle(QStringLiteral("KEM-ST"));
+            dialogo_->setCancelButton(nullptr);
+            dialogo_->setMinimumWidth(520);
+            dialogo_->setMinimumDuration(0);
+        }
+        return *dialogo_;
+    }
+    std::unique_ptr<QProgressDialog> dialogo_;
+};
+
+// What an interrupted maintenance left beside the database, and a database file that is
+// gone: both are told before anything opens the database.
+void verificarBancoAntesDeAbrir(TDMKEMST &dm, Interacao &interacao)
+{
+    try {
+        tratarRestosManutencao(interacao);
+        if (!primeiroInicioDaInstalacao()) {
+            ProgressoInicio progresso;
+            oferecerCopiaParaBancoAusente(dm, interacao, progresso);
+        }
+    } catch (const std::exception &e) {
+        interacao.erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 int executarPrograma(QApplication &app)
@@ -107,6 +162,34 @@ int executarPrograma(QApplication &app)
     if (qEnvironmentVariableIsEmpty("KEMST_SEM_ABERTURA"))
         QThread::msleep(1500);
 
+    // A logout, `kill` or Ctrl+C closes the program the orderly way (copy on exit,
+    // commit, disconnect), from the event loop.
+    sinais::instalar();
+    QSocketNotifier avisoSinal(sinais::descritor(), QSocketNotifier::Read);
+    // Every window is closed, again while new ones appear (a question open at that moment
+    // is answered by its close, which is always the answer that changes nothing), until
+    // the main window has run its closing path.
+    QTimer fechando;
+    fechando.setInterval(100);
+    QObject::connect(&fechando, &QTimer::timeout, &app, [&fechando] {
+        bool aberta = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            aberta = aberta || w->isVisible();
+        if (aberta) {
+            QApplication::closeAllWindows();
+            return;
+        }
+        // every window ran its closing path; a loop of a dialog that was open when the
+        // signal came must not keep the program alive
+        fechando.stop();
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&avisoSinal, &QSocketNotifier::activated, &app, [&fechando] {
+        sinais::consumir();
+        QApplication::closeAllWindows();
+        fechando.start();
+    });
+
     // data layer
     std::unique_ptr<TDMKEMST> dm;
     try {
@@ -114,6 +197,22 @@ int executarPrograma(QApplication &app)
         definirDMKEMST(dm.get());
     } catch (...) {
         StatusBanco = ClienteAusente;
+    }
+    if (dm && (!restosManutencao().isEmpty() || !primeiroInicioDaInstalacao())) {
+        // the splash stays on top: it steps aside while something is told or asked
+        const bool avisar = !restosManutencao().isEmpty()
+                            || (!CaminhoBanco.isEmpty() && !CaminhoBanco.contains(u':') && !QFileInfo::exists(CaminhoBanco));
+        if (avisar) {
+            splash.hide();
+            verificarBancoAntesDeAbrir(*dm, interacao);
+            splash.show();
+        }
+    }
+    // a logout or kill while something was asked: the program ends here
+    if (sinais::recebido()) {
+        definirDMKEMST(nullptr);
+        definirInteracaoPadrao(nullptr);
+        return 0;
     }
 
     // main window (schema upgrade, states, caption); its first showing does the rest
@@ -134,6 +233,9 @@ int executarPrograma(QApplication &app)
             if (QScreen *tela = QGuiApplication::primaryScreen())
                 janela->setGeometry(tela->availableGeometry());
             janela->showMaximized();
+            // a signal taken while the window was being made: the orderly closing path
+            if (sinais::recebido())
+                QTimer::singleShot(0, janela.get(), [w = janela.get()] { w->close(); });
             r = app.exec();
         }
     }

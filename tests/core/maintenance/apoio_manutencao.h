@@ -72,4 +72,20 @@ inline QStringList restosTemporarios(const QStringList &nomes)
     return r;
 }
 
+// Writes over a data page of the file that holds the given text: the damage a disk or a
+// crash leaves. Answers false when the text was not found.
+inline bool danificarPaginaCom(const QString &arquivo, const QByteArray &texto)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray d = f.readAll();
+    const int pagina = quint8(d[16]) | (quint8(d[17]) << 8);
+    const qsizetype onde = d.indexOf(texto);
+    if (onde <= 0 || pagina < 1024)
+        return false;
+    const qint64 inicio = onde / pagina * pagina;
+    return f.seek(inicio + pagina / 3) && f.write(QByteArray(300, '\xFF')) == 300;
+}
+
 } // namespace kemst::teste

@@ -4,6 +4,7 @@
 #include "cifra.h"
 #include "configuracoes.h"
 #include "copia_seguranca.h"
+#include "protecao_manutencao.h"
 #include "firebird.h"
 
 #include <QFileInfo>
@@ -389,14 +390,36 @@ TEST_F(Manutencao, PaginaDanificadaEDetectadaEReparada)
     EXPECT_FALSE(QFile::exists(zip));
     EXPECT_FALSE(existeOld());
 
+    const qint64 legiveisAntes = contarLinhasPorTabela(banco()).value(QStringLiteral("DECLARANTE"));
     ProgressoRegistrado r;
     EXPECT_EQ(executarCorrigir(dm(), interacao, r), ResultadoManutencao::Concluido) << r.linhas.join(u'\n').toStdString();
-    EXPECT_TRUE(interacao.registros.empty());   // damage found: no question
-    EXPECT_EQ(r.linhas.last(), QStringLiteral(" Banco de Dados recuperado com sucesso."));
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Banco de Dados recuperado com sucesso.")));
     EXPECT_TRUE(VerificarBanco());
     const qint64 restantes = contarDeclarantes(dm(), QStringLiteral("DANIFICADO "));
     EXPECT_GT(restantes, total / 2);
     EXPECT_LE(restantes, total);
+    // rows readable before and lost by the mend: no question was asked (damage was
+    // found), but the user is told per table what was lost and the database from before
+    // the repair is kept
+    const QStringList guardados = QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.antes-do-reparo-*")});
+    if (restantes != legiveisAntes) {
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_FALSE(interacao.registros[0].foiPergunta);
+        EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("Tabela DECLARANTE: ")))
+            << interacao.registros[0].texto.toStdString();
+        EXPECT_TRUE(std::any_of(r.linhas.begin(), r.linhas.end(),
+                                [](const QString &l) { return l.startsWith(QStringLiteral("   - Tabela DECLARANTE: ")); }));
+        ASSERT_EQ(guardados.size(), 1);
+        banco::Conexao antes;
+        banco::ParametrosConexao par;
+        par.banco = home() + QStringLiteral("/Dados/") + guardados[0];
+        antes.conectar(par);   // the copy from before the repair opens
+        antes.desconectar();
+        QFile::remove(par.banco);
+    } else {
+        EXPECT_TRUE(interacao.registros.empty());
+        EXPECT_TRUE(guardados.isEmpty());
+    }
     const auto estados = dm().conexao().consultarUm(QStringLiteral("SELECT COUNT(*) FROM ESTADOS"));
     dm().commit();
     ASSERT_TRUE(estados);
@@ -473,6 +496,15 @@ TEST_F(Manutencao, RestaurarERepararRecusamBancoEmUsoPorOutros)
     ASSERT_EQ(interacao.registros.size(), 1u);
     EXPECT_FALSE(interacao.registros[0].foiPergunta);
     EXPECT_FALSE(existeOld());
+
+    // kemst verificar-banco: the same plain message and its own exit status
+    dm().desconectar();
+    QProcessEnvironment ambiente = ambienteFirebird();
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+    const Saida v = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("verificar-banco")}, ambiente);
+    EXPECT_EQ(v.codigo, 6) << v.texto.toStdString();
+    EXPECT_TRUE(v.texto.contains(QStringLiteral("O Banco de Dados está sendo usado por outro programa ou computador")))
+        << v.texto.toStdString();
 
     // the other program's rows reach the same file that we keep reading
     outro.write("INSERT INTO DECLARANTE (CPF, NOME, DDDFONE) VALUES (77, 'OUTRO', 11);\nCOMMIT;\nQUIT;\n");

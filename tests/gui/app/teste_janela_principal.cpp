@@ -4,6 +4,7 @@
 #include "cadastro_contribuinte.h"
 #include "caixas.h"
 #include "configuracoes.h"
+#include "copia_seguranca.h"
 #include "dialogos_principal.h"
 #include "dmkemst.h"
 #include "entrada_contribuinte.h"
@@ -25,6 +26,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace kemst;
 
@@ -104,6 +109,38 @@ TEST_F(JanelaPrincipal, SegundaInstanciaTerminaEmSilencio)
     EXPECT_EQ(executarPrograma(*qApp), 0);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     EXPECT_TRUE(interacao.registros.empty());
+}
+
+// A logout or `kill` (SIGTERM) closes the program the orderly way: the copy on exit is
+// made, the database is committed and disconnected, and the program ends with 0.
+TEST_F(JanelaPrincipal, SigtermFazACopiaDeSaidaETerminaComZero)
+{
+    usarBanco();
+    ganchosPrincipal().iniciarAtualizador = [] {};
+    int copias = 0;
+    ganchosPrincipal().copiaAoSair = [&](TfrmMain &) {
+        ProgressoNulo janela;
+        if (CopiaDeSaida(*DMKEMST(), interacao, janela) == ResultadoManutencao::Concluido)
+            ++copias;
+    };
+    // the signal goes once the window stands connected, as a logout would find it
+    QTimer vigia;
+    bool enviado = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<TfrmMain *>(QApplication::activeWindow() ? QApplication::activeWindow() : nullptr);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (!w)
+                w = qobject_cast<TfrmMain *>(t);
+        if (!enviado && w && w->isVisible() && DMKEMST() && DMKEMST()->conectado() && w->listaDeclaracoes()) {
+            enviado = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    vigia.start(20);
+    EXPECT_EQ(executarPrograma(*qApp), 0);
+    EXPECT_TRUE(enviado);
+    EXPECT_EQ(copias, 1);
+    EXPECT_EQ(QDir(pastaCopiasSaida()).entryList({QStringLiteral("*.zip")}, QDir::Files).size(), 1);
 }
 
 TEST_F(JanelaPrincipal, ServidorRemotoNaoEncontradoReduzOsComandos)

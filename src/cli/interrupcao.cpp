@@ -1,0 +1,61 @@
+#include "interrupcao.h"
+
+#include "firebird.h"
+#include "sinais.h"
+#include "terminal.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace kemst::cli {
+
+namespace {
+
+std::atomic<bool> g_terminou{false};
+
+// How long a command gets to stop by itself once its database call was cancelled.
+constexpr auto EsperaFim = std::chrono::seconds(3);
+
+void vigiar()
+{
+#ifndef _WIN32
+    pollfd p{sinais::descritor(), POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0) {
+    }
+    const int sinal = sinais::consumir();
+    static const char aviso[] = "\nInterrompido: o trabalho em andamento foi desfeito.\n";
+    [[maybe_unused]] const auto n = ::write(2, aviso, sizeof aviso - 1);
+    // the statement running now fails with "operation was cancelled"
+    banco::cancelarOperacoes(false);
+    const auto limite = std::chrono::steady_clock::now() + EsperaFim;
+    while (!g_terminou && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (g_terminou)
+        return; // main rolls back, disconnects and ends with the status
+    // the command is busy outside the database: close the attachments (their transactions
+    // are rolled back by the engine) and end here
+    banco::cancelarOperacoes(true);
+    ::_exit(sinais::codigoSaida(sinal));
+#endif
+}
+
+} // namespace
+
+void instalarInterrupcao()
+{
+    sinais::instalar();
+    if (sinais::descritor() >= 0)
+        std::thread(vigiar).detach();
+}
+
+int sinalDeInterrupcao() { return sinais::recebido(); }
+
+void comandoTerminou() { g_terminou = true; }
+
+} // namespace kemst::cli

@@ -1,0 +1,496 @@
+// Faults injected into backup, restore, repair and the copy on exit: a process killed at
+// a chosen step, a write that fails as on a full disk, a destination that is the database
+// itself, two processes started from different environments. Whatever happens, nothing
+// the user had is lost and what happened is said plainly.
+#include "apoio_manutencao.h"
+#include "arquivo_copia.h"
+#include "configuracoes.h"
+#include "copia_seguranca.h"
+#include "pasta_travas.h"
+#include "pastas.h"
+#include "protecao_manutencao.h"
+#include "servicos_banco.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kemst;
+using namespace kemst::teste;
+
+namespace {
+
+class Falhas : public AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        usarBanco();
+        dm();
+        destinos = home() + QStringLiteral("/copias");
+        QDir().mkpath(destinos);
+    }
+    void TearDown() override
+    {
+        ganchoPassoManutencao() = {};
+        AmbienteTeste::TearDown();
+    }
+    QString banco() const { return home() + QStringLiteral("/Dados/KEMST.fdb"); }
+    QStringList restosNaPastaDoBanco() const
+    {
+        QStringList r = QDir(home() + QStringLiteral("/Dados")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        r.removeAll(QStringLiteral("KEMST.fdb"));
+        return r;
+    }
+    // The environment of a child process on this test's data folder.
+    QProcessEnvironment ambienteFilho() const
+    {
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("FIREBIRD"), qEnvironmentVariable("FIREBIRD"));
+        e.insert(QStringLiteral("FIREBIRD_LOCK"), qEnvironmentVariable("FIREBIRD_LOCK"));
+        e.insert(QStringLiteral("KEMST_HOME"), home());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+        // the working folders of a killed child stay in the test's own folder
+        QDir().mkpath(home() + QStringLiteral("/tmp"));
+        e.insert(QStringLiteral("TMPDIR"), home() + QStringLiteral("/tmp"));
+        return e;
+    }
+    // ANTES: 10 rows, in the copy; DEPOIS: 5 more rows, only in the database.
+    QString prepararCopia()
+    {
+        inserirDeclarantes(dm(), 10, QStringLiteral("ANTES "));
+        const QString zip = destinos + QStringLiteral("/copia.zip");
+        EXPECT_EQ(executarGerar(zip, dm(), interacao, progresso), ResultadoManutencao::Concluido)
+            << progresso.linhas.join(u'\n').toStdString();
+        inserirDeclarantes(dm(), 5, QStringLiteral("DEPOIS "), 5000);
+        return zip;
+    }
+    QString destinos;
+    ProgressoRegistrado progresso;
+};
+
+QByteArray conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int modo(const QString &caminho)
+{
+    struct stat s {};
+    return ::stat(QFile::encodeName(caminho).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+// A restore killed at any step leaves the old database or the new one, never a mixture;
+// the next start finds what was left, removes the half-written file and keeps the
+// preventive copy for the user.
+TEST_F(Falhas, RestauracaoInterrompidaDeixaOBancoAntigoOuONovo)
+{
+    const QString zip = prepararCopia();
+    fecharDm();
+    const QByteArray original = conteudo(banco());
+    const struct {
+        const char *onde;
+        bool novo;   // the database after the kill is the restored one
+    } casos[] = {
+        {"passo:extrair", false},
+        {"linha: Restaurando tabela de Declarantes", false},
+        {"passo:substituir-banco", false},
+        {"passo:apagar-preventiva", true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.onde);
+        {
+            QFile f(banco());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        const Saida s = rodar(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                              {QStringLiteral("restaurar"), zip, QString::fromUtf8(c.onde)}, ambienteFilho());
+        EXPECT_EQ(s.codigo, -1) << "the child was not killed: " << s.texto.toStdString();
+
+        // the database opens, is sound, and holds one whole state
+        EXPECT_TRUE(VerificarBanco());
+        EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 10);
+        EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), c.novo ? 0 : 5);
+        fecharDm();
+        EXPECT_TRUE(QFile::exists(banco() + QStringLiteral(".old")));
+
+        // the next start: the half-written file goes, the preventive copy is kept aside
+        InteracaoRoteirizada i(false);
+        EXPECT_TRUE(tratarRestosManutencao(i));
+        ASSERT_FALSE(i.registros.empty());
+        const QStringList restos = restosNaPastaDoBanco();
+        for (const QString &r : restos)
+            EXPECT_FALSE(r.startsWith(QStringLiteral("KEMST.fdb.restaurando-"))) << r.toStdString();
+        EXPECT_FALSE(restos.contains(QStringLiteral("KEMST.fdb.old")));
+        const auto guardadas = QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.preventiva-*")});
+        ASSERT_EQ(guardadas.size(), 1);
+        // the copy kept is the database from before the restore
+        {
+            banco::Conexao copia;
+            banco::ParametrosConexao par;
+            par.banco = home() + QStringLiteral("/Dados/") + guardadas[0];
+            copia.conectar(par);
+            const auto l = copia.consultarUm(QStringLiteral("SELECT COUNT(*) FROM DECLARANTE WHERE NOME STARTING WITH 'DEPOIS '"));
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->inteiro(0), 5);
+            copia.rollback();
+            copia.desconectar();
+        }
+        QFile::remove(home() + QStringLiteral("/Dados/") + guardadas[0]);
+    }
+}
+
+// Going back to a preventive copy keeps the database that was in use as well.
+TEST_F(Falhas, VoltarACopiaPreventivaGuardaOBancoEmUso)
+{
+    inserirDeclarantes(dm(), 3, QStringLiteral("ANTES "));
+    fecharDm();
+    ASSERT_TRUE(QFile::copy(banco(), banco() + QStringLiteral(".old")));
+    inserirDeclarantes(dm(), 2, QStringLiteral("DEPOIS "), 5000);
+    fecharDm();
+    const QByteArray emUso = conteudo(banco());
+    InteracaoRoteirizada i(true);
+    EXPECT_FALSE(tratarRestosManutencao(i));
+    ASSERT_GE(i.registros.size(), 2u);
+    EXPECT_TRUE(i.registros[0].foiPergunta);
+    EXPECT_TRUE(i.registros[0].texto.contains(QStringLiteral("Deseja voltar ao Banco de Dados da cópia preventiva?")));
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 0);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 3);
+    fecharDm();
+    const auto guardado = QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.substituido-*")});
+    ASSERT_EQ(guardado.size(), 1);
+    EXPECT_EQ(conteudo(home() + QStringLiteral("/Dados/") + guardado[0]), emUso);
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+}
+
+// A write that fails as on a full disk, at each step of restore and backup: the database
+// and an archive already at the destination stay as they were, and nothing is left behind.
+TEST_F(Falhas, DiscoCheioNaoPerdeNada)
+{
+    const QString zip = prepararCopia();
+    const QByteArray arquivoAntigo = conteudo(zip);
+    const struct {
+        const char *passo;
+        bool restauracao;
+    } casos[] = {
+        {"copia-preventiva", true}, {"extrair", true},           {"restaurar-servidor", true},
+        {"substituir-banco", true}, {"backup-servidor", false}, {"arquivo-compactado", false},
+        {"destino", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.passo);
+        const QString alvo = QString::fromUtf8(c.passo);
+        ganchoPassoManutencao() = [alvo](const QString &passo) { return passo != alvo; };
+        interacao.registros.clear();
+        ProgressoRegistrado r;
+        if (c.restauracao) {
+            EXPECT_EQ(executarRestaurar(zip, dm(), interacao, r), ResultadoManutencao::Falhou);
+        } else {
+            interacao.responder(true); // write over the existing copy
+            EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Falhou);
+        }
+        ganchoPassoManutencao() = {};
+        ASSERT_FALSE(interacao.registros.empty());
+        EXPECT_EQ(interacao.registros.back().titulo, QStringLiteral("Erro"));
+        EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 10);
+        EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 5);
+        EXPECT_EQ(conteudo(zip), arquivoAntigo);
+        EXPECT_EQ(restosNaPastaDoBanco(), QStringList()) << restosNaPastaDoBanco().join(u' ').toStdString();
+        EXPECT_EQ(QDir(destinos).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copia.zip")});
+    }
+    // the restore without its preventive copy says why it did not start
+    ganchoPassoManutencao() = [](const QString &passo) { return passo != u"copia-preventiva"; };
+    ProgressoRegistrado r;
+    executarRestaurar(zip, dm(), interacao, r);
+    EXPECT_TRUE(interacao.registros.back().texto.startsWith(QStringLiteral("Não foi possível criar a cópia preventiva")));
+    EXPECT_FALSE(r.linhas.contains(QStringLiteral(" Iniciando restauração da Cópia de Segurança.")));
+}
+
+// The working files have names and a folder of their own: a copy into the temporary
+// folder survives, the user's same-named files there are not touched, a copy over the
+// database itself is refused, and archives are readable by the user only.
+TEST_F(Falhas, ArquivosDeTrabalhoProprios)
+{
+    inserirDeclarantes(dm(), 4, QStringLiteral("TEMP "));
+    const QString nome = QStringLiteral("kemst-teste-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const QString noTemporario = QDir(QDir::tempPath()).filePath(nome + QStringLiteral(".zip"));
+    const QString doUsuario = QDir(QDir::tempPath()).filePath(nome + QStringLiteral(".gbk"));
+    {
+        QFile f(doUsuario);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("do usuario");
+    }
+    EXPECT_EQ(executarGerar(noTemporario, dm(), interacao, progresso), ResultadoManutencao::Concluido);
+    EXPECT_TRUE(comentarioValido(comentarioZip(noTemporario)));
+    EXPECT_EQ(modo(noTemporario), 0600);
+    EXPECT_EQ(conteudo(doUsuario), QByteArray("do usuario"));
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({nome + u'*'}), (QStringList{nome + QStringLiteral(".gbk"), nome + QStringLiteral(".zip")}));
+    QFile::remove(noTemporario);
+    QFile::remove(doUsuario);
+
+    // the database itself as the destination, by another path too
+    const QByteArray bancoAntes = (dm().desconectar(), conteudo(banco()));
+    interacao.responder(true);
+    for (const QString &d : {banco(), home() + QStringLiteral("/Dados/../Dados/KEMST.fdb")}) {
+        interacao.registros.clear();
+        EXPECT_EQ(executarGerar(d, dm(), interacao, progresso), ResultadoManutencao::Cancelado);
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("O arquivo escolhido é o próprio Banco de Dados.")));
+    }
+    dm().desconectar();
+    EXPECT_EQ(conteudo(banco()), bancoAntes);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("TEMP ")), 4);
+
+    // the settings file, which holds the enciphered password
+    CriarConfig(QStringLiteral("Banco"), QStringLiteral("Senha"), QStringLiteral("x"));
+    EXPECT_EQ(modo(home() + QStringLiteral("/config/KEMST3.conf")), 0600);
+}
+
+// The copy on exit checks first: a damaged database costs none of the good copies.
+// With a sound one the new copy is made first and only then the oldest go.
+TEST_F(Falhas, CopiaDeSaidaVerificaAntesDeRemover)
+{
+    const QString pasta = home() + QStringLiteral("/preventiva");
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pasta);
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("Quantidade"), QStringLiteral("2"));
+    QDir().mkpath(pasta);
+    for (const char *n : {"a.zip", "b.zip"}) {
+        QFile f(pasta + u'/' + QString::fromLatin1(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("copia boa");
+    }
+    QFile(pasta + QStringLiteral("/a.zip")).setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+
+    // the new copy cannot be written: both old copies stay
+    ganchoPassoManutencao() = [](const QString &passo) { return passo != u"destino"; };
+    ProgressoRegistrado janela;
+    EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Falhou);
+    ganchoPassoManutencao() = {};
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files).size(), 2);
+
+    // a sound database: the new copy, then the oldest goes
+    EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Concluido);
+    QStringList agora = QDir(pasta).entryList(QDir::Files);
+    EXPECT_EQ(agora.size(), 2);
+    EXPECT_FALSE(agora.contains(QStringLiteral("a.zip")));
+    EXPECT_TRUE(agora.contains(QStringLiteral("b.zip")));
+
+    // damaged: no copy, and no old copy deleted
+    inserirDeclarantes(dm(), 2000, QStringLiteral("DANO "));
+    fecharDm();
+    ASSERT_TRUE(danificarPaginaCom(banco(), QByteArrayLiteral("DANO 01212")));
+    interacao.registros.clear();
+    EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Corrompido);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), agora);
+}
+
+// After a first start, a database file that went missing is never replaced by an empty
+// one: the connection fails naming the file, and the newest copy on exit is offered.
+TEST_F(Falhas, BancoPerdidoNaoViraBancoVazio)
+{
+    inserirDeclarantes(dm(), 6, QStringLiteral("GUARDADO "));
+    ProgressoRegistrado janela;
+    ASSERT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Concluido);
+    fecharDm();
+    ASSERT_TRUE(QFile::remove(banco()));
+    ASSERT_FALSE(primeiroInicioDaInstalacao());
+
+    // a new start: the data module does not put the delivered database in place
+    interacao.registros.clear();
+    EXPECT_THROW(dm().conectar(), banco::ErroBanco);
+    EXPECT_FALSE(QFile::exists(banco()));
+    try {
+        dm().conectar();
+    } catch (const banco::ErroBanco &e) {
+        EXPECT_EQ(e.texto(), QStringLiteral("O arquivo do Banco de Dados não foi encontrado: ") + banco());
+    }
+
+    // the newest copy is offered; "No" changes nothing, "Yes" restores it
+    interacao.responder(false);
+    EXPECT_FALSE(oferecerCopiaParaBancoAusente(dm(), interacao, progresso));
+    ASSERT_FALSE(interacao.registros.empty());
+    EXPECT_TRUE(interacao.registros.back().texto.contains(banco()));
+    EXPECT_FALSE(QFile::exists(banco()));
+    interacao.responder(true);
+    EXPECT_TRUE(oferecerCopiaParaBancoAusente(dm(), interacao, progresso));
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("GUARDADO ")), 6);
+}
+
+// Two processes started from different environments (a desktop session and one without
+// XDG_RUNTIME_DIR, with another temporary folder, as cron or sudo -u give) use the same
+// lock folder beside the database and both write into it: the file stays sound.
+TEST_F(Falhas, DoisProcessosDeAmbientesDiferentesCompartilhamAsTravas)
+{
+    fecharDm();
+    QDir().mkpath(home() + QStringLiteral("/xdg"));
+    QDir().mkpath(home() + QStringLiteral("/tmp2"));
+    QProcess a, b;
+    int k = 0;
+    for (QProcess *p : {&a, &b}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &n : ambienteFilho().keys())
+            env.insert(n, ambienteFilho().value(n));
+        env.remove(QStringLiteral("FIREBIRD_LOCK"));
+        if (k == 0) {
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home() + QStringLiteral("/xdg"));
+        } else {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), home() + QStringLiteral("/tmp2"));
+        }
+        p->setProcessEnvironment(env);
+        p->start(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                 {QStringLiteral("gravar"), k == 0 ? QStringLiteral("PRIMEIRO ") : QStringLiteral("SEGUNDO "),
+                  QStringLiteral("150"), QString::number(10000 + 100000 * k)});
+        ++k;
+    }
+    ASSERT_TRUE(a.waitForFinished(60000));
+    ASSERT_TRUE(b.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+    const QString travasA = QString::fromUtf8(a.readAllStandardOutput()).trimmed();
+    const QString travasB = QString::fromUtf8(b.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(travasA, travasB);
+    EXPECT_EQ(travasA, QFileInfo(banco()).canonicalPath() + QStringLiteral("/.travas-firebird"));
+    EXPECT_EQ(modo(travasA), 0700);
+    EXPECT_TRUE(VerificarBanco());
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("PRIMEIRO ")), 150);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("SEGUNDO ")), 150);
+}
+
+// A lock folder someone else prepared is never used: it is put aside and a new one made.
+TEST_F(Falhas, PastaDeTravasPreparadaPorOutroNaoEUsada)
+{
+    const QString travas = home() + QStringLiteral("/Dados/.travas-firebird");
+    const QString alheia = home() + QStringLiteral("/alheia");
+    const struct {
+        const char *caso;
+        std::function<void()> preparar;
+    } casos[] = {
+        {"gravavel por todos", [&] { QDir().mkpath(travas); QFile::setPermissions(travas, QFileDevice::Permissions(0x7777)); }},
+        {"link simbolico", [&] { QDir().mkpath(alheia); QFile::link(alheia, travas); }},
+        {"de outro usuario", [&] { QDir().mkpath(travas); (void)::chown(QFile::encodeName(travas).constData(), 54321, 54321); }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (std::string(c.caso) == "de outro usuario" && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        c.preparar();
+        EXPECT_FALSE(banco::problemaPastaTravas(travas, banco()).isEmpty());
+        const banco::PastaTravas p = banco::pastaTravasDoBanco(banco());
+        EXPECT_EQ(p.pasta, QFileInfo(banco()).canonicalPath() + QStringLiteral("/.travas-firebird")) << p.erro.toStdString();
+        EXPECT_FALSE(p.aviso.isEmpty());
+        EXPECT_TRUE(banco::problemaPastaTravas(travas, banco()).isEmpty());
+        EXPECT_FALSE(QFileInfo(travas).isSymLink());
+        EXPECT_EQ(modo(travas), 0700);
+        // what was put aside is kept, not deleted
+        EXPECT_EQ(QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral(".travas-firebird.recusada-*")}, QDir::AllEntries | QDir::Hidden | QDir::System).size(), 1);
+        for (const QString &r : QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral(".travas-firebird*")}, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            const QString c2 = home() + QStringLiteral("/Dados/") + r;
+            if (QFileInfo(c2).isSymLink())
+                QFile::remove(c2);
+            else
+                QDir(c2).removeRecursively();
+        }
+    }
+}
+
+// The mend dropped rows that were readable before (here the rebuilt file loses seven
+// declarers on its way): the repair says per table what was lost and keeps the database
+// from before it, which still holds them.
+TEST_F(Falhas, ReparoQuePerdeLinhasGuardaACopiaEDizOQuePerdeu)
+{
+    inserirDeclarantes(dm(), 20, QStringLiteral("REPARO "));
+    ganchoPassoManutencao() = [this](const QString &passo) {
+        if (passo != u"reparo-substituir")
+            return true;
+        const auto novo = QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.restaurando-*")});
+        if (novo.size() != 1)
+            return true;
+        banco::Conexao c;
+        banco::ParametrosConexao par;
+        par.banco = home() + QStringLiteral("/Dados/") + novo[0];
+        c.conectar(par);
+        c.executar(QStringLiteral("DELETE FROM DECLARANTE WHERE CPF < 1007"));
+        c.commit();
+        c.desconectar();
+        return true;
+    };
+    interacao.responder(true); // force the repair of a sound database
+    ProgressoRegistrado r;
+    EXPECT_EQ(executarCorrigir(dm(), interacao, r), ResultadoManutencao::Concluido) << r.linhas.join(u'\n').toStdString();
+    ganchoPassoManutencao() = {};
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("REPARO ")), 13);
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral("   - Tabela DECLARANTE: 20 linha(s) antes do reparo, 13 depois (7 perdida(s))")))
+        << r.linhas.join(u'\n').toStdString();
+    ASSERT_EQ(interacao.registros.size(), 2u);
+    EXPECT_TRUE(interacao.registros[1].texto.contains(QStringLiteral("Tabela DECLARANTE: 20 linha(s) antes do reparo, 13 depois")));
+    const auto guardado = QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.antes-do-reparo-*")});
+    ASSERT_EQ(guardado.size(), 1);
+    EXPECT_TRUE(interacao.registros[1].texto.contains(guardado[0]));
+    EXPECT_EQ(contarLinhasPorTabela(home() + QStringLiteral("/Dados/") + guardado[0]).value(QStringLiteral("DECLARANTE")), 20);
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+}
+
+// A writer killed in the middle of a long transaction (as an import killed with -9)
+// leaves pages that belong to nothing; the content is what it was and the database is
+// sound: the check says so and the copy is made.
+TEST_F(Falhas, EscritorMortoNaoDeixaOBancoDanificado)
+{
+    inserirDeclarantes(dm(), 10, QStringLiteral("VIVO "));
+    fecharDm();
+    const Saida s = rodar(pastaBin() + QStringLiteral("/auxiliar_manutencao"), {QStringLiteral("gravar-e-morrer"), QStringLiteral("60000")},
+                          ambienteFilho());
+    EXPECT_EQ(s.codigo, -1) << s.texto.toStdString();
+    std::string achados;
+    try {
+        servicos::reparar(banco(), servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                       | servicos::ReparoIgnorarChecksum);
+    } catch (const banco::ErroBanco &e) {
+        achados = QStringLiteral("%1: %2").arg(e.codigo()).arg(e.texto()).toStdString();
+    }
+    EXPECT_TRUE(VerificarBanco()) << achados;
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("VIVO ")), 10);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("MORTO ")), 0);
+    dm().desconectar();
+    achados.clear();
+    try {
+        servicos::reparar(banco(), servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                       | servicos::ReparoIgnorarChecksum);
+    } catch (const banco::ErroBanco &e) {
+        achados = QStringLiteral("%1: %2").arg(e.codigo()).arg(e.texto()).toStdString();
+    }
+    EXPECT_TRUE(VerificarBanco()) << achados;
+    EXPECT_EQ(executarGerar(destinos + QStringLiteral("/depois.zip"), dm(), interacao, progresso), ResultadoManutencao::Concluido)
+        << progresso.linhas.join(u'\n').toStdString();
+}
+
+// Orphan pages alone (what an interrupted writer leaves) are no damage; errors and
+// warnings about records are.
+TEST(AchadosDaValidacao, AvisosNaoSaoDano)
+{
+    const struct {
+        const char *texto;
+        bool dano;
+    } casos[] = {
+        {"Summary of validation errors\n-\tNumber of database page warnings\t: 3", false},
+        {"Summary of validation errors\n-\tNumber of database page warnings\t: 12\n-\tNumber of data page errors\t: 0", false},
+        // what a writer killed in a long transaction leaves
+        {"Summary of validation errors\n-\tNumber of pointer page warnings\t: 1\n-\tNumber of database page warnings\t: 600", false},
+        // what a page overwritten in the middle of its records gives
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 1", true},
+        {"Summary of validation errors\n-\tNumber of record level errors\t: 1\n-\tNumber of database page warnings\t: 2", true},
+        {"Summary of validation errors\n-\tNumber of data page errors\t: 4", true},
+        {"Summary of validation errors", true},
+        // counts the engine could not word, by code: what a killed writer leaves is harmless
+        {"Summary of validation errors\n-\tcódigo 335741055\t: 1\n-\tcódigo 335741057\t: 600", false},
+        {"Summary of validation errors\n-\tcódigo 335740960\t: 1", true},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(achadosSaoDano(QString::fromUtf8(c.texto)), c.dano) << c.texto;
+}
