@@ -1,6 +1,7 @@
 // kemst: the command-line companion of the desktop program, on the same core and the
 // same database. Messages in Portuguese; exit status 0 on success.
 #include "comandos.h"
+#include "comandos_textos.h"
 #include "terminal.h"
 
 #include "atualizar_banco.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     CLI::App cli{"kemst - companheiro de linha de comando da KEM-ST"};
+    cli::textosEmPortugues(cli);
     cli.require_subcommand(0, 1);
     bool versao = false;
     cli::Contexto ctx;
@@ -56,6 +58,7 @@ int main(int argc, char **argv)
 
     for (const auto &r : cli::registradores())
         r(cli, ctx);
+    cli::agruparComandos(cli);
 
     try {
         cli.parse(argc, argv);

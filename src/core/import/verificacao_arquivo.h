@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 namespace kemst {
@@ -19,8 +20,26 @@ namespace importacao {
 // The file's text (Windows-1252 bytes) split into lines: a line ends at CR LF, LF or CR;
 // a last line without an end is still a line.
 QStringList dividirLinhas(const QByteArray &bytes);
-// Reads the whole file. Returns false, with the system's reason in *erro, when it cannot.
-bool lerLinhas(const QString &caminho, QStringList &linhas, QString *erro = nullptr);
+
+// The records of a file ("A0" to "A4", upper case) with their line numbers. Every other
+// line (empty, of another type) is ignored by both checks and by the import: it is only
+// counted, so a file of bare line ends costs no more than its size.
+struct RegistrosArquivo {
+    QStringList registros;
+    QVector<qint64> numeros; // line number of each record, every physical line counted from 1
+    qint64 totalLinhas = 0;
+};
+RegistrosArquivo separarRegistros(const QByteArray &bytes);
+RegistrosArquivo separarRegistros(const QStringList &linhas);
+
+// Reads the whole file. Returns false, with the reason in *erro, when it cannot; what is
+// not a regular file (a folder, a device, a pipe) is refused before anything is read.
+bool lerRegistros(const QString &caminho, RegistrosArquivo &r, QString *erro = nullptr);
+
+// Each check keeps at most this many messages; the rest are counted and named by one
+// last message.
+inline constexpr int LimiteMensagens = 1000;
+QString mensagemExcedentes(qint64 excedentes);
 
 struct ResultadoLayout {
     QStringList mensagens;
@@ -29,6 +48,7 @@ struct ResultadoLayout {
     std::optional<QString> falhaConversao;
     bool aprovado() const { return mensagens.isEmpty() && !falhaConversao; }
 };
+ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo);
 ResultadoLayout verificarLayout(const QStringList &linhas);
 
 struct ResultadoConteudo {
@@ -39,11 +59,15 @@ struct ResultadoConteudo {
 };
 // Runs only on a file that passed the layout check. i shows the box of an early stop;
 // p (optional) gets a chance to process events after every line.
+ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *i, Progresso *p = nullptr);
 ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Progresso *p = nullptr);
 
 // One field, one rule: appends zero or more messages.
-void verificarCampo(QStringList &mensagens, int linha, QStringView valor, const QString &nome,
+void verificarCampo(QStringList &mensagens, qint64 linha, QStringView valor, const QString &nome,
                     registro::Verificacao verificacao);
+// A text field holding a byte that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) cannot be stored: appends its message.
+void verificarTexto(QStringList &mensagens, qint64 linha, QStringView valor, const QString &nome);
 
 // "'texto'" with every single quote inside doubled.
 QString entreAspas(QStringView texto);

@@ -9,9 +9,12 @@
 #include "auxiliares.h"
 #include "importacao_sistema_proprio.h"
 #include "regras_validacao.h"
+#include "layout_kst03.h"
 #include "texto1252.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
 
 using namespace kemst;
 using namespace kemst::importacao;
@@ -304,7 +307,79 @@ TEST_F(Importacao, RefusedFilesWriteNothing)
     l = linhasFixture();
     l[1] = trocar(l[1], 41, QStringLiteral("X"));
     EXPECT_EQ(importar(gravar(l), regras).situacao, SituacaoImportacao::FalhaConversao);
+
+    // what is not a regular file (a device that never ends, a folder, a pipe) is refused
+    // before anything is read
+    const QString canal = home() + QStringLiteral("/canal");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0600), 0);
+    for (const QString &caminho : {QStringLiteral("/dev/zero"), home(), canal}) {
+        EXPECT_EQ(importar(caminho, regras).situacao, SituacaoImportacao::ArquivoIlegivel) << caminho.toStdString();
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(
+            QStringLiteral("Não foi possível ler o arquivo de importação.\r\rErro: O caminho indicado não é um arquivo comum")))
+            << interacao.registros[0].texto.toStdString();
+    }
     EXPECT_EQ(retratoBanco(dm()), antes);
+}
+
+// Mutated copies of the fixture, one field of one record changed in each: what the checks
+// accept the write stores, so `kemst verificar` answers for `kemst importar`. (Repeated
+// annex lines and due dates are the write's own check: their boxes name the duplicate.)
+TEST_F(Importacao, ChecksAndWriteAgreeOnMutatedFiles)
+{
+    RegrasFixas regras;
+    const QStringList base = linhasFixture();
+    std::mt19937 sorteio(1717);
+    const char16_t trocas[] = {u'0', u'7', u' ', u'-', u'+', u'S', u'n', u'x', u'\'', u'ç', u'\t',
+                               0x81,  0x8D,  0x8F, 0x90, 0x9D};
+    auto layoutDe = [](const QString &l) -> const registro::Layout & {
+        const QStringView t = QStringView(l).left(2);
+        if (t == u"A1")
+            return registro::layoutA1();
+        if (t == u"A2")
+            return registro::layoutA2();
+        if (t == u"A3")
+            return registro::layoutA3();
+        if (t == u"A4")
+            return registro::layoutA4();
+        return registro::layoutA0();
+    };
+    int aceitos = 0, recusados = 0;
+    for (int k = 0; k < 160; ++k) {
+        QStringList l = base;
+        const int idx = int(sorteio() % l.size());
+        const registro::Layout &layout = layoutDe(l[idx]);
+        const registro::Campo &c = layout.campos[1 + sorteio() % (layout.campos.size() - 1)];
+        const int pos = c.posicao + int(sorteio() % c.largura);
+        if (pos > l[idx].size())
+            continue;
+        const QChar novo(trocas[sorteio() % std::size(trocas)]);
+        l[idx][pos - 1] = novo;
+        if (idx == 0 && sorteio() % 4 == 0)
+            l[0][registro::PosicaoFlagEc87 - 1] = u' ';
+        const QString onde = QStringLiteral("record %1 (%2), position %3 := U+%4")
+                                 .arg(idx + 1)
+                                 .arg(QString::fromUtf16(c.nome ? c.nome : u"-"))
+                                 .arg(pos)
+                                 .arg(novo.unicode(), 4, 16, QLatin1Char('0'));
+        const ResultadoImportacao r = importar(gravar(l), regras);
+        switch (r.situacao) {
+        case SituacaoImportacao::Importado:
+            ++aceitos;
+            break;
+        case SituacaoImportacao::LayoutInvalido:
+        case SituacaoImportacao::ConteudoInvalido:
+        case SituacaoImportacao::FalhaConversao:
+            ++recusados;
+            break;
+        default:
+            EXPECT_TRUE(interacao.textos().join(u'\n').contains(QStringLiteral("linha duplicada"))
+                        || r.falha.toUpper().contains(QStringLiteral("PRIMARY OR UNIQUE KEY")))
+                << onde.toStdString() << ": the checks passed and the write failed: " << r.falha.toStdString();
+        }
+    }
+    EXPECT_GT(aceitos, 20);
+    EXPECT_GT(recusados, 20);
 }
 
 } // namespace
