@@ -184,10 +184,11 @@ private:
 };
 
 // The declarations of the file: each "A0" line with the "A1" to "A4" lines after it.
-QVector<QStringList> agrupar(const QStringList &registros)
+QVector<QStringList> agrupar(const RegistrosArquivo &registros)
 {
     QVector<QStringList> r;
-    for (const QString &l : registros) {
+    for (qsizetype k = 0; k < registros.tamanho(); ++k) {
+        const QString l = registros.texto(k);
         const QStringView t = QStringView(l).left(2);
         if (t == u"A0")
             r.push_back({l});
@@ -262,8 +263,8 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
 
     // Write phase: one transaction for the whole file. Work left open before the run
     // is committed first, so that a rollback takes back exactly this file.
-    const QVector<QStringList> guias = agrupar(linhas.registros);
-    const int total = int(qMin<qint64>(linhas.totalLinhas, std::numeric_limits<int>::max()));
+    const QVector<QStringList> guias = agrupar(linhas);
+    const int total = int(qMin<qint64>(linhas.totalLinhas(), std::numeric_limits<int>::max()));
     linhas = {}; // the records now live in guias
     p.passo(0, total);
     Gravacao g(dm, regras, i, p, total);

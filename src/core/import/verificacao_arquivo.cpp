@@ -36,32 +36,15 @@ QStringList dividirLinhas(const QByteArray &bytes)
     return linhas;
 }
 
-namespace {
-
-bool ehRegistro(const char *p, qsizetype n)
+RegistrosArquivo::RegistrosArquivo(QByteArray bytes) : bytes_(std::move(bytes))
 {
-    return n >= 2 && p[0] == 'A' && p[1] >= '0' && p[1] <= '4';
-}
-
-bool ehRegistro(QStringView l)
-{
-    return l.size() >= 2 && l[0] == u'A' && l[1] >= u'0' && l[1] <= u'4';
-}
-
-} // namespace
-
-RegistrosArquivo separarRegistros(const QByteArray &bytes)
-{
-    RegistrosArquivo r;
-    const qsizetype n = bytes.size();
-    const char *p = bytes.constData();
+    const qsizetype n = bytes_.size();
+    const char *p = bytes_.constData();
     qsizetype inicio = 0;
     auto linha = [&](qsizetype fim) {
-        ++r.totalLinhas;
-        if (ehRegistro(p + inicio, fim - inicio)) {
-            r.registros.append(deWin1252(QByteArray::fromRawData(p + inicio, fim - inicio)));
-            r.numeros.append(r.totalLinhas);
-        }
+        ++total_;
+        if (fim - inicio >= 2 && p[inicio] == 'A' && p[inicio + 1] >= '0' && p[inicio + 1] <= '4')
+            indice_.append({inicio, fim - inicio, total_});
     };
     for (qsizetype k = 0; k < n; ++k) {
         const char c = p[k];
@@ -74,20 +57,33 @@ RegistrosArquivo separarRegistros(const QByteArray &bytes)
     }
     if (inicio < n)
         linha(n);
-    return r;
+    indice_.squeeze();
 }
 
-RegistrosArquivo separarRegistros(const QStringList &linhas)
+namespace {
+
+QByteArray linhasTerminadas(const QStringList &linhas)
 {
-    RegistrosArquivo r;
-    for (const QString &l : linhas) {
-        ++r.totalLinhas;
-        if (ehRegistro(l)) {
-            r.registros.append(l);
-            r.numeros.append(r.totalLinhas);
-        }
-    }
-    return r;
+    QByteArray b;
+    for (const QString &l : linhas)
+        b += paraWin1252(l) + '\n';
+    return b;
+}
+
+} // namespace
+
+RegistrosArquivo::RegistrosArquivo(const QStringList &linhas) : RegistrosArquivo(linhasTerminadas(linhas)) {}
+
+QString RegistrosArquivo::texto(qsizetype k) const
+{
+    const Registro &r = indice_[k];
+    return deWin1252(QByteArray::fromRawData(bytes_.constData() + r.inicio, r.comprimento));
+}
+
+bool RegistrosArquivo::comeca(qsizetype k, const char *prefixo) const
+{
+    const Registro &r = indice_[k];
+    return QByteArrayView(bytes_.constData() + r.inicio, r.comprimento).startsWith(prefixo);
 }
 
 bool lerRegistros(const QString &caminho, RegistrosArquivo &r, QString *erro)
@@ -104,13 +100,13 @@ bool lerRegistros(const QString &caminho, RegistrosArquivo &r, QString *erro)
             *erro = f.errorString();
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         if (erro)
             *erro = f.errorString();
         return false;
     }
-    r = separarRegistros(bytes);
+    r = RegistrosArquivo(std::move(bytes));
     return true;
 }
 
@@ -289,39 +285,34 @@ void compararDeclaracao(QStringList &m, const ValImport &v)
 
 } // namespace
 
-ResultadoLayout verificarLayout(const QStringList &linhas) { return verificarLayout(separarRegistros(linhas)); }
+ResultadoLayout verificarLayout(const QStringList &linhas) { return verificarLayout(RegistrosArquivo(linhas)); }
 
 ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
 {
     ResultadoLayout r;
     Limitador limite(r.mensagens);
-    const QStringList &linhas = arquivo.registros;
-    if (linhas.isEmpty() || arquivo.numeros.front() != 1 || !linhas.front().startsWith(QStringLiteral("A0KST03")))
+    const RegistrosArquivo &a = arquivo;
+    if (a.vazio() || a.numero(0) != 1 || !a.comeca(0, "A0KST03"))
         r.mensagens << QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
                                       "Layout do Arquivo da KEM-ST Versão 3.");
-    for (qsizetype k = 0; k < linhas.size(); ++k) {
-        const QString &l = linhas[k];
-        const QStringView t = tipoDe(l);
-        const qsizetype n = l.size();
-        auto tamanho = [&](const char16_t *texto) {
-            r.mensagens << prefixo(arquivo.numeros[k]) + QString::fromUtf16(texto) + QString::number(n);
-        };
-        if (t == u"A0") {
-            if (n != TamanhoA0Curto && n != TamanhoA0)
-                tamanho(u"A0 deveria conter 865 ou 1031 caracteres, mas contém ");
-        } else if (t == u"A1") {
-            if (n != 55)
-                tamanho(u"A1 deveria conter 55 caracteres, mas contém ");
-        } else if (t == u"A2") {
-            if (n != 55)
-                tamanho(u"A2 deveria conter 55 caracteres, mas contém ");
-        } else if (t == u"A3") {
-            if (n != 46)
-                tamanho(u"A3 deveria conter 46 caracteres, mas contém ");
-        } else if (t == u"A4") {
-            if (n != 48)
-                tamanho(u"A4 deveria conter 48 caracteres, mas contém ");
-        }
+    // lengths: one byte is one character, nothing needs decoding
+    struct Tamanho {
+        char tipo;
+        qsizetype curto, longo;
+        const char16_t *texto;
+    };
+    static const Tamanho tamanhos[] = {
+        {'0', TamanhoA0Curto, TamanhoA0, u"A0 deveria conter 865 ou 1031 caracteres, mas contém "},
+        {'1', 55, 55, u"A1 deveria conter 55 caracteres, mas contém "},
+        {'2', 55, 55, u"A2 deveria conter 55 caracteres, mas contém "},
+        {'3', 46, 46, u"A3 deveria conter 46 caracteres, mas contém "},
+        {'4', 48, 48, u"A4 deveria conter 48 caracteres, mas contém "},
+    };
+    for (qsizetype k = 0; k < a.tamanho(); ++k) {
+        const Tamanho &t = tamanhos[a.tipo(k) - '0'];
+        const qsizetype n = a.comprimento(k);
+        if (n != t.curto && n != t.longo)
+            r.mensagens << prefixo(a.numero(k)) + QString::fromUtf16(t.texto) + QString::number(n);
         limite.aparar();
     }
     if (!r.mensagens.isEmpty()) {
@@ -333,10 +324,10 @@ ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
     // message is made: one that is not a number stops the check.
     QVector<ValImport> declaracoes;
     try {
-        for (qsizetype k = 0; k < linhas.size(); ++k) {
-            const QString &l = linhas[k];
+        for (qsizetype k = 0; k < a.tamanho(); ++k) {
+            const QString l = a.texto(k);
             const QStringView t = tipoDe(l);
-            const qint64 nl = arquivo.numeros[k];
+            const qint64 nl = a.numero(k);
             if (t == u"A0") {
                 ValImport v;
                 v.linha = nl;
@@ -537,21 +528,21 @@ void verificarA0(QStringList &m, qint64 nl, const QString &l)
 
 ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Progresso *p)
 {
-    return verificarConteudo(separarRegistros(linhas), i, p);
+    return verificarConteudo(RegistrosArquivo(linhas), i, p);
 }
 
 ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *i, Progresso *p)
 {
     ResultadoConteudo r;
     Limitador limite(r.mensagens);
-    const QStringList &linhas = arquivo.registros;
+    const RegistrosArquivo &a = arquivo;
     try {
-        if (!linhas.isEmpty() && arquivo.numeros.front() == 1 && tipoDe(linhas.front()) == u"A0")
-            verificarPeriodo(r.mensagens, 1, linhas.front());
-        for (qsizetype k = 0; k < linhas.size(); ++k) {
-            const QString &l = linhas[k];
+        if (!a.vazio() && a.numero(0) == 1 && a.tipo(0) == '0')
+            verificarPeriodo(r.mensagens, 1, a.texto(0));
+        for (qsizetype k = 0; k < a.tamanho(); ++k) {
+            const QString l = a.texto(k);
             const QStringView t = tipoDe(l);
-            const qint64 nl = arquivo.numeros[k];
+            const qint64 nl = a.numero(k);
             if (t == u"A0")
                 verificarA0(r.mensagens, nl, l);
             else if (t == u"A1")

@@ -23,14 +23,35 @@ QStringList dividirLinhas(const QByteArray &bytes);
 
 // The records of a file ("A0" to "A4", upper case) with their line numbers. Every other
 // line (empty, of another type) is ignored by both checks and by the import: it is only
-// counted, so a file of bare line ends costs no more than its size.
-struct RegistrosArquivo {
-    QStringList registros;
-    QVector<qint64> numeros; // line number of each record, every physical line counted from 1
-    qint64 totalLinhas = 0;
+// counted. The bytes are kept as read and a record is decoded when it is visited, so a
+// file costs its size and a few bytes per record, however its lines are made.
+class RegistrosArquivo {
+public:
+    RegistrosArquivo() = default;
+    explicit RegistrosArquivo(QByteArray bytes);
+    // From lines already split (each written as Windows-1252 bytes).
+    explicit RegistrosArquivo(const QStringList &linhas);
+
+    qsizetype tamanho() const { return indice_.size(); }
+    bool vazio() const { return indice_.isEmpty(); }
+    QString texto(qsizetype k) const;
+    // Characters of the record (one byte each) and its type digit ('0' for "A0" ...).
+    qsizetype comprimento(qsizetype k) const { return indice_[k].comprimento; }
+    char tipo(qsizetype k) const { return bytes_.at(indice_[k].inicio + 1); }
+    bool comeca(qsizetype k, const char *prefixo) const;
+    qint64 numero(qsizetype k) const { return indice_[k].numero; }
+    qint64 totalLinhas() const { return total_; }
+
+private:
+    struct Registro {
+        qsizetype inicio;
+        qsizetype comprimento;
+        qint64 numero;
+    };
+    QByteArray bytes_;
+    QVector<Registro> indice_;
+    qint64 total_ = 0;
 };
-RegistrosArquivo separarRegistros(const QByteArray &bytes);
-RegistrosArquivo separarRegistros(const QStringList &linhas);
 
 // Reads the whole file. Returns false, with the reason in *erro, when it cannot; what is
 // not a regular file (a folder, a device, a pipe) is refused before anything is read.

@@ -344,24 +344,37 @@ TEST_F(Importacao, ChecksAndWriteAgreeOnMutatedFiles)
             return registro::layoutA4();
         return registro::layoutA0();
     };
-    int aceitos = 0, recusados = 0;
-    for (int k = 0; k < 160; ++k) {
-        QStringList l = base;
-        const int idx = int(sorteio() % l.size());
-        const registro::Layout &layout = layoutDe(l[idx]);
+    // first the disagreements once seen (a signed date, an Ampara amount of a 1031 record
+    // with 866 blank, a byte without a character), then random ones
+    struct Mutacao {
+        int linha, posicao;
+        char16_t novo;
+        bool sem866;
+    };
+    std::vector<Mutacao> mutacoes = {{7, 30, u'-', false}, {5, 3, u'+', false},   {0, 867, u'x', true},
+                                     {0, 1017, u' ', true}, {7, 409, 0x81, false}, {1, 16, 0x8D, false},
+                                     {4, 3, 0x8F, false},  {7, 640, 0x90, false}, {5, 10, u'-', false},
+                                     {0, 602, 0x9D, false}};
+    while (mutacoes.size() < 170) {
+        const int idx = int(sorteio() % base.size());
+        const registro::Layout &layout = layoutDe(base[idx]);
         const registro::Campo &c = layout.campos[1 + sorteio() % (layout.campos.size() - 1)];
-        const int pos = c.posicao + int(sorteio() % c.largura);
-        if (pos > l[idx].size())
-            continue;
-        const QChar novo(trocas[sorteio() % std::size(trocas)]);
-        l[idx][pos - 1] = novo;
-        if (idx == 0 && sorteio() % 4 == 0)
+        // the first character of a field half the time: a sign or a blank is read there
+        const int pos = c.posicao + (sorteio() % 2 ? 0 : int(sorteio() % c.largura));
+        if (pos <= base[idx].size())
+            mutacoes.push_back({idx, pos, trocas[sorteio() % std::size(trocas)], idx == 0 && sorteio() % 3 == 0});
+    }
+    int aceitos = 0, recusados = 0;
+    for (const Mutacao &m : mutacoes) {
+        QStringList l = base;
+        l[m.linha][m.posicao - 1] = QChar(m.novo);
+        if (m.sem866)
             l[0][registro::PosicaoFlagEc87 - 1] = u' ';
-        const QString onde = QStringLiteral("record %1 (%2), position %3 := U+%4")
-                                 .arg(idx + 1)
-                                 .arg(QString::fromUtf16(c.nome ? c.nome : u"-"))
-                                 .arg(pos)
-                                 .arg(novo.unicode(), 4, 16, QLatin1Char('0'));
+        const QString onde = QStringLiteral("record %1, position %2 := U+%3%4")
+                                 .arg(m.linha + 1)
+                                 .arg(m.posicao)
+                                 .arg(int(m.novo), 4, 16, QLatin1Char('0'))
+                                 .arg(m.sem866 ? QStringLiteral(", 866 blank") : QString());
         const ResultadoImportacao r = importar(gravar(l), regras);
         switch (r.situacao) {
         case SituacaoImportacao::Importado:

@@ -180,22 +180,29 @@ TEST_F(Verificacao, MessagesStopAtTheLimitAndCountTheRest)
 TEST_F(Verificacao, OnlyRecordsAreKeptAndEveryLineIsCounted)
 {
     // a file of bare line ends keeps nothing but its count
-    const RegistrosArquivo vazio = separarRegistros(QByteArray(1000000, '\n'));
-    EXPECT_EQ(vazio.totalLinhas, 1000000);
-    EXPECT_TRUE(vazio.registros.isEmpty());
+    const RegistrosArquivo vazio(QByteArray(1000000, '\n'));
+    EXPECT_EQ(vazio.totalLinhas(), 1000000);
+    EXPECT_TRUE(vazio.vazio());
     EXPECT_EQ(verificarLayout(vazio).mensagens,
               QStringList{QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
                                          "Layout do Arquivo da KEM-ST Versão 3.")});
-    // records keep their physical line numbers across CR, LF and CR LF
+    // records keep their physical line numbers across CR, LF and CR LF, and their bytes
     QByteArray b = teste::bytesFixture(QStringLiteral("import/sistema_proprio.txt"));
-    b.insert(b.indexOf("\r\nA1") + 2, QByteArray("\n\r\r\nZZ\n"));
-    const RegistrosArquivo r = separarRegistros(b);
-    EXPECT_EQ(r.totalLinhas, 12);
-    EXPECT_EQ(r.numeros, (QVector<qint64>{1, 6, 7, 8, 9, 10, 11, 12}));
+    b.insert(b.indexOf("\r\nA1") + 2, QByteArray("\n\r\r\nZZ\na1\n"));
+    const RegistrosArquivo r(b);
+    EXPECT_EQ(r.totalLinhas(), 13);
+    QVector<qint64> numeros;
+    QStringList textos;
+    for (qsizetype k = 0; k < r.tamanho(); ++k) {
+        numeros << r.numero(k);
+        textos << r.texto(k);
+    }
+    EXPECT_EQ(numeros, (QVector<qint64>{1, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(textos, linhasFixture());
     QStringList l = linhasFixture();
     l[2].chop(1);
     l.insert(1, QStringLiteral("ZZ"));
-    EXPECT_EQ(verificarLayout(separarRegistros(paraWin1252(l.join(u'\n')))).mensagens,
+    EXPECT_EQ(verificarLayout(RegistrosArquivo(paraWin1252(l.join(u'\n')))).mensagens,
               QStringList{L(4, "A1 deveria conter 55 caracteres, mas contém 54")});
 }
 
