@@ -187,14 +187,13 @@ private:
 QVector<QStringList> agrupar(const RegistrosArquivo &registros)
 {
     QVector<QStringList> r;
-    for (qsizetype k = 0; k < registros.tamanho(); ++k) {
-        const QString l = registros.texto(k);
-        const QStringView t = QStringView(l).left(2);
-        if (t == u"A0")
+    registros.paraCada([&](const RegistrosArquivo::Registro &reg) {
+        const QString l = reg.texto();
+        if (reg.tipo() == '0')
             r.push_back({l});
-        else if (!r.isEmpty() && (t == u"A1" || t == u"A2" || t == u"A3" || t == u"A4"))
+        else if (!r.isEmpty())
             r.back().push_back(l);
-    }
+    });
     return r;
 }
 

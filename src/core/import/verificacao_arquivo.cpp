@@ -36,6 +36,12 @@ QStringList dividirLinhas(const QByteArray &bytes)
     return linhas;
 }
 
+namespace {
+
+bool ehRegistro(const char *p, qsizetype n) { return n >= 2 && p[0] == 'A' && p[1] >= '0' && p[1] <= '4'; }
+
+} // namespace
+
 RegistrosArquivo::RegistrosArquivo(QByteArray bytes) : bytes_(std::move(bytes))
 {
     const qsizetype n = bytes_.size();
@@ -43,8 +49,8 @@ RegistrosArquivo::RegistrosArquivo(QByteArray bytes) : bytes_(std::move(bytes))
     qsizetype inicio = 0;
     auto linha = [&](qsizetype fim) {
         ++total_;
-        if (fim - inicio >= 2 && p[inicio] == 'A' && p[inicio + 1] >= '0' && p[inicio + 1] <= '4')
-            indice_.append({inicio, fim - inicio, total_});
+        if (ehRegistro(p + inicio, fim - inicio))
+            ++registros_;
     };
     for (qsizetype k = 0; k < n; ++k) {
         const char c = p[k];
@@ -57,7 +63,6 @@ RegistrosArquivo::RegistrosArquivo(QByteArray bytes) : bytes_(std::move(bytes))
     }
     if (inicio < n)
         linha(n);
-    indice_.squeeze();
 }
 
 namespace {
@@ -74,16 +79,41 @@ QByteArray linhasTerminadas(const QStringList &linhas)
 
 RegistrosArquivo::RegistrosArquivo(const QStringList &linhas) : RegistrosArquivo(linhasTerminadas(linhas)) {}
 
-QString RegistrosArquivo::texto(qsizetype k) const
+QString RegistrosArquivo::Registro::texto() const { return deWin1252(bytes.toByteArray()); }
+
+bool RegistrosArquivo::proximo(qsizetype &pos, qsizetype &linha, Registro &r) const
 {
-    const Registro &r = indice_[k];
-    return deWin1252(QByteArray::fromRawData(bytes_.constData() + r.inicio, r.comprimento));
+    const qsizetype n = bytes_.size();
+    const char *p = bytes_.constData();
+    while (pos < n) {
+        const qsizetype inicio = pos;
+        qsizetype fim = inicio;
+        while (fim < n && p[fim] != '\r' && p[fim] != '\n')
+            ++fim;
+        pos = fim;
+        if (pos < n) {
+            if (p[pos] == '\r' && pos + 1 < n && p[pos + 1] == '\n')
+                ++pos;
+            ++pos;
+        }
+        ++linha;
+        if (ehRegistro(p + inicio, fim - inicio)) {
+            r.bytes = QByteArrayView(p + inicio, fim - inicio);
+            r.numero = linha;
+            return true;
+        }
+    }
+    return false;
 }
 
-bool RegistrosArquivo::comeca(qsizetype k, const char *prefixo) const
+bool RegistrosArquivo::primeiraComeca(const char *prefixo) const
 {
-    const Registro &r = indice_[k];
-    return QByteArrayView(bytes_.constData() + r.inicio, r.comprimento).startsWith(prefixo);
+    bool comeca = false;
+    qsizetype pos = 0, linha = 0;
+    Registro r;
+    if (proximo(pos, linha, r))
+        comeca = r.numero == 1 && r.bytes.startsWith(prefixo);
+    return comeca;
 }
 
 bool lerRegistros(const QString &caminho, RegistrosArquivo &r, QString *erro)
@@ -141,6 +171,8 @@ public:
             m_.erase(m_.begin() + LimiteMensagens, m_.end());
         }
     }
+    bool cheio() const { return m_.size() >= LimiteMensagens; }
+    void contar() { ++excedentes_; }
     void fechar()
     {
         aparar();
@@ -292,29 +324,31 @@ ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
     ResultadoLayout r;
     Limitador limite(r.mensagens);
     const RegistrosArquivo &a = arquivo;
-    if (a.vazio() || a.numero(0) != 1 || !a.comeca(0, "A0KST03"))
+    if (!a.primeiraComeca("A0KST03"))
         r.mensagens << QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
                                       "Layout do Arquivo da KEM-ST Versão 3.");
     // lengths: one byte is one character, nothing needs decoding
     struct Tamanho {
-        char tipo;
         qsizetype curto, longo;
         const char16_t *texto;
     };
     static const Tamanho tamanhos[] = {
-        {'0', TamanhoA0Curto, TamanhoA0, u"A0 deveria conter 865 ou 1031 caracteres, mas contém "},
-        {'1', 55, 55, u"A1 deveria conter 55 caracteres, mas contém "},
-        {'2', 55, 55, u"A2 deveria conter 55 caracteres, mas contém "},
-        {'3', 46, 46, u"A3 deveria conter 46 caracteres, mas contém "},
-        {'4', 48, 48, u"A4 deveria conter 48 caracteres, mas contém "},
+        {TamanhoA0Curto, TamanhoA0, u"A0 deveria conter 865 ou 1031 caracteres, mas contém "},
+        {55, 55, u"A1 deveria conter 55 caracteres, mas contém "},
+        {55, 55, u"A2 deveria conter 55 caracteres, mas contém "},
+        {46, 46, u"A3 deveria conter 46 caracteres, mas contém "},
+        {48, 48, u"A4 deveria conter 48 caracteres, mas contém "},
     };
-    for (qsizetype k = 0; k < a.tamanho(); ++k) {
-        const Tamanho &t = tamanhos[a.tipo(k) - '0'];
-        const qsizetype n = a.comprimento(k);
-        if (n != t.curto && n != t.longo)
-            r.mensagens << prefixo(a.numero(k)) + QString::fromUtf16(t.texto) + QString::number(n);
-        limite.aparar();
-    }
+    a.paraCada([&](const RegistrosArquivo::Registro &reg) {
+        const Tamanho &t = tamanhos[reg.tipo() - '0'];
+        const qsizetype n = reg.bytes.size();
+        if (n == t.curto || n == t.longo)
+            return;
+        if (limite.cheio())
+            limite.contar(); // past the limit the message is not even made
+        else
+            r.mensagens << prefixo(reg.numero) + QString::fromUtf16(t.texto) + QString::number(n);
+    });
     if (!r.mensagens.isEmpty()) {
         limite.fechar();
         return r;
@@ -324,10 +358,10 @@ ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
     // message is made: one that is not a number stops the check.
     QVector<ValImport> declaracoes;
     try {
-        for (qsizetype k = 0; k < a.tamanho(); ++k) {
-            const QString l = a.texto(k);
+        a.paraCada([&](const RegistrosArquivo::Registro &reg) {
+            const QString l = reg.texto();
             const QStringView t = tipoDe(l);
-            const qint64 nl = a.numero(k);
+            const qint64 nl = reg.numero;
             if (t == u"A0") {
                 ValImport v;
                 v.linha = nl;
@@ -343,7 +377,7 @@ ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
                 v.qtdA3 = numeroDe(l, nl, layoutA0(), Alvo::QtdAnexo3);
                 declaracoes.push_back(v);
             } else if (declaracoes.isEmpty()) {
-                continue; // cannot happen once line 1 is an "A0"
+                return; // cannot happen once line 1 is an "A0"
             } else if (t == u"A1") {
                 declaracoes.back().nA1++;
                 declaracoes.back().somaA1.somar(numeroDe(l, nl, layoutA1(), Alvo::ValorLinha));
@@ -357,7 +391,7 @@ ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
                 declaracoes.back().somaA4Icms.somar(numeroDe(l, nl, layoutA4(), Alvo::ValIcmsPartilha));
                 declaracoes.back().somaA4Fcp.somar(numeroDe(l, nl, layoutA4(), Alvo::ValIcmsAmpara));
             }
-        }
+        });
     } catch (const FalhaConversao &f) {
         r.falhaConversao = f.mensagem;
         return r;
@@ -537,12 +571,14 @@ ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *
     Limitador limite(r.mensagens);
     const RegistrosArquivo &a = arquivo;
     try {
-        if (!a.vazio() && a.numero(0) == 1 && a.tipo(0) == '0')
-            verificarPeriodo(r.mensagens, 1, a.texto(0));
-        for (qsizetype k = 0; k < a.tamanho(); ++k) {
-            const QString l = a.texto(k);
+        bool primeira = true;
+        a.paraCada([&](const RegistrosArquivo::Registro &reg) {
+            const QString l = reg.texto();
             const QStringView t = tipoDe(l);
-            const qint64 nl = a.numero(k);
+            const qint64 nl = reg.numero;
+            if (primeira && nl == 1 && t == u"A0")
+                verificarPeriodo(r.mensagens, 1, l);
+            primeira = false;
             if (t == u"A0")
                 verificarA0(r.mensagens, nl, l);
             else if (t == u"A1")
@@ -556,7 +592,7 @@ ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *
             limite.aparar();
             if (p)
                 p->eventos();
-        }
+        });
     } catch (const ParadaConteudo &f) {
         r.interrompida = true;
         if (i)

@@ -5,6 +5,7 @@
 #include "registro_fixo.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,34 +24,41 @@ QStringList dividirLinhas(const QByteArray &bytes);
 
 // The records of a file ("A0" to "A4", upper case) with their line numbers. Every other
 // line (empty, of another type) is ignored by both checks and by the import: it is only
-// counted. The bytes are kept as read and a record is decoded when it is visited, so a
-// file costs its size and a few bytes per record, however its lines are made.
+// counted. The bytes are kept as read and walked again by each pass, each record decoded
+// when it is visited, so a file costs its size however its lines are made.
 class RegistrosArquivo {
 public:
+    struct Registro {
+        QByteArrayView bytes; // the line without its end; one byte is one character
+        qint64 numero = 0;    // line number, every physical line counted from 1
+        char tipo() const { return bytes[1]; } // '0' for "A0" ... '4' for "A4"
+        QString texto() const;
+    };
+
     RegistrosArquivo() = default;
     explicit RegistrosArquivo(QByteArray bytes);
     // From lines already split (each written as Windows-1252 bytes).
     explicit RegistrosArquivo(const QStringList &linhas);
 
-    qsizetype tamanho() const { return indice_.size(); }
-    bool vazio() const { return indice_.isEmpty(); }
-    QString texto(qsizetype k) const;
-    // Characters of the record (one byte each) and its type digit ('0' for "A0" ...).
-    qsizetype comprimento(qsizetype k) const { return indice_[k].comprimento; }
-    char tipo(qsizetype k) const { return bytes_.at(indice_[k].inicio + 1); }
-    bool comeca(qsizetype k, const char *prefixo) const;
-    qint64 numero(qsizetype k) const { return indice_[k].numero; }
     qint64 totalLinhas() const { return total_; }
+    qint64 totalRegistros() const { return registros_; }
+    // Line 1 is a record that begins with the text.
+    bool primeiraComeca(const char *prefixo) const;
+
+    // Each record in file order.
+    template <typename F>
+    void paraCada(F &&f) const
+    {
+        Registro r;
+        for (qsizetype pos = 0, linha = 0; proximo(pos, linha, r);)
+            f(r);
+    }
 
 private:
-    struct Registro {
-        qsizetype inicio;
-        qsizetype comprimento;
-        qint64 numero;
-    };
+    bool proximo(qsizetype &pos, qsizetype &linha, Registro &r) const;
     QByteArray bytes_;
-    QVector<Registro> indice_;
     qint64 total_ = 0;
+    qint64 registros_ = 0;
 };
 
 // Reads the whole file. Returns false, with the reason in *erro, when it cannot; what is

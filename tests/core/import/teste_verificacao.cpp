@@ -182,7 +182,7 @@ TEST_F(Verificacao, OnlyRecordsAreKeptAndEveryLineIsCounted)
     // a file of bare line ends keeps nothing but its count
     const RegistrosArquivo vazio(QByteArray(1000000, '\n'));
     EXPECT_EQ(vazio.totalLinhas(), 1000000);
-    EXPECT_TRUE(vazio.vazio());
+    EXPECT_EQ(vazio.totalRegistros(), 0);
     EXPECT_EQ(verificarLayout(vazio).mensagens,
               QStringList{QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
                                          "Layout do Arquivo da KEM-ST Versão 3.")});
@@ -191,12 +191,13 @@ TEST_F(Verificacao, OnlyRecordsAreKeptAndEveryLineIsCounted)
     b.insert(b.indexOf("\r\nA1") + 2, QByteArray("\n\r\r\nZZ\na1\n"));
     const RegistrosArquivo r(b);
     EXPECT_EQ(r.totalLinhas(), 13);
+    EXPECT_EQ(r.totalRegistros(), 8);
     QVector<qint64> numeros;
     QStringList textos;
-    for (qsizetype k = 0; k < r.tamanho(); ++k) {
-        numeros << r.numero(k);
-        textos << r.texto(k);
-    }
+    r.paraCada([&](const RegistrosArquivo::Registro &reg) {
+        numeros << reg.numero;
+        textos << reg.texto();
+    });
     EXPECT_EQ(numeros, (QVector<qint64>{1, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(textos, linhasFixture());
     QStringList l = linhasFixture();
