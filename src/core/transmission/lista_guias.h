@@ -14,7 +14,6 @@ class TDMKEMST;
 // The generation and export lists take the filter of every declaration list.
 using FiltroGuias = FiltroDeclaracoes;
 
-
 struct EntradaGuia {
     ChaveDeclaracao chave;
     QString sigla;
