@@ -156,14 +156,14 @@ int main(int argc, char **argv)
     auto dm1 = novoBanco(raiz.path() + QStringLiteral("/b1")); // also loads the table of states
     // (a)
     QElapsedTimer t;
-    QStringList linhas;
+    importacao::RegistrosArquivo registros;
     t.start();
-    importacao::lerLinhas(arquivo, linhas);
+    importacao::lerRegistros(arquivo, registros);
     const double tLer = t.nsecsElapsed() / 1e9;
     t.restart();
-    const auto layout = importacao::verificarLayout(linhas);
+    const auto layout = importacao::verificarLayout(registros);
     InteracaoRoteirizada i;
-    const auto conteudo = importacao::verificarConteudo(linhas, &i);
+    const auto conteudo = importacao::verificarConteudo(registros, &i);
     const double tCheck = t.nsecsElapsed() / 1e9;
     if (!conteudo.mensagens.isEmpty())
         std::printf("first message: %s\n", qPrintable(conteudo.mensagens.front()));
@@ -185,6 +185,8 @@ int main(int argc, char **argv)
     }
     {
         auto dm = novoBanco(raiz.path() + QStringLiteral("/b2"));
+        QStringList linhas;
+        registros.paraCada([&](const importacao::RegistrosArquivo::Registro &r) { linhas << r.texto(); });
         t.restart();
         ChaveDeclaracao c;
         for (const QString &l : linhas) {
@@ -199,7 +201,7 @@ int main(int argc, char **argv)
                 ct.cnpj = g.guia.cnpjContribuinte;
                 dm->contInsert(ct);
                 dm->kemstInsert(g.guia);
-                for (const auto &v : g.vencimentos)
+                for (const auto &v : importacao::lerVencimentos(l, c))
                     dm->vencInsert(v);
             } else if (tipo == u"A1" || tipo == u"A2") {
                 dm->anxInsert(tipo == u"A1" ? 1 : 2, importacao::lerAnexo12(l, c));

@@ -16,9 +16,13 @@ void OpcoesFiltro::registrar(CLI::App *cmd, bool situacoes)
     cmd->add_option("--mes-ate", mesAte, "Mês final");
     if (situacoes) {
         cmd->add_option("--cnpj", cnpj, "CNPJ do contribuinte");
-        cmd->add_option("--retificadas", retificadas, "sim, nao ou todas")->check(CLI::IsMember({"sim", "nao", "todas"}));
-        cmd->add_option("--geradas", geradas, "sim, nao ou todas")->check(CLI::IsMember({"sim", "nao", "todas"}));
-        cmd->add_option("--sem-movimento", semMovimento, "sim, nao ou todas")->check(CLI::IsMember({"sim", "nao", "todas"}));
+        // the choices are shown as the option's type (the validator's own text is English)
+        const auto escolha = [](CLI::Option *o) {
+            o->check(CLI::IsMember({"sim", "nao", "todas"}).description(""))->type_name("{sim,nao,todas}");
+        };
+        escolha(cmd->add_option("--retificadas", retificadas, "KEM-ST retificadas: sim, nao ou todas"));
+        escolha(cmd->add_option("--geradas", geradas, "KEM-ST com arquivo gerado: sim, nao ou todas"));
+        escolha(cmd->add_option("--sem-movimento", semMovimento, "KEM-ST sem movimento: sim, nao ou todas"));
     }
 }
 
@@ -41,7 +45,7 @@ bool OpcoesFiltro::montar(FiltroGuias &f) const
         f.uf = c;
     }
     if (!ie.empty())
-        f.cgcte = QString::fromStdString(ie);
+        f.inscricao = QString::fromStdString(ie);
     if (!cnpj.empty()) {
         bool ok = false;
         const qint64 n = LimparCNPJ(QString::fromStdString(cnpj)).toLongLong(&ok);
@@ -54,9 +58,9 @@ bool OpcoesFiltro::montar(FiltroGuias &f) const
     if (ano)
         f.ano = ano;
     if (mesDe)
-        f.mesDe = mesDe;
+        f.mesInicial = mesDe;
     if (mesAte)
-        f.mesAte = mesAte;
+        f.mesFinal = mesAte;
     if (!periodo.empty()) {
         const QStringList p = QString::fromStdString(periodo).split(u'/');
         bool okM = false, okA = false;
@@ -67,8 +71,8 @@ bool OpcoesFiltro::montar(FiltroGuias &f) const
             return false;
         }
         f.ano = a;
-        f.mesDe = m;
-        f.mesAte = m;
+        f.mesInicial = m;
+        f.mesFinal = m;
     }
     caixas(retificadas, f.retificadasSim, f.retificadasNao);
     caixas(geradas, f.geradasSim, f.geradasNao);

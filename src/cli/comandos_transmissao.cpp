@@ -39,12 +39,8 @@ void registrar(CLI::App &app, Contexto &ctx)
             if (!f->montar(filtro) || !pastaValida(*destino))
                 return ctx.codigoSaida = 1, void();
             filtro.soConsistentes = true;
-            if (filtro.ano && (filtro.mesDe || filtro.mesAte)) {
-                int de = filtro.mesDe.value_or(1), ate = filtro.mesAte.value_or(12);
-                ajustarMeses(filtro.ano, de, ate, true);
-                filtro.mesDe = de;
-                filtro.mesAte = ate;
-            }
+            if (filtro.ano)
+                ajustarMeses(filtro.ano, filtro.mesInicial, filtro.mesFinal, true);
             TDMKEMST &dm = ctx.dm();
             const auto guias = listarGuias(dm, filtro);
             ProgressoTerminal p;

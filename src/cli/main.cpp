@@ -2,6 +2,7 @@
 // same database. Messages in Portuguese; exit status 0 on success.
 #include "comandos.h"
 #include "interrupcao.h"
+#include "comandos_textos.h"
 #include "terminal.h"
 
 #include "atualizar_banco.h"
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     CLI::App cli{"kemst - companheiro de linha de comando da KEM-ST"};
+    cli::textosEmPortugues(cli);
     cli.require_subcommand(0, 1);
     bool versao = false;
     cli::Contexto ctx;
@@ -58,6 +60,7 @@ int main(int argc, char **argv)
 
     for (const auto &r : cli::registradores())
         r(cli, ctx);
+    cli::agruparComandos(cli);
 
     // Ctrl+C, kill, a closed terminal: the job is cancelled and rolled back
     cli::instalarInterrupcao();

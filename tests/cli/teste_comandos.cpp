@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +89,43 @@ TEST_F(Comandos, VerifyImportListExportGenerate)
     EXPECT_EQ(s.codigo, 1);
     EXPECT_TRUE(s.err.contains("Nenhuma KEM-ST selecionada. Não é possível continuar."));
     EXPECT_EQ(kemst({"gerar", "--destino", home() + "/nao_existe"}).codigo, 1);
+}
+
+// Everything the parser writes is Portuguese: the help page of the program and of a
+// command, and the messages of a wrong command line (exit status non-zero).
+TEST_F(Comandos, HelpAndCommandLineErrorsInPortuguese)
+{
+    const char *ingles[] = {"Usage", "Options", "OPTIONS", "Subcommands", "SUBCOMMAND", "Positionals", "REQUIRED",
+                            "TEXT", "INT", "Print this help", "is required", "not expected", "Run with", "not in {",
+                            "Could not convert", "Expected", "missing"};
+    struct Caso {
+        QStringList args;
+        int codigo;
+        const char *deve; // a text the output must hold
+    };
+    const Caso casos[] = {
+        {{"--help"}, 0, "Uso:"},
+        {{"--help"}, 0, "Mostra esta ajuda e sai"},
+        {{"--help"}, 0, "Comandos:"},
+        {{"listar", "--help"}, 0, "Opções:"},
+        {{"verificar", "--help"}, 0, "Argumentos:"},
+        {{"verificar"}, 106, "Falta ARQUIVO, que é obrigatório."},
+        {{"comando-que-nao-existe"}, 109, "Argumento não esperado: comando-que-nao-existe"},
+        {{"listar", "--geradas", "talvez"}, 105, "--geradas: o valor talvez não é permitido; use um destes: sim,nao,todas."},
+        {{"listar", "--ano", "dois mil"}, 104, "--ano: o valor dois mil não é um número válido."},
+        {{"listar", "--help"}, 0, "--geradas {sim,nao,todas}"},
+        {{"listar", "--uf"}, 114, "--uf: quantidade de valores errada"},
+    };
+    for (const Caso &c : casos) {
+        const Saida s = kemst(c.args);
+        const QString tudo = s.out + s.err;
+        EXPECT_EQ(s.codigo == 0, c.codigo == 0) << c.args.join(' ').toStdString() << "\n" << tudo.toStdString();
+        EXPECT_TRUE(tudo.contains(QString::fromUtf8(c.deve))) << c.args.join(' ').toStdString() << "\n" << tudo.toStdString();
+        for (const char *i : ingles)
+            EXPECT_FALSE(tudo.contains(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(QString::fromUtf8(i))
+                                                          + QStringLiteral("(?!\\w)"))))
+                << c.args.join(' ').toStdString() << ": \"" << i << "\" in\n" << tudo.toStdString();
+    }
 }
 
 } // namespace

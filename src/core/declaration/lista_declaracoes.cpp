@@ -2,53 +2,10 @@
 
 namespace kemst {
 
-bool FiltroDeclaracoes::padrao() const
-{
-    return !uf && inscricao.isEmpty() && !ano && mesInicial == 1 && mesFinal == 12 && retificadasSim && retificadasNao
-           && geradasSim && geradasNao && semMovimentoSim && semMovimentoNao && inconsistenteSim && inconsistenteNao;
-}
-
 QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDeclaracoes &f, const OrdemDeclaracoes &o)
 {
-    QStringList condicoes;
     QVector<banco::Valor> p;
-    if (f.uf) {
-        condicoes << QStringLiteral("GUF = ?");
-        p << qint64(*f.uf);
-    }
-    if (!f.inscricao.isEmpty()) {
-        condicoes << QStringLiteral("GCGCTE = ?");
-        p << f.inscricao;
-    }
-    if (f.ano) {
-        condicoes << QStringLiteral("GANO = ?");
-        p << qint64(*f.ano);
-    }
-    if (f.mesInicial > 1) {
-        condicoes << QStringLiteral("GMES >= ?");
-        p << qint64(f.mesInicial);
-    }
-    if (f.mesFinal < 12) {
-        condicoes << QStringLiteral("GMES <= ?");
-        p << qint64(f.mesFinal);
-    }
-    auto flag = [&](const QString &coluna, bool sim, bool nao) {
-        if (!sim) {
-            condicoes << coluna + QStringLiteral(" <> ?");
-            p << QStringLiteral("S");
-        }
-        if (!nao) {
-            condicoes << coluna + QStringLiteral(" <> ?");
-            p << QStringLiteral("N");
-        }
-    };
-    flag(QStringLiteral("RETIFICACAO"), f.retificadasSim, f.retificadasNao);
-    flag(QStringLiteral("SEMMOVIMENTO"), f.semMovimentoSim, f.semMovimentoNao);
-    flag(QStringLiteral("INCONSISTENTE"), f.inconsistenteSim, f.inconsistenteNao);
-    if (!f.geradasSim)
-        condicoes << QStringLiteral("COALESCE(TRIM(DATAGERADA), '') = ''");
-    if (!f.geradasNao)
-        condicoes << QStringLiteral("COALESCE(TRIM(DATAGERADA), '') <> ''");
+    const QString condicoes = condicoesFiltro(f, p);
 
     const auto dir = [](bool desc) { return desc ? QStringLiteral(" DESC") : QString(); };
     const QString item = o.itens == OrdemItens::UF ? QStringLiteral("GUF") : QStringLiteral("GCGCTE");
@@ -59,7 +16,7 @@ QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDecl
                                  "LPAD(GMES, 2, '0') || LPAD(GANO, 4, '0') || COALESCE(TRIM(DATAGERADA), '') || '|' || "
                                  "GCGCTE FROM KEMST");
     if (!condicoes.isEmpty())
-        sql += QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" WHERE ") + condicoes;
     sql += QStringLiteral(" ORDER BY GANO") + dir(o.anosDescendentes) + QStringLiteral(", GMES") + dir(o.mesesDescendentes)
            + QStringLiteral(", ") + item + dir(o.itensDescendentes) + QStringLiteral(", ") + segundo
            + dir(o.itensDescendentes);

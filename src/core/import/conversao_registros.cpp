@@ -106,18 +106,26 @@ GuiaImportada lerA0(const QString &linha)
     p.nroFax = r.naoZero(Alvo::NroFax);
     p.email = r.texto(Alvo::Email);
 
+    return g;
+}
+
+QVector<Vencimento> lerVencimentos(const QString &linha, const ChaveDeclaracao &chave)
+{
+    const Leitor r(linha, layoutA0());
+    const bool longo = linha.size() == TamanhoA0;
+    QVector<Vencimento> lidos;
     for (int k = 0; k < 6; ++k) {
         const QString dataVenc = r.data(mais(Alvo::VencData1, k));
         if (dataVenc.isEmpty())
             continue;
         Vencimento v;
-        v.chave = d.chave;
+        v.chave = chave;
         v.dataVencimento = dataVenc;
         v.valor = r.valor(mais(Alvo::VencValor1, k));
         v.valorAmpara = longo ? r.valor(mais(Alvo::VencAmpara1, k)) : Dinheiro();
-        g.vencimentos.push_back(v);
+        lidos.push_back(v);
     }
-    return g;
+    return lidos;
 }
 
 LinhaAnexo12 lerAnexo12(const QString &linha, const ChaveDeclaracao &chave)

@@ -9,6 +9,7 @@
 #include "verificacao_arquivo.h"
 
 #include <QFile>
+#include <limits>
 
 namespace kemst::importacao {
 
@@ -73,7 +74,7 @@ public:
                 // a declaration with Annex III lines made transfers, whatever the file says
                 if (temAnexo3)
                     g.guia.transferencia = QStringLiteral("S");
-                gravarA0(g);
+                gravarA0(g, l);
             } else if (t == u"A1") {
                 executar(EscritaAnexo1, [&] { dm_.anxInsert(1, lerAnexo12(l, g.guia.chave)); });
             } else if (t == u"A2") {
@@ -118,7 +119,7 @@ private:
         throw FalhaEscrita{texto};
     }
 
-    void gravarA0(const GuiaImportada &g)
+    void gravarA0(const GuiaImportada &g, const QString &linha)
     {
         const Declaracao &d = g.guia;
         executar(EscritaDeclarante, [&] {
@@ -148,7 +149,7 @@ private:
             dm_.kemstInsert(d);
         });
         executar(EscritaVencimentos, [&] {
-            for (const Vencimento &v : g.vencimentos)
+            for (const Vencimento &v : lerVencimentos(linha, d.chave))
                 dm_.vencInsert(v);
         });
     }
@@ -183,20 +184,20 @@ private:
 };
 
 // The declarations of the file: each "A0" line with the "A1" to "A4" lines after it.
-QVector<QStringList> agrupar(const QStringList &linhas)
+QVector<QStringList> agrupar(const RegistrosArquivo &registros)
 {
     QVector<QStringList> r;
-    for (const QString &l : linhas) {
-        const QStringView t = QStringView(l).left(2);
-        if (t == u"A0")
+    registros.paraCada([&](const RegistrosArquivo::Registro &reg) {
+        const QString l = reg.texto();
+        if (reg.tipo() == '0')
             r.push_back({l});
-        else if (!r.isEmpty() && (t == u"A1" || t == u"A2" || t == u"A3" || t == u"A4"))
+        else if (!r.isEmpty())
             r.back().push_back(l);
-    }
+    });
     return r;
 }
 
-ResultadoImportacao checar(const QString &caminho, QStringList &linhas, Interacao &i, Progresso *p, VisorImportacao *visor)
+ResultadoImportacao checar(const QString &caminho, RegistrosArquivo &linhas, Interacao &i, Progresso *p, VisorImportacao *visor)
 {
     ResultadoImportacao r;
     if (!QFile::exists(caminho)) {
@@ -206,7 +207,7 @@ ResultadoImportacao checar(const QString &caminho, QStringList &linhas, Interaca
         return r;
     }
     QString erro;
-    if (!lerLinhas(caminho, linhas, &erro)) {
+    if (!lerRegistros(caminho, linhas, &erro)) {
         i.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível ler o arquivo de importação.\r\rErro: ") + erro);
         r.situacao = SituacaoImportacao::ArquivoIlegivel;
         return r;
@@ -244,7 +245,7 @@ ResultadoImportacao checar(const QString &caminho, QStringList &linhas, Interaca
 
 ResultadoImportacao verificarArquivo(const QString &caminho, Interacao &i, Progresso *p)
 {
-    QStringList linhas;
+    RegistrosArquivo linhas;
     return checar(caminho, linhas, i, p, nullptr);
 }
 
@@ -252,7 +253,7 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
                                     Progresso &p, VisorImportacao *visor)
 {
     p.linha(QStringLiteral("Importando arquivo, aguarde..."));
-    QStringList linhas;
+    RegistrosArquivo linhas;
     ResultadoImportacao r = checar(caminho, linhas, i, &p, visor);
     if (!r.importado()) {
         dm.avisarListas(ListaDeclarantes | ListaContribuintes);
@@ -262,7 +263,8 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
     // Write phase: one transaction for the whole file. Work left open before the run
     // is committed first, so that a rollback takes back exactly this file.
     const QVector<QStringList> guias = agrupar(linhas);
-    const int total = int(linhas.size());
+    const int total = int(qMin<qint64>(linhas.totalLinhas(), std::numeric_limits<int>::max()));
+    linhas = {}; // the records now live in guias
     p.passo(0, total);
     Gravacao g(dm, regras, i, p, total);
     try {

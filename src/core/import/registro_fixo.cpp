@@ -98,6 +98,10 @@ QString formatar(const Layout &l, const Campo &c, const ValorCampo &v, ModoTexto
     }
     case Tipo::Texto: {
         QString t = texto(v);
+        // a line break inside a field would split the record in two
+        if (t.contains(u'\r') || t.contains(u'\n'))
+            throw ErroCampo(QStringLiteral("O texto do campo ") + nomeDoCampo(l, c)
+                            + QStringLiteral(" contém uma quebra de linha e não pode ser gravado."));
         if (c.opcoes & Cortar) {
             t.truncate(c.largura);
             if ((c.opcoes & AparaAoCortar) && modo == ModoTexto::Transmissao)

@@ -58,6 +58,7 @@ enum Opcao : unsigned char {
     ComoLido = 4,      // read without trimming
     Extensao = 8,      // checked only when the EC 87/15 flag position is not blank
     Cabecalho = 16,    // checked on its own before the other fields (period)
+    LidoNoLongo = 32,  // an extension field read from every 1031-character record, so checked there too
 };
 
 struct Campo {

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <new>
 
 namespace kemst::importacao {
@@ -35,16 +36,114 @@ QStringList dividirLinhas(const QByteArray &bytes)
     return linhas;
 }
 
-bool lerLinhas(const QString &caminho, QStringList &linhas, QString *erro)
+namespace {
+
+bool ehRegistro(const char *p, qsizetype n) { return n >= 2 && p[0] == 'A' && p[1] >= '0' && p[1] <= '4'; }
+
+} // namespace
+
+RegistrosArquivo::RegistrosArquivo(QByteArray bytes) : bytes_(std::move(bytes))
 {
+    const qsizetype n = bytes_.size();
+    const char *p = bytes_.constData();
+    qsizetype inicio = 0;
+    auto linha = [&](qsizetype fim) {
+        ++total_;
+        if (ehRegistro(p + inicio, fim - inicio))
+            ++registros_;
+    };
+    for (qsizetype k = 0; k < n; ++k) {
+        const char c = p[k];
+        if (c == '\r' || c == '\n') {
+            linha(k);
+            if (c == '\r' && k + 1 < n && p[k + 1] == '\n')
+                ++k;
+            inicio = k + 1;
+        }
+    }
+    if (inicio < n)
+        linha(n);
+}
+
+namespace {
+
+QByteArray linhasTerminadas(const QStringList &linhas)
+{
+    QByteArray b;
+    for (const QString &l : linhas)
+        b += paraWin1252(l) + '\n';
+    return b;
+}
+
+} // namespace
+
+RegistrosArquivo::RegistrosArquivo(const QStringList &linhas) : RegistrosArquivo(linhasTerminadas(linhas)) {}
+
+QString RegistrosArquivo::Registro::texto() const { return deWin1252(bytes.toByteArray()); }
+
+bool RegistrosArquivo::proximo(qsizetype &pos, qsizetype &linha, Registro &r) const
+{
+    const qsizetype n = bytes_.size();
+    const char *p = bytes_.constData();
+    while (pos < n) {
+        const qsizetype inicio = pos;
+        qsizetype fim = inicio;
+        while (fim < n && p[fim] != '\r' && p[fim] != '\n')
+            ++fim;
+        pos = fim;
+        if (pos < n) {
+            if (p[pos] == '\r' && pos + 1 < n && p[pos + 1] == '\n')
+                ++pos;
+            ++pos;
+        }
+        ++linha;
+        if (ehRegistro(p + inicio, fim - inicio)) {
+            r.bytes = QByteArrayView(p + inicio, fim - inicio);
+            r.numero = linha;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegistrosArquivo::primeiraComeca(const char *prefixo) const
+{
+    bool comeca = false;
+    qsizetype pos = 0, linha = 0;
+    Registro r;
+    if (proximo(pos, linha, r))
+        comeca = r.numero == 1 && r.bytes.startsWith(prefixo);
+    return comeca;
+}
+
+bool lerRegistros(const QString &caminho, RegistrosArquivo &r, QString *erro)
+{
+    const QFileInfo info(caminho);
+    if (!info.isFile()) {
+        if (erro)
+            *erro = QStringLiteral("O caminho indicado não é um arquivo comum (pasta, dispositivo ou canal): ") + caminho;
+        return false;
+    }
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
         if (erro)
             *erro = f.errorString();
         return false;
     }
-    linhas = dividirLinhas(f.readAll());
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (erro)
+            *erro = f.errorString();
+        return false;
+    }
+    r = RegistrosArquivo(std::move(bytes));
     return true;
+}
+
+QString mensagemExcedentes(qint64 excedentes)
+{
+    return QStringLiteral("Mais ") + QString::number(excedentes)
+           + QStringLiteral(" mensagem(ns) não mostrada(s). Corrija as anteriores e verifique o arquivo novamente.");
 }
 
 QString entreAspas(QStringView texto)
@@ -56,26 +155,119 @@ QString entreAspas(QStringView texto)
 
 namespace {
 
-QString prefixo(int linha) { return QStringLiteral("Linha ") + QString::number(linha) + QStringLiteral(": "); }
+QString prefixo(qint64 linha) { return QStringLiteral("Linha ") + QString::number(linha) + QStringLiteral(": "); }
 
 QStringView tipoDe(const QString &linha) { return QStringView(linha).left(2); }
 
+// Keeps the first LimiteMensagens messages of a check and counts the others.
+class Limitador {
+public:
+    explicit Limitador(QStringList &m) : m_(m) {}
+    // called after each record: what went past the limit is only counted
+    void aparar()
+    {
+        if (m_.size() > LimiteMensagens) {
+            excedentes_ += m_.size() - LimiteMensagens;
+            m_.erase(m_.begin() + LimiteMensagens, m_.end());
+        }
+    }
+    bool cheio() const { return m_.size() >= LimiteMensagens; }
+    void contar() { ++excedentes_; }
+    void fechar()
+    {
+        aparar();
+        if (excedentes_ > 0)
+            m_ << mensagemExcedentes(excedentes_);
+    }
+
+private:
+    QStringList &m_;
+    qint64 excedentes_ = 0;
+};
+
 // ------------------------------------------------------------------ layout check
+
+// An exact sum of centavos however many lines a declaration has: the value is kept as
+// alto × 10^15 + baixo, 0 <= baixo < 10^15 (each amount of a record has 15 digits at most).
+class SomaExata {
+public:
+    static constexpr qint64 Base = 1000000000000000LL;
+
+    void somar(qint64 v)
+    {
+        // |v| < 10^16 (a field of 15 characters): baixo stays far from the 64-bit limits
+        baixo_ += v % Base;
+        alto_ += v / Base;
+        while (baixo_ >= Base) {
+            baixo_ -= Base;
+            ++alto_;
+        }
+        while (baixo_ < 0) {
+            baixo_ += Base;
+            --alto_;
+        }
+    }
+    // The sum when it fits a 64-bit integer with room to spare.
+    std::optional<qint64> valor() const
+    {
+        if (alto_ < -1000 || alto_ > 1000)
+            return std::nullopt;
+        return alto_ * Base + baixo_;
+    }
+    // "1.234.567,89" of the exact value, however large.
+    QString formatado() const
+    {
+        if (auto v = valor())
+            return Dinheiro::deCentavos(*v).formatado();
+        // only reached by sums far outside any amount: write the digits by hand
+        qint64 alto = alto_, baixo = baixo_;
+        QString sinal;
+        if (alto < 0) {
+            sinal = QStringLiteral("-");
+            // -(alto × B + baixo) = (-alto - 1) × B + (B - baixo)
+            alto = -alto - 1;
+            baixo = Base - baixo;
+            if (baixo == Base) {
+                baixo = 0;
+                ++alto;
+            }
+        }
+        QString digitos = QString::number(alto) + QString::number(baixo).rightJustified(15, u'0');
+        const QString centavos = digitos.right(2);
+        QString inteiro = digitos.left(digitos.size() - 2);
+        for (qsizetype k = inteiro.size() - 3; k > 0; k -= 3)
+            inteiro.insert(k, u'.');
+        return sinal + inteiro + u',' + centavos;
+    }
+    // Differs from a by more than one centavo.
+    bool difere(qint64 a) const
+    {
+        const auto v = valor();
+        if (!v)
+            return true;
+        const qint64 d = *v - a; // |a| < 10^16 and |*v| < 1.1 × 10^18
+        return d > 1 || d < -1;
+    }
+
+private:
+    qint64 alto_ = 0;
+    qint64 baixo_ = 0;
+};
 
 struct ValImport { // one declaration of the file, as the layout check adds it up
     QString uf;
-    int linha = 0;
+    qint64 linha = 0;
     qint64 qtdA1 = 0, qtdA2 = 0, qtdA3 = 0;
     qint64 nA1 = 0, nA2 = 0, nA3 = 0, nA4 = 0;
     qint64 devolucao = 0, ressarcim = 0, totDevEc = 0, totAmpara = 0; // centavos
-    qint64 somaA1 = 0, somaA2 = 0, somaA4Icms = 0, somaA4Fcp = 0;
+    SomaExata somaA1, somaA2, somaA4Icms, somaA4Fcp;
 };
 
 struct FalhaConversao {
     QString mensagem;
 };
 
-qint64 numeroDe(const QString &linha, int numeroLinha, const Layout &l, Alvo a)
+qint64 numeroDe(const QString &linha, qint64 numeroLinha, const Layout &l, Alvo a)
 {
     const Campo &c = *campoDe(l, a);
     const QStringView t = lerCampo(linha, c);
@@ -89,27 +281,27 @@ qint64 numeroDe(const QString &linha, int numeroLinha, const Layout &l, Alvo a)
 
 QString reais(qint64 centavos) { return Dinheiro::deCentavos(centavos).formatado(); }
 
-bool difere(qint64 a, qint64 b) { return a - b > 1 || b - a > 1; }
-
 void compararDeclaracao(QStringList &m, const ValImport &v)
 {
     const QString p = prefixo(v.linha);
-    if (difere(v.devolucao, v.somaA1))
+    if (v.somaA1.difere(v.devolucao))
         m << p + QStringLiteral("Valor do campo ICMS de devoluções de Mercadorias no Registro A0 difere da soma dos Valores "
                                 "do ICMS-ST de devolução dos Registros A1. Valor no Registro A0: R$ ")
-                 + reais(v.devolucao) + QStringLiteral(". Valor do somatório dos Registros A1: R$ ") + reais(v.somaA1) + u'.';
-    if (difere(v.ressarcim, v.somaA2))
+                 + reais(v.devolucao) + QStringLiteral(". Valor do somatório dos Registros A1: R$ ") + v.somaA1.formatado() + u'.';
+    if (v.somaA2.difere(v.ressarcim))
         m << p + QStringLiteral("Valor do campo ICMS de ressarcimentos no Registro A0 difere da soma dos Valores do ICMS-ST "
                                 "de ressarcimento dos Registros A2. Valor no Registro A0: R$ ")
-                 + reais(v.ressarcim) + QStringLiteral(". Valor do somatório dos Registros A2: R$ ") + reais(v.somaA2) + u'.';
-    if (difere(v.totDevEc, v.somaA4Icms))
+                 + reais(v.ressarcim) + QStringLiteral(". Valor do somatório dos Registros A2: R$ ") + v.somaA2.formatado() + u'.';
+    if (v.somaA4Icms.difere(v.totDevEc))
         m << p + QStringLiteral("Valor do campo Total do ICMS Devido à UF de Destino no Registro A0 difere da soma dos "
                                 "Valores do ICMS dos Registros A4. Valor no Registro A0: R$ ")
-                 + reais(v.totDevEc) + QStringLiteral(". Valor do somatório dos Registros A4: R$ ") + reais(v.somaA4Icms) + u'.';
-    if (difere(v.totAmpara, v.somaA4Fcp))
+                 + reais(v.totDevEc) + QStringLiteral(". Valor do somatório dos Registros A4: R$ ") + v.somaA4Icms.formatado()
+                 + u'.';
+    if (v.somaA4Fcp.difere(v.totAmpara))
         m << p + QStringLiteral("Valor do campo Total ICMS FCP no Registro A0 difere da soma dos Valores ICMS FCP dos "
                                 "Registros A4. Valor no Registro A0: R$ ")
-                 + reais(v.totAmpara) + QStringLiteral(". Valor do somatório dos Registros A4: R$ ") + reais(v.somaA4Fcp) + u'.';
+                 + reais(v.totAmpara) + QStringLiteral(". Valor do somatório dos Registros A4: R$ ") + v.somaA4Fcp.formatado()
+                 + u'.';
     if (v.qtdA1 != v.nA1)
         m << p + QStringLiteral("Quantidade de Total de Linhas do Anexo I do Registro A0 difere do total de linhas de "
                                 "Anexo I, Registros A1.");
@@ -125,47 +317,51 @@ void compararDeclaracao(QStringList &m, const ValImport &v)
 
 } // namespace
 
-ResultadoLayout verificarLayout(const QStringList &linhas)
+ResultadoLayout verificarLayout(const QStringList &linhas) { return verificarLayout(RegistrosArquivo(linhas)); }
+
+ResultadoLayout verificarLayout(const RegistrosArquivo &arquivo)
 {
     ResultadoLayout r;
-    if (linhas.isEmpty() || !linhas.front().startsWith(QStringLiteral("A0KST03")))
+    Limitador limite(r.mensagens);
+    const RegistrosArquivo &a = arquivo;
+    if (!a.primeiraComeca("A0KST03"))
         r.mensagens << QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
                                       "Layout do Arquivo da KEM-ST Versão 3.");
-    for (qsizetype k = 0; k < linhas.size(); ++k) {
-        const QString &l = linhas[k];
-        const QStringView t = tipoDe(l);
-        const qsizetype n = l.size();
-        auto tamanho = [&](const char16_t *texto) {
-            r.mensagens << prefixo(int(k + 1)) + QString::fromUtf16(texto) + QString::number(n);
-        };
-        if (t == u"A0") {
-            if (n != TamanhoA0Curto && n != TamanhoA0)
-                tamanho(u"A0 deveria conter 865 ou 1031 caracteres, mas contém ");
-        } else if (t == u"A1") {
-            if (n != 55)
-                tamanho(u"A1 deveria conter 55 caracteres, mas contém ");
-        } else if (t == u"A2") {
-            if (n != 55)
-                tamanho(u"A2 deveria conter 55 caracteres, mas contém ");
-        } else if (t == u"A3") {
-            if (n != 46)
-                tamanho(u"A3 deveria conter 46 caracteres, mas contém ");
-        } else if (t == u"A4") {
-            if (n != 48)
-                tamanho(u"A4 deveria conter 48 caracteres, mas contém ");
-        }
-    }
-    if (!r.mensagens.isEmpty())
+    // lengths: one byte is one character, nothing needs decoding
+    struct Tamanho {
+        qsizetype curto, longo;
+        const char16_t *texto;
+    };
+    static const Tamanho tamanhos[] = {
+        {TamanhoA0Curto, TamanhoA0, u"A0 deveria conter 865 ou 1031 caracteres, mas contém "},
+        {55, 55, u"A1 deveria conter 55 caracteres, mas contém "},
+        {55, 55, u"A2 deveria conter 55 caracteres, mas contém "},
+        {46, 46, u"A3 deveria conter 46 caracteres, mas contém "},
+        {48, 48, u"A4 deveria conter 48 caracteres, mas contém "},
+    };
+    a.paraCada([&](const RegistrosArquivo::Registro &reg) {
+        const Tamanho &t = tamanhos[reg.tipo() - '0'];
+        const qsizetype n = reg.bytes.size();
+        if (n == t.curto || n == t.longo)
+            return;
+        if (limite.cheio())
+            limite.contar(); // past the limit the message is not even made
+        else
+            r.mensagens << prefixo(reg.numero) + QString::fromUtf16(t.texto) + QString::number(n);
+    });
+    if (!r.mensagens.isEmpty()) {
+        limite.fechar();
         return r;
+    }
 
     // Counts and sums, declaration by declaration. Every figure is read before any
     // message is made: one that is not a number stops the check.
     QVector<ValImport> declaracoes;
     try {
-        for (qsizetype k = 0; k < linhas.size(); ++k) {
-            const QString &l = linhas[k];
+        a.paraCada([&](const RegistrosArquivo::Registro &reg) {
+            const QString l = reg.texto();
             const QStringView t = tipoDe(l);
-            const int nl = int(k + 1);
+            const qint64 nl = reg.numero;
             if (t == u"A0") {
                 ValImport v;
                 v.linha = nl;
@@ -181,33 +377,36 @@ ResultadoLayout verificarLayout(const QStringList &linhas)
                 v.qtdA3 = numeroDe(l, nl, layoutA0(), Alvo::QtdAnexo3);
                 declaracoes.push_back(v);
             } else if (declaracoes.isEmpty()) {
-                continue; // cannot happen once line 1 is an "A0"
+                return; // cannot happen once line 1 is an "A0"
             } else if (t == u"A1") {
                 declaracoes.back().nA1++;
-                declaracoes.back().somaA1 += numeroDe(l, nl, layoutA1(), Alvo::ValorLinha);
+                declaracoes.back().somaA1.somar(numeroDe(l, nl, layoutA1(), Alvo::ValorLinha));
             } else if (t == u"A2") {
                 declaracoes.back().nA2++;
-                declaracoes.back().somaA2 += numeroDe(l, nl, layoutA2(), Alvo::ValorLinha);
+                declaracoes.back().somaA2.somar(numeroDe(l, nl, layoutA2(), Alvo::ValorLinha));
             } else if (t == u"A3") {
                 declaracoes.back().nA3++;
             } else if (t == u"A4") {
                 declaracoes.back().nA4++;
-                declaracoes.back().somaA4Icms += numeroDe(l, nl, layoutA4(), Alvo::ValIcmsPartilha);
-                declaracoes.back().somaA4Fcp += numeroDe(l, nl, layoutA4(), Alvo::ValIcmsAmpara);
+                declaracoes.back().somaA4Icms.somar(numeroDe(l, nl, layoutA4(), Alvo::ValIcmsPartilha));
+                declaracoes.back().somaA4Fcp.somar(numeroDe(l, nl, layoutA4(), Alvo::ValIcmsAmpara));
             }
-        }
+        });
     } catch (const FalhaConversao &f) {
         r.falhaConversao = f.mensagem;
         return r;
     }
-    for (const ValImport &v : declaracoes)
+    for (const ValImport &v : declaracoes) {
         compararDeclaracao(r.mensagens, v);
+        limite.aparar();
+    }
+    limite.fechar();
     return r;
 }
 
 // ------------------------------------------------------------------ field check
 
-void verificarCampo(QStringList &m, int linha, QStringView valor, const QString &nome, Verificacao verificacao)
+void verificarCampo(QStringList &m, qint64 linha, QStringView valor, const QString &nome, Verificacao verificacao)
 {
     switch (verificacao) {
     case Verificacao::Nenhuma:
@@ -224,11 +423,14 @@ void verificarCampo(QStringList &m, int linha, QStringView valor, const QString 
                      + QStringLiteral(". Campo: ") + nome;
             return;
         }
-        bool okD = false, okM = false, okA = false;
-        const int dia = valor.mid(6, 2).toInt(&okD);
-        const int mes = valor.mid(4, 2).toInt(&okM);
-        const int ano = valor.mid(0, 4).toInt(&okA);
-        if (!(okD && okM && okA && valor.size() == 8 && QDate(ano, mes, dia).isValid()))
+        // eight digits: a sign or a blank would be stored inside the date text
+        bool digitos = valor.size() == 8;
+        for (QChar c : valor)
+            digitos = digitos && c >= u'0' && c <= u'9';
+        const int dia = digitos ? valor.mid(6, 2).toInt() : 0;
+        const int mes = digitos ? valor.mid(4, 2).toInt() : 0;
+        const int ano = digitos ? valor.mid(0, 4).toInt() : 0;
+        if (!(digitos && ano >= 1 && QDate(ano, mes, dia).isValid()))
             m << prefixo(linha) + QStringLiteral("Situação: Campo de data inválido - ") + entreAspas(valor)
                      + QStringLiteral(". Campo: ") + nome;
         return;
@@ -269,6 +471,19 @@ void verificarCampo(QStringList &m, int linha, QStringView valor, const QString 
     }
 }
 
+void verificarTexto(QStringList &m, qint64 linha, QStringView valor, const QString &nome)
+{
+    for (QChar c : valor) {
+        const char16_t u = c.unicode();
+        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D) {
+            m << prefixo(linha) + QStringLiteral("Campo possui caractere inválido, inexistente na página de código "
+                                                 "Windows-1252 (byte 0x")
+                     + QString::number(u, 16).toUpper() + QStringLiteral("). Campo: ") + nome;
+            return;
+        }
+    }
+}
+
 // ------------------------------------------------------------------ content check
 
 namespace {
@@ -277,23 +492,32 @@ struct ParadaConteudo {
     QString texto;
 };
 
-void verificarCampos(QStringList &m, int nl, const QString &l, const Layout &layout, bool extensao)
+void verificarCampos(QStringList &m, qint64 nl, const QString &l, const Layout &layout, bool extensao)
 {
+    const bool longo = l.size() == TamanhoA0; // only the "A0" layout has fields read from long records
     for (const Campo &c : layout.campos) {
-        if (c.verificacoes[0] == Verificacao::Nenhuma || (c.opcoes & Cabecalho))
+        if (!c.nome)
             continue;
-        if ((c.opcoes & Extensao) && !extensao)
-            continue;
-        const QStringView v = lerCampo(l, c);
         // the name is only copied when a message uses it
         const QString nome = QString::fromRawData(reinterpret_cast<const QChar *>(c.nome),
                                                   qsizetype(std::char_traits<char16_t>::length(c.nome)));
+        const QStringView v = lerCampo(l, c);
+        if (c.tipo == Tipo::Texto) {
+            // every text is stored: a byte without a character cannot be
+            verificarTexto(m, nl, v, nome);
+            continue;
+        }
+        if (c.verificacoes[0] == Verificacao::Nenhuma || (c.opcoes & Cabecalho))
+            continue;
+        // the due dates' Ampara amounts are read from every 1031-character record
+        if ((c.opcoes & Extensao) && !extensao && !((c.opcoes & LidoNoLongo) && longo))
+            continue;
         for (Verificacao x : c.verificacoes)
             verificarCampo(m, nl, v, nome, x);
     }
 }
 
-void verificarPeriodo(QStringList &m, int nl, const QString &l)
+void verificarPeriodo(QStringList &m, qint64 nl, const QString &l)
 {
     for (Alvo a : {Alvo::Gmes, Alvo::Gano}) {
         const Campo &c = *campoDe(layoutA0(), a);
@@ -308,7 +532,7 @@ qint64 inteiroOuParada(QStringView t)
     throw ParadaConteudo{entreAspas(t) + QStringLiteral(" não é um valor inteiro válido")};
 }
 
-void verificarA0(QStringList &m, int nl, const QString &l)
+void verificarA0(QStringList &m, qint64 nl, const QString &l)
 {
     const Layout &a0 = layoutA0();
     verificarPeriodo(m, nl, l);
@@ -338,14 +562,23 @@ void verificarA0(QStringList &m, int nl, const QString &l)
 
 ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Progresso *p)
 {
+    return verificarConteudo(RegistrosArquivo(linhas), i, p);
+}
+
+ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *i, Progresso *p)
+{
     ResultadoConteudo r;
+    Limitador limite(r.mensagens);
+    const RegistrosArquivo &a = arquivo;
     try {
-        if (!linhas.isEmpty() && tipoDe(linhas.front()) == u"A0")
-            verificarPeriodo(r.mensagens, 1, linhas.front());
-        for (qsizetype k = 0; k < linhas.size(); ++k) {
-            const QString &l = linhas[k];
+        bool primeira = true;
+        a.paraCada([&](const RegistrosArquivo::Registro &reg) {
+            const QString l = reg.texto();
             const QStringView t = tipoDe(l);
-            const int nl = int(k + 1);
+            const qint64 nl = reg.numero;
+            if (primeira && nl == 1 && t == u"A0")
+                verificarPeriodo(r.mensagens, 1, l);
+            primeira = false;
             if (t == u"A0")
                 verificarA0(r.mensagens, nl, l);
             else if (t == u"A1")
@@ -356,9 +589,10 @@ ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Pro
                 verificarCampos(r.mensagens, nl, l, layoutA3(), false);
             else if (t == u"A4")
                 verificarCampos(r.mensagens, nl, l, layoutA4(), false);
+            limite.aparar();
             if (p)
                 p->eventos();
-        }
+        });
     } catch (const ParadaConteudo &f) {
         r.interrompida = true;
         if (i)
@@ -370,6 +604,7 @@ ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Pro
             i->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível completar a transação. (S1)\r\rPossível Causa: "
                                                            "Memória insuficiente para o processamento.\r\rErro: Out of memory"));
     }
+    limite.fechar();
     return r;
 }
 

@@ -362,6 +362,64 @@ void TDMKEMST::anx3UpdtC33(const ChaveDeclaracao &c, const QString &flag)
     conexao().executar(QStringLiteral("UPDATE KEMST SET TRANSFERENCIA = ?") + WhereChave, QVector<Valor>{flag} + chave(c));
 }
 
+bool FiltroDeclaracoes::padrao() const
+{
+    return !soConsistentes && !uf && inscricao.isEmpty() && !cnpj && !ano && mesInicial == 1 && mesFinal == 12
+           && retificadasSim && retificadasNao && geradasSim && geradasNao && semMovimentoSim && semMovimentoNao
+           && inconsistenteSim && inconsistenteNao;
+}
+
+QString condicoesFiltro(const FiltroDeclaracoes &f, QVector<Valor> &p)
+{
+    QStringList c;
+    if (f.soConsistentes)
+        c << QStringLiteral("INCONSISTENTE = 'N'");
+    if (f.uf) {
+        c << QStringLiteral("GUF = ?");
+        p << qint64(*f.uf);
+    }
+    if (!f.inscricao.isEmpty()) {
+        c << QStringLiteral("GCGCTE = ?");
+        p << f.inscricao;
+    }
+    if (f.cnpj) {
+        c << QStringLiteral("CNPJCONTRIBUINTE = ?");
+        p << *f.cnpj;
+    }
+    if (f.ano) {
+        c << QStringLiteral("GANO = ?");
+        p << qint64(*f.ano);
+    }
+    if (f.mesInicial > 1) {
+        c << QStringLiteral("GMES >= ?");
+        p << qint64(f.mesInicial);
+    }
+    if (f.mesFinal < 12) {
+        c << QStringLiteral("GMES <= ?");
+        p << qint64(f.mesFinal);
+    }
+    // a flag without a value is neither "S" nor "N": only the box of its own letter
+    // leaves a row out
+    auto flag = [&](const QString &coluna, bool sim, bool nao) {
+        if (!sim) {
+            c << QStringLiteral("COALESCE(") + coluna + QStringLiteral(", '') <> ?");
+            p << QStringLiteral("S");
+        }
+        if (!nao) {
+            c << QStringLiteral("COALESCE(") + coluna + QStringLiteral(", '') <> ?");
+            p << QStringLiteral("N");
+        }
+    };
+    flag(QStringLiteral("RETIFICACAO"), f.retificadasSim, f.retificadasNao);
+    flag(QStringLiteral("SEMMOVIMENTO"), f.semMovimentoSim, f.semMovimentoNao);
+    flag(QStringLiteral("INCONSISTENTE"), f.inconsistenteSim, f.inconsistenteNao);
+    if (!f.geradasSim)
+        c << QStringLiteral("COALESCE(TRIM(DATAGERADA), '') = ''");
+    if (!f.geradasNao)
+        c << QStringLiteral("COALESCE(TRIM(DATAGERADA), '') <> ''");
+    return c.join(QStringLiteral(" AND "));
+}
+
 static QVector<TDMKEMST::LinhaGrade> grade(banco::Conexao &con, bool soConsistentes)
 {
     QVector<TDMKEMST::LinhaGrade> r;

@@ -48,6 +48,30 @@ public:
     virtual void iniciarComoAplicacao() {}
 };
 
+// The filter of every declaration list: the main list, the generation and export lists
+// and the command line. An unchecked "Sim" leaves out the rows whose flag is "S", an
+// unchecked "Não" those whose flag is "N"; for "Geradas:" a generation date filled or
+// not (an empty text and no value at all both count as not generated).
+struct FiltroDeclaracoes {
+    bool soConsistentes = false;      // generation: only INCONSISTENTE = "N"
+    std::optional<int> uf;            // state code; empty = "Todos"
+    QString inscricao;                // empty = "Todos"
+    std::optional<qint64> cnpj;       // CNPJCONTRIBUINTE; empty = "Todos"
+    std::optional<int> ano;           // empty = "Todos"
+    int mesInicial = 1;
+    int mesFinal = 12;
+    bool retificadasSim = true, retificadasNao = true;
+    bool geradasSim = true, geradasNao = true;
+    bool semMovimentoSim = true, semMovimentoNao = true;
+    bool inconsistenteSim = true, inconsistenteNao = true;
+
+    bool padrao() const;
+};
+
+// The conditions of the filter on KEMST joined by AND (empty when it takes everything);
+// every value goes to `parametros`, never into the text.
+QString condicoesFiltro(const FiltroDeclaracoes &f, QVector<banco::Valor> &parametros);
+
 // Bits of the lists that changed (the main window reloads the open ones).
 enum ListasAlteradas { ListaDeclarantes = 1, ListaDeclaracoes = 2, ListaContribuintes = 4 };
 

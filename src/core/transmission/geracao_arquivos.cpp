@@ -267,10 +267,6 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
             }
             recibo.escrever(comp.guia);
 
-            dm_.updateGeradas(c, DataParaTexto(hoje));
-            dm_.commit();
-            ++r.geradas;
-
             const QByteArray bytes = paraWin1252(texto);
             const bool gravado = arquivoTexto.write(bytes) == bytes.size();
             arquivoTexto.close();
@@ -315,7 +311,17 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
                         erro[255] = '\0';
                         i_.mensagem(QStringLiteral("Erro"), deWin1252(QByteArray(erro)), Icone::Erro);
                         r.falhou = true;
+                    } else if (!QFile::exists(caminhoMidia)) {
+                        i_.mensagem(QStringLiteral("Erro"),
+                                    QStringLiteral("O arquivo de transmissão ") + caminhoMidia
+                                        + QStringLiteral(" não foi criado. Não foi possível gerar o arquivo!"),
+                                    Icone::Erro);
+                        r.falhou = true;
                     } else {
+                        // the generation date only for a declaration whose file exists
+                        dm_.updateGeradas(c, DataParaTexto(hoje));
+                        dm_.commit();
+                        ++r.geradas;
                         r.arquivos << caminhoMidia;
                         ultimoArquivo = nomeMidia;
                     }

@@ -36,7 +36,7 @@ QString arquivoBibliotecaMidia();
 bool iniciarTransmissor(const QString &arquivo);
 
 struct ResultadoGeracao {
-    int geradas = 0;           // declarations that received DATAGERADA
+    int geradas = 0;           // transmission files produced (each declaration stamped DATAGERADA)
     bool falhou = false;       // the run was marked failed (no later transmission file)
     bool concluida = false;    // "Geração Concluída." (the window closes)
     bool recarregar = false;   // the list must be reloaded (gate or deleted declaration)

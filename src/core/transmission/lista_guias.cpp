@@ -8,40 +8,11 @@ namespace kemst {
 QVector<EntradaGuia> listarGuias(TDMKEMST &dm, const FiltroGuias &f)
 {
     QString sql = QStringLiteral("SELECT GUF, GCGCTE, GMES, GANO, DATAGERADA, RETIFICACAO, SEMMOVIMENTO, INCONSISTENTE, "
-                                 "SISTEMAPROPRIO, CNPJCONTRIBUINTE FROM KEMST WHERE 1 = 1");
+                                 "SISTEMAPROPRIO, CNPJCONTRIBUINTE FROM KEMST");
     QVector<banco::Valor> p;
-    auto condicao = [&](const char16_t *texto) { sql += QString::fromUtf16(texto); };
-    auto parametro = [&](const char16_t *texto, banco::Valor v) {
-        condicao(texto);
-        p.push_back(std::move(v));
-    };
-    if (f.soConsistentes)
-        condicao(u" AND INCONSISTENTE = 'N'");
-    if (f.uf)
-        parametro(u" AND GUF = ?", qint64(*f.uf));
-    if (f.ano)
-        parametro(u" AND GANO = ?", qint64(*f.ano));
-    if (f.mesDe)
-        parametro(u" AND GMES >= ?", qint64(*f.mesDe));
-    if (f.mesAte)
-        parametro(u" AND GMES <= ?", qint64(*f.mesAte));
-    if (f.cgcte)
-        parametro(u" AND GCGCTE = ?", *f.cgcte);
-    if (f.cnpj)
-        parametro(u" AND CNPJCONTRIBUINTE = ?", *f.cnpj);
-    if (!f.retificadasSim)
-        condicao(u" AND RETIFICACAO <> 'S'");
-    if (!f.retificadasNao)
-        condicao(u" AND RETIFICACAO <> 'N'");
-    if (!f.semMovimentoSim)
-        condicao(u" AND SEMMOVIMENTO <> 'S'");
-    if (!f.semMovimentoNao)
-        condicao(u" AND SEMMOVIMENTO <> 'N'");
-    // a declaration without any DATAGERADA value matches neither condition
-    if (!f.geradasSim)
-        condicao(u" AND DATAGERADA = ''");
-    if (!f.geradasNao)
-        condicao(u" AND DATAGERADA <> ''");
+    const QString condicoes = condicoesFiltro(f, p);
+    if (!condicoes.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condicoes;
     sql += QStringLiteral(" ORDER BY GANO DESC, GMES DESC, GUF");
 
     QVector<EntradaGuia> r;

@@ -1,5 +1,6 @@
 #pragma once
-// The declaration lists of the generation and export windows, and their filter.
+// The declaration lists of the generation and export windows.
+#include "dmkemst.h"
 #include "registros.h"
 
 #include <QString>
@@ -10,18 +11,8 @@ namespace kemst {
 
 class TDMKEMST;
 
-struct FiltroGuias {
-    bool soConsistentes = false;          // generation: only INCONSISTENTE = "N"
-    std::optional<int> uf;                // state code
-    std::optional<int> ano;
-    std::optional<int> mesDe, mesAte;
-    std::optional<QString> cgcte;
-    std::optional<qint64> cnpj;
-    // the check boxes "Sim"/"Não" of "Retificadas:", "Geradas:" and "Sem Movimento:"
-    bool retificadasSim = true, retificadasNao = true;
-    bool geradasSim = true, geradasNao = true;
-    bool semMovimentoSim = true, semMovimentoNao = true;
-};
+// The generation and export lists take the filter of every declaration list.
+using FiltroGuias = FiltroDeclaracoes;
 
 struct EntradaGuia {
     ChaveDeclaracao chave;

@@ -31,6 +31,17 @@ namespace {
 
 QString opcional(const std::optional<qint64> &v) { return v ? QString::number(*v) : QString(); }
 
+// The observations typed in the editor may hold line breaks of any kind (CR LF, LF or CR):
+// each becomes one blank, so the record stays on one line.
+QString observacaoEmUmaLinha(const QString &observacao)
+{
+    QString t = observacao.trimmed();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    t.replace(u'\n', u' ');
+    t.replace(u'\r', u' ');
+    return t;
+}
+
 Valores valoresA0(const DadosGuia &g, FormaTexto forma)
 {
     const Declaracao &d = g.guia;
@@ -91,9 +102,7 @@ Valores valoresA0(const DadosGuia &g, FormaTexto forma)
     pos(Alvo::Email) = p.email;
     pos(Alvo::Local) = d.local;
     pos(Alvo::Data) = d.data;
-    QString obs = d.observacao.trimmed();
-    obs.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    pos(Alvo::Observacao) = obs;
+    pos(Alvo::Observacao) = observacaoEmUmaLinha(d.observacao);
     pos(Alvo::Distribuidor) = d.distribuidor;
     pos(Alvo::Transferencia) = d.transferencia;
     pos(Alvo::QtdAnexo1) = qint64(g.anexo1.size());

@@ -147,7 +147,8 @@ bool ba(std::string_view s)
     return confere(s, n, dv1) && confere(s, n + 1, dv2);
 }
 
-// CE, ES, MA, MS, PA, PB, PI, SC, SE: 9 digits, weights 9..2, usual modulus 11.
+// CE, ES, PB, PI, SC, SE (and MA, MS, PA with their prefixes): 9 digits, weights 9..2,
+// usual modulus 11.
 bool nove(std::string_view s)
 {
     return s.size() == 9 && confere(s, 8, modulo11(somaPesos(s, {9, 8, 7, 6, 5, 4, 3, 2})));
@@ -155,6 +156,12 @@ bool nove(std::string_view s)
 
 // MA: the same with the prefix 12.
 bool ma(std::string_view s) { return comeca(s, "12") && nove(s); }
+
+// MS: the same with the prefix 28.
+bool ms(std::string_view s) { return comeca(s, "28") && nove(s); }
+
+// PA: the same with the prefix 15.
+bool pa(std::string_view s) { return comeca(s, "15") && nove(s); }
 
 // DF: 13 digits, two digits as in AC (weights 4 3 2 9 8 7 6 5 4 3 2, then one more).
 // The series began with 07 and has moved on to 08, so the prefix is not checked.
@@ -166,7 +173,7 @@ bool df(std::string_view s)
         && confere(s, 12, modulo11(somaPesos(s, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
 }
 
-// GO: 9 digits with the prefix 10, 11, 15 or 20 to 29; weights 9..2; remainder 0 gives 0;
+// GO: 9 digits with the prefix 10, 11 or 15; weights 9..2; remainder 0 gives 0;
 // remainder 1 gives 1 for the numbers 10103105 to 10119997 and 0 for the others;
 // otherwise 11 minus the remainder.
 bool go(std::string_view s)
@@ -174,7 +181,7 @@ bool go(std::string_view s)
     if (s.size() != 9)
         return false;
     const int prefixo = digito(s, 0) * 10 + digito(s, 1);
-    if (prefixo != 10 && prefixo != 11 && prefixo != 15 && (prefixo < 20 || prefixo > 29))
+    if (prefixo != 10 && prefixo != 11 && prefixo != 15)
         return false;
     const int r = somaPesos(s, {9, 8, 7, 6, 5, 4, 3, 2}) % 11;
     int dv = 11 - r;
@@ -327,7 +334,7 @@ struct Regra {
 
 constexpr std::array<Regra, 28> regras{{
     {"AC", ac}, {"AL", al}, {"AM", am}, {"AP", ap}, {"BA", ba}, {"CE", nove}, {"DF", df},
-    {"ES", nove}, {"GO", go}, {"MA", ma}, {"MG", mg}, {"MS", nove}, {"MT", mt}, {"PA", nove},
+    {"ES", nove}, {"GO", go}, {"MA", ma}, {"MG", mg}, {"MS", ms}, {"MT", mt}, {"PA", pa},
     {"PB", nove}, {"PE", pe}, {"PI", nove}, {"PR", pr}, {"RJ", rj}, {"RN", rn}, {"RO", ro},
     {"RR", rr}, {"RS", rs}, {"SC", nove}, {"SE", nove}, {"SP", sp}, {"TO", to}, {"QX", qx},
 }};

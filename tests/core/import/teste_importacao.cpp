@@ -9,9 +9,12 @@
 #include "auxiliares.h"
 #include "importacao_sistema_proprio.h"
 #include "regras_validacao.h"
+#include "layout_kst03.h"
 #include "texto1252.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
 
 using namespace kemst;
 using namespace kemst::importacao;
@@ -304,7 +307,92 @@ TEST_F(Importacao, RefusedFilesWriteNothing)
     l = linhasFixture();
     l[1] = trocar(l[1], 41, QStringLiteral("X"));
     EXPECT_EQ(importar(gravar(l), regras).situacao, SituacaoImportacao::FalhaConversao);
+
+    // what is not a regular file (a device that never ends, a folder, a pipe) is refused
+    // before anything is read
+    const QString canal = home() + QStringLiteral("/canal");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0600), 0);
+    for (const QString &caminho : {QStringLiteral("/dev/zero"), home(), canal}) {
+        EXPECT_EQ(importar(caminho, regras).situacao, SituacaoImportacao::ArquivoIlegivel) << caminho.toStdString();
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(
+            QStringLiteral("Não foi possível ler o arquivo de importação.\r\rErro: O caminho indicado não é um arquivo comum")))
+            << interacao.registros[0].texto.toStdString();
+    }
     EXPECT_EQ(retratoBanco(dm()), antes);
+}
+
+// Mutated copies of the fixture, one field of one record changed in each: what the checks
+// accept the write stores, so `kemst verificar` answers for `kemst importar`. (Repeated
+// annex lines and due dates are the write's own check: their boxes name the duplicate.)
+TEST_F(Importacao, ChecksAndWriteAgreeOnMutatedFiles)
+{
+    RegrasFixas regras;
+    const QStringList base = linhasFixture();
+    std::mt19937 sorteio(1717);
+    const char16_t trocas[] = {u'0', u'7', u' ', u'-', u'+', u'S', u'n', u'x', u'\'', u'ç', u'\t',
+                               0x81,  0x8D,  0x8F, 0x90, 0x9D};
+    auto layoutDe = [](const QString &l) -> const registro::Layout & {
+        const QStringView t = QStringView(l).left(2);
+        if (t == u"A1")
+            return registro::layoutA1();
+        if (t == u"A2")
+            return registro::layoutA2();
+        if (t == u"A3")
+            return registro::layoutA3();
+        if (t == u"A4")
+            return registro::layoutA4();
+        return registro::layoutA0();
+    };
+    // first the disagreements once seen (a signed date, an Ampara amount of a 1031 record
+    // with 866 blank, a byte without a character), then random ones
+    struct Mutacao {
+        int linha, posicao;
+        char16_t novo;
+        bool sem866;
+    };
+    std::vector<Mutacao> mutacoes = {{7, 30, u'-', false}, {5, 3, u'+', false},   {0, 867, u'x', true},
+                                     {0, 1017, u' ', true}, {7, 409, 0x81, false}, {1, 16, 0x8D, false},
+                                     {4, 3, 0x8F, false},  {7, 640, 0x90, false}, {5, 10, u'-', false},
+                                     {0, 602, 0x9D, false}};
+    while (mutacoes.size() < 170) {
+        const int idx = int(sorteio() % base.size());
+        const registro::Layout &layout = layoutDe(base[idx]);
+        const registro::Campo &c = layout.campos[1 + sorteio() % (layout.campos.size() - 1)];
+        // the first character of a field half the time: a sign or a blank is read there
+        const int pos = c.posicao + (sorteio() % 2 ? 0 : int(sorteio() % c.largura));
+        if (pos <= base[idx].size())
+            mutacoes.push_back({idx, pos, trocas[sorteio() % std::size(trocas)], idx == 0 && sorteio() % 3 == 0});
+    }
+    int aceitos = 0, recusados = 0;
+    for (const Mutacao &m : mutacoes) {
+        QStringList l = base;
+        l[m.linha][m.posicao - 1] = QChar(m.novo);
+        if (m.sem866)
+            l[0][registro::PosicaoFlagEc87 - 1] = u' ';
+        const QString onde = QStringLiteral("record %1, position %2 := U+%3%4")
+                                 .arg(m.linha + 1)
+                                 .arg(m.posicao)
+                                 .arg(int(m.novo), 4, 16, QLatin1Char('0'))
+                                 .arg(m.sem866 ? QStringLiteral(", 866 blank") : QString());
+        const ResultadoImportacao r = importar(gravar(l), regras);
+        switch (r.situacao) {
+        case SituacaoImportacao::Importado:
+            ++aceitos;
+            break;
+        case SituacaoImportacao::LayoutInvalido:
+        case SituacaoImportacao::ConteudoInvalido:
+        case SituacaoImportacao::FalhaConversao:
+            ++recusados;
+            break;
+        default:
+            EXPECT_TRUE(interacao.textos().join(u'\n').contains(QStringLiteral("linha duplicada"))
+                        || r.falha.toUpper().contains(QStringLiteral("PRIMARY OR UNIQUE KEY")))
+                << onde.toStdString() << ": the checks passed and the write failed: " << r.falha.toStdString();
+        }
+    }
+    EXPECT_GT(aceitos, 20);
+    EXPECT_GT(recusados, 20);
 }
 
 } // namespace

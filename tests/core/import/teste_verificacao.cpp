@@ -8,6 +8,7 @@
 #include "auxiliares.h"
 #include "identificadores.h"
 #include "interacao.h"
+#include "texto1252.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,19 @@ TEST_F(Verificacao, LayoutMessages)
              l.removeAt(5);
          },
          {}},
+        {"sums that no 64-bit integer holds are reported, never wrapped to the A0 value",
+         [](QStringList &l) {
+             // 18 447 lines of 999 999 999 999 999 centavos: modulo 2^64 the sum is the A0 value
+             l[0] = trocar(trocar(l[0], 275, QStringLiteral("255926290429937")), 833, QStringLiteral("018447"));
+             const QString a1 = trocar(l[1], 41, QStringLiteral("999999999999999"));
+             l.removeAt(2);
+             l.removeAt(1);
+             for (int k = 0; k < 18447; ++k)
+                 l.insert(1, a1);
+         },
+         {L(1, "Valor do campo ICMS de devoluções de Mercadorias no Registro A0 difere da soma dos Valores do ICMS-ST de "
+               "devolução dos Registros A1. Valor no Registro A0: R$ 2.559.262.904.299,37. Valor do somatório dos Registros "
+               "A1: R$ 184.469.999.999.999.815,53.")}},
         {"865 record: its totals count as zero",
          [](QStringList &l) { l.insert(8, QStringLiteral("A4") + QString(8, u' ') + QStringLiteral("000000000000002")
                                               + QString(8, u' ') + QString(15, u'0')); },
@@ -137,6 +151,60 @@ TEST_F(Verificacao, LayoutMessages)
         EXPECT_FALSE(r.falhaConversao) << c.nome;
         EXPECT_EQ(r.mensagens, c.esperado) << c.nome << "\n" << r.mensagens.join(u'\n').toStdString();
     }
+}
+
+TEST_F(Verificacao, MessagesStopAtTheLimitAndCountTheRest)
+{
+    QStringList l = linhasFixture();
+    for (int k = 0; k < LimiteMensagens + 250; ++k)
+        l << QStringLiteral("A1");
+    ResultadoLayout r = verificarLayout(l);
+    ASSERT_EQ(r.mensagens.size(), LimiteMensagens + 1);
+    EXPECT_EQ(r.mensagens[0], L(9, "A1 deveria conter 55 caracteres, mas contém 2"));
+    EXPECT_EQ(r.mensagens.last(), QStringLiteral("Mais 250 mensagem(ns) não mostrada(s). Corrija as anteriores e verifique o "
+                                                 "arquivo novamente."));
+
+    // 1 200 Annex II lines of the last declaration with a zero invoice number
+    l = linhasFixture();
+    for (int k = 0; k < 1200; ++k)
+        l << trocar(linhasFixture()[3], 3, QStringLiteral("0000000000000"));
+    l[7] = trocar(l[7], 839, QStringLiteral("001200"));
+    l[7] = trocar(l[7], 290, QStringLiteral("000000001200000"));
+    ASSERT_TRUE(verificarLayout(l).aprovado());
+    const ResultadoConteudo c = verificarConteudo(l, nullptr);
+    ASSERT_EQ(c.mensagens.size(), LimiteMensagens + 1);
+    EXPECT_EQ(c.mensagens.last(), QStringLiteral("Mais 200 mensagem(ns) não mostrada(s). Corrija as anteriores e verifique o "
+                                                 "arquivo novamente."));
+}
+
+TEST_F(Verificacao, OnlyRecordsAreKeptAndEveryLineIsCounted)
+{
+    // a file of bare line ends keeps nothing but its count
+    const RegistrosArquivo vazio(QByteArray(1000000, '\n'));
+    EXPECT_EQ(vazio.totalLinhas(), 1000000);
+    EXPECT_EQ(vazio.totalRegistros(), 0);
+    EXPECT_EQ(verificarLayout(vazio).mensagens,
+              QStringList{QStringLiteral("Linha 1: Identificação inválida, o arquivo deve iniciar com A0KST03. Verifique o "
+                                         "Layout do Arquivo da KEM-ST Versão 3.")});
+    // records keep their physical line numbers across CR, LF and CR LF, and their bytes
+    QByteArray b = teste::bytesFixture(QStringLiteral("import/sistema_proprio.txt"));
+    b.insert(b.indexOf("\r\nA1") + 2, QByteArray("\n\r\r\nZZ\na1\n"));
+    const RegistrosArquivo r(b);
+    EXPECT_EQ(r.totalLinhas(), 13);
+    EXPECT_EQ(r.totalRegistros(), 8);
+    QVector<qint64> numeros;
+    QStringList textos;
+    r.paraCada([&](const RegistrosArquivo::Registro &reg) {
+        numeros << reg.numero;
+        textos << reg.texto();
+    });
+    EXPECT_EQ(numeros, (QVector<qint64>{1, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(textos, linhasFixture());
+    QStringList l = linhasFixture();
+    l[2].chop(1);
+    l.insert(1, QStringLiteral("ZZ"));
+    EXPECT_EQ(verificarLayout(RegistrosArquivo(paraWin1252(l.join(u'\n')))).mensagens,
+              QStringList{L(4, "A1 deveria conter 55 caracteres, mas contém 54")});
 }
 
 TEST_F(Verificacao, LayoutStopsWhenAFigureIsNotANumber)
@@ -227,9 +295,45 @@ TEST_F(Verificacao, ContentMessages)
         {"extension unchecked when 866 is blank",
          [](QStringList &l) {
              l[0] = trocar(l[0], 866, QStringLiteral(" "));
-             l[0] = trocar(l[0], 867, QStringLiteral("abc"));
+             l[0] = trocar(l[0], 957, QStringLiteral("abc"));
          },
          {}},
+        {"Ampara amounts of a 1031 record are read by the due dates even with 866 blank",
+         [](QStringList &l) {
+             l[0] = trocar(l[0], 866, QStringLiteral(" "));
+             l[0] = trocar(l[0], 867, QStringLiteral("abc"));
+             l[0] = trocar(l[0], 942, QStringLiteral("-"));
+         },
+         {L(1, "Campo numérico com dados alfa-numéricos. Campo: 1º Valor do ICMS-ST Ampara do vencimento"),
+          L(1, "Campo numérico não pode possuir valor negativo. Campo: 6º Valor do ICMS-ST Ampara do vencimento")}},
+        {"dates hold eight digits: no sign, no blank",
+         [](QStringList &l) {
+             l[7] = trocar(l[7], 30, QStringLiteral("-2010101"));
+             l[7] = trocar(l[7], 53, QStringLiteral("+2010101"));
+             l[7] = trocar(l[7], 76, QStringLiteral(" 2010101"));
+             l[5] = trocar(l[5], 26, QStringLiteral("-0170101"));
+         },
+         {L(6, "Situação: Campo de data inválido - '-0170101'. Campo: Data de Vencimento FCP"),
+          L(8, "Situação: Campo de data inválido - '-2010101'. Campo: 1ª Data do vencimento do ICMS-ST"),
+          L(8, "Situação: Campo de data inválido - '+2010101'. Campo: 2ª Data do vencimento do ICMS-ST"),
+          L(8, "Situação: Campo de data inválido - ' 2010101'. Campo: 3ª Data do vencimento do ICMS-ST")}},
+        {"the five bytes Windows-1252 leaves undefined, in text fields",
+         [](QStringList &l) {
+             l[7] = trocar(l[7], 409, QString(QChar(0x81)));
+             l[7] = trocar(l[7], 602, QString(QChar(0x8D)));
+             l[7] = trocar(l[7], 700, QString(QChar(0x8F)));
+             l[1] = trocar(l[1], 16, QString(QChar(0x90)));
+             l[4] = trocar(l[4], 16, QString(QChar(0x9D)));
+         },
+         {L(2, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x90). Campo: Série da "
+               "nota fiscal"),
+          L(5, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x9D). Campo: Inscrição "
+               "Estadual"),
+          L(8, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x81). Campo: Nome do "
+               "Declarante"),
+          L(8, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x8D). Campo: Local"),
+          L(8, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x8F). Campo: "
+               "Informações complementares")}},
         {"extension checked when 866 is set",
          [](QStringList &l) {
              l[0] = trocar(l[0], 866, QStringLiteral("X"));
@@ -293,7 +397,8 @@ TEST_F(Verificacao, FieldCheckRules)
         {u"000000000000000", V::NMaiorQueZero, 1}, {u"abc", V::NMaiorQueZero, 2}, {u"-1", V::NMaiorQueZero, 1},
         {u"52998224725", V::NCpf, 0},    {u"52998224726", V::NCpf, 1},   {u"11222333000181", V::NCnpj, 0},
         {u"S", V::B, 0}, {u"n", V::B, 0}, {u" ", V::B, 1},                {u"00000000", V::D, 0},
-        {u"20160229", V::D, 0},          {u"20150229", V::D, 1},
+        {u"20160229", V::D, 0},          {u"20150229", V::D, 1},          {u"-2010101", V::D, 1},
+        {u"+2010101", V::D, 1},          {u" 2010101", V::D, 1},          {u"00000101", V::D, 1},
     };
     for (const Caso &c : casos) {
         QStringList m;

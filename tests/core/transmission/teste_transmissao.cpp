@@ -12,6 +12,7 @@
 #include "exportacao_guias.h"
 #include "geracao_arquivos.h"
 #include "importacao_sistema_proprio.h"
+#include "lista_declaracoes.h"
 #include "registro_fixo.h"
 #include "regras_validacao.h"
 #include "texto1252.h"
@@ -112,7 +113,8 @@ TEST_F(Transmissao, RecordRules)
     g.declarante = Declarante{};
     g.declarante->nome = QString(60, u'N');
     g.declarante->email = QString(90, u'e');
-    g.guia.observacao = QStringLiteral("  primeiro\r\nsegundo  ");
+    // line breaks as the editor stores them (LF), as other systems write them (CR LF) and CR
+    g.guia.observacao = QStringLiteral("  primeiro\r\nsegundo\nterceiro\rquarto\n\n");
     EXPECT_EQ(registrosDaGuia(g, FormaTexto::Transmissao).size(), 1) << "no A4 before 2016";
     EXPECT_EQ(registrosDaGuia(g, FormaTexto::Exportacao).size(), 2) << "the export writes every line";
     g.guia.chave.gano = 2016;
@@ -122,7 +124,18 @@ TEST_F(Transmissao, RecordRules)
     EXPECT_EQ(l[1], QStringLiteral("A4KST0320160110000000000000001") + QString(8, u'0') + QString(15, u'0'));
     EXPECT_EQ(l[0].mid(408, 46), QString(46, u'N'));
     EXPECT_EQ(l[0].mid(521, 80), QString(80, u'e'));
-    EXPECT_EQ(l[0].mid(639, 185), QStringLiteral("primeiro segundo").leftJustified(185));
+    EXPECT_EQ(l[0].size(), 1031);
+    EXPECT_EQ(l[0].mid(639, 185), QStringLiteral("primeiro segundo terceiro quarto").leftJustified(185));
+    const QStringList exportado = registrosDaGuia(g, FormaTexto::Exportacao);
+    EXPECT_EQ(exportado[0].mid(639, 185), QStringLiteral("primeiro segundo terceiro quarto").leftJustified(185));
+    // the export is read back by the import's own checks: one A0 line, no broken record
+    const QStringList lidas = importacao::dividirLinhas(paraWin1252(juntarLinhas(exportado, false)));
+    EXPECT_EQ(lidas.size(), 2);
+    EXPECT_EQ(lidas[0].size(), 1031);
+    // a line break in any other text field is refused, never written as a broken record
+    DadosGuia quebrado = g;
+    quebrado.guia.local = QStringLiteral("Porto\nAlegre");
+    EXPECT_THROW(registrosDaGuia(quebrado, FormaTexto::Exportacao), registro::ErroCampo);
     EXPECT_EQ(l[0].mid(29, 138), QString(138, u'0'));
     EXPECT_EQ(l[0].mid(866, 90), QString(90, u'0'));
 
@@ -141,14 +154,35 @@ TEST_F(Transmissao, FilterUsesParametersAndKeepsTheOrder)
     FiltroGuias f;
     EXPECT_EQ(listarGuias(dm(), f).size(), 2);
     EXPECT_EQ(listarGuias(dm(), f)[0].chave, rs()) << "newest period first";
-    f.cgcte = QStringLiteral("' OR '1'='1");
+    f.inscricao = QStringLiteral("' OR '1'='1");
     EXPECT_TRUE(listarGuias(dm(), f).isEmpty());
     f = {};
     f.retificadasSim = false;
     EXPECT_EQ(listarGuias(dm(), f).size(), 1);
+
+    // "Geradas": the import leaves DATAGERADA without a value, an emptied stamp is an
+    // empty text; both are "not generated" in every list (the main list included)
+    dm().conexao().executar(QStringLiteral("UPDATE KEMST SET DATAGERADA = '' WHERE GUF = 35"));
+    struct Caso {
+        bool sim, nao;
+        int esperadas;
+    };
+    for (const Caso c : {Caso{false, true, 2}, Caso{true, false, 0}, Caso{false, false, 0}}) {
+        f = {};
+        f.geradasSim = c.sim;
+        f.geradasNao = c.nao;
+        EXPECT_EQ(listarGuias(dm(), f).size(), c.esperadas) << c.sim << c.nao;
+        EXPECT_EQ(LerListaDeclaracoes(dm(), f, {}).size(), c.esperadas) << c.sim << c.nao;
+    }
+    dm().updateGeradas(rs(), QStringLiteral("20022017"));
     f = {};
-    f.geradasSim = false; // keeps DATAGERADA = '' only; NULL matches neither
-    EXPECT_TRUE(listarGuias(dm(), f).isEmpty());
+    f.geradasNao = false;
+    ASSERT_EQ(listarGuias(dm(), f).size(), 1);
+    EXPECT_EQ(listarGuias(dm(), f)[0].chave, rs());
+    f = {};
+    f.geradasSim = false;
+    ASSERT_EQ(LerListaDeclaracoes(dm(), f, {}).size(), 1);
+    EXPECT_EQ(LerListaDeclaracoes(dm(), f, {})[0].chave, sp());
     int de = 3, ate = 2;
     ajustarMeses(2015, de, ate, true);
     EXPECT_EQ(de, 5);
@@ -255,7 +289,10 @@ TEST_F(Geracao, MissingLibraryAndLibraryFailureMarkTheRun)
     EXPECT_TRUE(r.falhou);
     EXPECT_TRUE(interacao.textos().contains(QStringLiteral("O texto de acesso deve ter 10 caracteres imprimíveis.")))
         << interacao.textos().join(u'\n').toStdString();
-    EXPECT_EQ(dm().kemstSelect(rs())->dataGerada, QStringLiteral("20022017")) << "set before the library is called";
+    EXPECT_TRUE(dm().kemstSelect(rs())->dataGerada.isEmpty()) << "no file, no generation date";
+    FiltroGuias naoGeradas;
+    naoGeradas.geradasSim = false;
+    EXPECT_EQ(listarGuias(dm(), naoGeradas).size(), 2) << "still listed under \"Geradas: Não\"";
 
     interacao.registros.clear();
     qputenv("KEMST_PLUGINS", QFile::encodeName(home()));

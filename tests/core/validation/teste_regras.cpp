@@ -76,6 +76,9 @@ TEST_F(Regras, DeclaracaoCabecalhoSaldosEPeriodos)
     dm().contInsert(contribuinte(CodigoUFQX, u"1234567897"_qs));
     dm().contInsert(contribuinte(CodigoUFQX, u"12345"_qs));
     dm().contInsert(contribuinte(CodigoUFQX, u"1234567890"_qs));
+    dm().contInsert(contribuinte(99, IeRS2));   // a favoured state that is not in the list
+    // databases of older installations have no key from the declaration to its declarer
+    dm().conexao().executar(u"ALTER TABLE KEMST DROP CONSTRAINT FK_KEMST_DECLARANTE"_qs);
     dm().commit();
     auto zerar = [](Declaracao &d) {
         d.produtos = d.baseSubst = d.retido = d.devido = d.recolher = Dinheiro();
@@ -158,6 +161,28 @@ TEST_F(Regras, DeclaracaoCabecalhoSaldosEPeriodos)
         {"QX 2015 judged by the library", {CodigoUFQX, u"1234567890"_qs, 6, 2015}, [](Declaracao &) {}, {307}},
         {"QX 2015 library accepts", {CodigoUFQX, u"1234567897"_qs, 6, 2015}, [](Declaracao &) {}, {}},
         {"QX 2014 only the length", {CodigoUFQX, u"1234567890"_qs, 6, 2014}, [](Declaracao &) {}, {}},
+        {"favoured state not in the list", {99, IeRS2, 5, 2016}, [](Declaracao &) {}, {305, 307}},
+        {"declarer not registered", {UfSP, IeSP, 6, 2017}, [](Declaracao &d) { d.cpfDeclarante = 11144477735; }, {311}},
+        {"distributor and transfer flags", {UfSP, IeSP, 7, 2017},
+         [](Declaracao &d) {
+             d.distribuidor = u"X"_qs;
+             d.transferencia = u" "_qs;
+         },
+         {318, 319}},
+        {"next-period credit while withheld exceeds credits, 04/2016", {UfSP, IeSP, 4, 2016},
+         [](Declaracao &d) { d.crSeguinte = reais(5); }, {340, 347}},
+        {"negative transfer, 05/2015", {UfSP, IeSP, 5, 2015}, [](Declaracao &d) { d.repasse = reais(-1); }, {341, 350}},
+        {"credits cover the withheld tax but a due amount remains, 06/2015", {UfSP, IeSP, 6, 2015},
+         [](Declaracao &d) { d.crAnterior = reais(150); }, {341, 342, 345, 346}},
+        {"due differs from withheld less credits, 07/2015", {UfSP, IeSP, 7, 2015},
+         [](Declaracao &d) { d.devido = reais(90); }, {339, 348, 350}},
+        {"credits above the balance but an amount to pay, 08/2017", {UfSP, IeSP, 8, 2017},
+         [](Declaracao &d) {
+             d.crAnterior = reais(150);
+             d.devido = Dinheiro();
+             d.crSeguinte = reais(50);
+         },
+         {366}},
         {"year before 2014", {UfSP, IeSP, 6, 2013}, [](Declaracao &) {}, {303}},
         {"year after 2050", {UfSP, IeSP, 1, 2051}, [](Declaracao &) {}, {302}},
     };
@@ -206,9 +231,13 @@ TEST_F(Regras, DeclaracaoVencimentosEAnexos12E3)
     dm().vencInsert({k, u"10042016"_qs, d.recolher, Dinheiro()});
     dm().vencInsert({k, u"10022016"_qs, Dinheiro(), Dinheiro()});   // before the month, nothing to pay
     dm().vencInsert({k, u""_qs, reais(1000), Dinheiro()});          // blank: skipped and not summed
+    // "1 042016" is read as the first of April too, the date of the row read just before it
+    dm().vencInsert({k, u"01042016"_qs, Dinheiro(), reais(1)});
+    dm().vencInsert({k, u"1 042016"_qs, Dinheiro(), reais(1)});     // 323
+    dm().anx3Insert({k, u""_qs, reais(1), reais(1)});                 // 600 (and 601)
 
     const TArrayOfCodErros achados = ConsisteGuia(dm(), k);
-    EXPECT_EQ(texto(codigos(achados)), texto({322, 324, 401, 400, 404, 407, 408, 406, 409, 504, 602, 603, 601}));
+    EXPECT_EQ(texto(codigos(achados)), texto({323, 322, 324, 401, 400, 404, 407, 408, 406, 409, 504, 602, 603, 601, 600, 601}));
     QStringList complementos;
     for (const CodErro &e : achados)
         if (!e.complemento.isEmpty())

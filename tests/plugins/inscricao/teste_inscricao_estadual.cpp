@@ -71,8 +71,8 @@ const std::vector<Valida> &validas()
         {"ES", "999999990", {8}, "SINTEGRA example"},
         {"GO", "109876547", {8}, "SINTEGRA example"},
         {"GO", "101153600", {8}, "registered number"},
-        {"GO", "200245210", {8}, "registered number, series 20"},
-        {"GO", "201050412", {8}, "registered number, series 20"},
+        {"GO", "110000013", {8}, "prefix 11"},
+        {"GO", "153456787", {8}, "prefix 15"},
         {"GO", "101031051", {8}, "remainder 1 inside 10103105-10119997 gives 1"},
         {"GO", "101200030", {8}, "remainder 1 outside that range gives 0"},
         {"MA", "120000385", {8}, "SINTEGRA example"},
@@ -80,9 +80,11 @@ const std::vector<Valida> &validas()
         {"MT", "130000019", {8}, "the same number as issued, without the leading zeros"},
         {"MT", "13000000010", {10}, "11 digits, no leading zero"},
         {"MS", "283115947", {8}, "modulus 11"},
+        {"MS", "280000014", {8}, "prefix 28"},
         {"MG", "0623079040081", {11, 12}, "SINTEGRA example"},
         {"MG", "7029855470002", {11, 12}, "registered number"},
         {"PA", "159999995", {8}, "SINTEGRA example"},
+        {"PA", "151234566", {8}, "prefix 15"},
         {"PB", "060000015", {8}, "SINTEGRA example"},
         {"PR", "1234567850", {8, 9}, "SINTEGRA example"},
         {"PR", "9025821693", {8, 9}, "registered number"},
@@ -180,6 +182,32 @@ TEST_F(InscricaoEstadual, RecusaFormatosForaDaRegra)
     };
     for (const Caso &c : casos)
         EXPECT_NE(consiste(c.numero, c.sigla), 0) << c.sigla << " \"" << c.numero << "\": " << c.motivo;
+}
+
+// The states whose authority publishes a fixed prefix: numbers with right check digits
+// and another prefix are refused.
+TEST_F(InscricaoEstadual, PrefixosPublicadosPorEstado)
+{
+    struct Caso {
+        const char *sigla;
+        const char *numero;
+        bool valida;
+    };
+    const Caso casos[] = {
+        // PA: 15
+        {"PA", "150000014", true},  {"PA", "159999995", true},  {"PA", "149999992", false},
+        {"PA", "169999998", false}, {"PA", "283115947", false}, {"PA", "750000015", false},
+        {"PA", "051234564", false},
+        // MS: 28
+        {"MS", "283115947", true},  {"MS", "280000014", true},  {"MS", "293115940", false},
+        {"MS", "503115940", false}, {"MS", "150000014", false}, {"MS", "103115943", false},
+        // GO: 10, 11 and 15
+        {"GO", "109876547", true},  {"GO", "110000013", true},  {"GO", "150000014", true},
+        {"GO", "129876542", false}, {"GO", "160000017", false}, {"GO", "200245210", false},
+        {"GO", "290000017", false}, {"GO", "090000013", false},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(consiste(c.numero, c.sigla) == 0, c.valida) << c.sigla << " " << c.numero;
 }
 
 TEST_F(InscricaoEstadual, SiglaDesconhecidaOuArgumentoNuloNaoValida)
