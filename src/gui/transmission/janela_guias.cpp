@@ -8,6 +8,7 @@
 #include "exportacao_guias.h"
 #include "geracao_arquivos.h"
 #include "interacao.h"
+#include "pastas.h"
 #include "progresso_janela.h"
 #include "regras_validacao.h"
 
@@ -584,6 +585,10 @@ void TfrmListaGuias::executar()
         return;
     trabalhando_ = true;
     executar_->setEnabled(false);
+    // the program's own files folder is made when first used
+    const QString destino = QDir::cleanPath(QDir::fromNativeSeparators(pasta_->text().trimmed()));
+    if (destino == QDir::cleanPath(pastaPrograma() + QStringLiteral("/Arquivos")))
+        QDir().mkpath(destino);
     try {
         if (modo_ == Modo::Geracao)
             gerar();
@@ -615,7 +620,11 @@ void TfrmListaGuias::exportar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
     ExportacaoGuias e(dm_, interacaoJanelas(), p);
-    e.exportar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
+    const ResultadoExportacao r = e.exportar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
+    if (!r.gravado) {
+        barra_->setValue(0);
+        textoProgresso_->clear();
+    }
     aplicarFiltro();
 }
 
