@@ -391,6 +391,7 @@ void TfrmListaGuias::montar()
     barra_->setObjectName(QStringLiteral("barra"));
     barra_->setRange(0, 1);
     barra_->setValue(0);
+    barra_->setTextVisible(false); // no percentage before the first run
     progresso->addWidget(textoProgresso_);
     progresso->addWidget(barra_, 1);
     raiz->addLayout(progresso);
@@ -605,6 +606,7 @@ void TfrmListaGuias::executar()
 void TfrmListaGuias::gerar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
+    p.aoComecar = [this] { barra_->setTextVisible(true); };
     GeracaoArquivos g(dm_, regrasDoSistema(dm_), interacaoJanelas(), p);
     const ResultadoGeracao r = g.gerar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
     if (r.concluida) {
@@ -619,6 +621,7 @@ void TfrmListaGuias::gerar()
 void TfrmListaGuias::exportar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
+    p.aoComecar = [this] { barra_->setTextVisible(true); };
     ExportacaoGuias e(dm_, interacaoJanelas(), p);
     const ResultadoExportacao r = e.exportar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
     if (!r.gravado) {
