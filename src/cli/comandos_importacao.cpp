@@ -12,6 +12,7 @@
 #include "importacao_sistema_proprio.h"
 #include "regras.h"
 #include "regras_validacao.h"
+#include "selecao_declaracoes.h"
 
 namespace kemst::cli {
 
@@ -104,17 +105,11 @@ void registrar(CLI::App &app, Contexto &ctx)
             if (!f->montar(filtro))
                 return ctx.codigoSaida = 1, void();
             const auto guias = listarGuias(dm, filtro);
+            QVector<ChaveDeclaracao> chaves;
+            for (const EntradaGuia &e : guias)
+                chaves << e.chave;
             ProgressoTerminal p;
-            int inconsistentes = 0, k = 0;
-            for (const EntradaGuia &e : guias) {
-                const auto d = dm.kemstSelect(e.chave);
-                if (!d)
-                    continue;
-                if (ValidaGuia(dm, e.chave, d->cpfDeclarante, &ctx.interacao(), &p))
-                    ++inconsistentes;
-                dm.commit();
-                p.passo(++k, guias.size());
-            }
+            const int inconsistentes = int(validarDeclaracoes(dm, chaves, ctx.interacao(), p).inconsistentes.size());
             escrever(QStringLiteral("%1 KEM-ST validada(s), %2 inconsistente(s).").arg(guias.size()).arg(inconsistentes));
             ctx.codigoSaida = inconsistentes ? 2 : 0;
         });

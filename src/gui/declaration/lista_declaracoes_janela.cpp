@@ -7,7 +7,9 @@
 #include "impressao_declaracoes.h"
 #include "interacao.h"
 #include "nova_declaracao_janela.h"
+#include "progresso_janela.h"
 #include "regras.h"
+#include "selecao_declaracoes.h"
 #include "visualizador_erros.h"
 
 #include <QApplication>
@@ -577,20 +579,7 @@ void TfrmKemKemI1::excluir()
     if (!interacaoJanelas().pergunta(QStringLiteral("Confirmação"),
                                      QString::number(sel.size()) + QStringLiteral(" KEM-ST(s) selecionada(s). Deseja excluir?    ")))
         return;
-    for (const ChaveDeclaracao &c : sel) {
-        try {
-            if (dm_.kemstExists(c)) {
-                dm_.kemstDelete(c);
-                dm_.commit();
-            }
-        } catch (const banco::ErroBanco &e) {
-            try {
-                dm_.rollback();
-            } catch (...) {
-            }
-            interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + e.texto());
-        }
-    }
+    excluirDeclaracoes(dm_, sel, interacaoJanelas());
     recarregar();
 }
 
@@ -600,28 +589,17 @@ void TfrmKemKemI1::validarGuia()
     if (sel.isEmpty())
         return;
     Interacao &i = interacaoJanelas();
-    progresso_->setRange(0, int(sel.size()));
     progresso_->setValue(0);
     progresso_->show();
+    ProgressoJanela p(nullptr, nullptr, progresso_);
+    const ResultadoValidacaoSelecao r = validarDeclaracoes(dm_, sel, i, p);
     TfrmVErrosC1 *viewer = nullptr;
-    int comErros = 0;
-    for (int k = 0; k < sel.size(); ++k) {
-        const ChaveDeclaracao &c = sel[k];
-        try {
-            const auto d = dm_.kemstSelect(c);
-            if (d && ValidaGuia(dm_, c, d->cpfDeclarante, &i)) {
-                if (!viewer)
-                    viewer = TfrmVErrosC1::obter(dm_, window());
-                viewer->CarregaInconsistencias(QString::number(c.guf), c.gcgcte, QString::number(c.gano),
-                                               QString::number(c.gmes));
-                ++comErros;
-            }
-        } catch (const std::exception &e) {
-            i.erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
-        }
-        progresso_->setValue(k + 1);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    for (const ChaveDeclaracao &c : r.inconsistentes) {
+        if (!viewer)
+            viewer = TfrmVErrosC1::obter(dm_, window());
+        viewer->CarregaInconsistencias(QString::number(c.guf), c.gcgcte, QString::number(c.gano), QString::number(c.gmes));
     }
+    const int comErros = int(r.inconsistentes.size());
     if (comErros == 0)
         i.informacao(QStringLiteral("Aviso"), QStringLiteral("Todas as Guias selecionadas são válidas.   "));
     else if (viewer && !TfrmKemKemI3::aberto()) {

@@ -154,7 +154,8 @@ TfrmSispM1::TfrmSispM1(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     connect(escolher_, &QPushButton::clicked, this, &TfrmSispM1::escolher);
     connect(importar_, &QPushButton::clicked, this, &TfrmSispM1::importar);
     connect(fechar_, &QPushButton::clicked, this, &TfrmSispM1::reject);
-    setFixedSize(sizeHint().expandedTo(QSize(520, 0)));
+    // the dialog grows when the status text and the bar appear
+    raiz->setSizeConstraint(QLayout::SetFixedSize);
     definirJanelaAtiva(this);
 }
 

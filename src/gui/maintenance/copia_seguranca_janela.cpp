@@ -48,6 +48,7 @@ TfrmCopiaSeguranca::TfrmCopiaSeguranca(Modo modo, TDMKEMST &dm, QWidget *pai) : 
     info->setTextFormat(Qt::RichText);
     info->setWordWrap(true);
     info->setText(QString::fromUtf16(copia ? TextoCopia : TextoRestauracao));
+    info->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     g->addWidget(info);
 
     rotuloArquivo_ = new QLabel(QStringLiteral("Caminho do arquivo:"), grupo_);
@@ -116,7 +117,8 @@ TfrmCopiaSeguranca::TfrmCopiaSeguranca(Modo modo, TDMKEMST &dm, QWidget *pai) : 
     connect(restaurar_, &QPushButton::clicked, this, &TfrmCopiaSeguranca::executar);
     connect(fechar_, &QPushButton::clicked, this, &TfrmCopiaSeguranca::reject);
     atualizarBotoes();
-    resize(600, 430);
+    // compact until the work starts; the progress list then takes the room it needs
+    resize(600, sizeHint().height());
     definirJanelaAtiva(this);
 }
 
@@ -167,6 +169,7 @@ void TfrmCopiaSeguranca::mostrarProgresso()
     arquivo_->hide();
     escolher_->hide();
     barra_->show();
+    resize(width(), std::max(height(), 460));
     gerar_->setEnabled(false);
     restaurar_->setEnabled(false);
     fechar_->setEnabled(false);

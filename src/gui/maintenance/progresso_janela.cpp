@@ -10,7 +10,7 @@ namespace kemst {
 void processarEventos(QElapsedTimer &relogio, bool forcar)
 {
     if (!relogio.isValid() || forcar || relogio.elapsed() >= 30) {
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         relogio.start();
     }
 }

@@ -33,7 +33,8 @@ private:
 };
 
 // Processes pending events now and then (at most every 30 ms), so a long run on the
-// user-interface thread repaints without spending its time painting.
+// user-interface thread repaints without spending its time painting. Keys and clicks wait
+// for the end of the run.
 void processarEventos(QElapsedTimer &relogio, bool forcar = false);
 
 } // namespace kemst

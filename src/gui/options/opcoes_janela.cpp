@@ -53,6 +53,7 @@ TfrmOpcoes::TfrmOpcoes(TDMKEMST *dm, QWidget *pai) : QDialog(pai), dm_(dm)
     entradas_->addItems({QStringLiteral("Geral"), QStringLiteral("Cópia de Segurança"), QStringLiteral("Configurações de Rede"),
                          QStringLiteral("Arquivos"), QStringLiteral("Proxy")});
     entradas_->setFixedWidth(170);
+    entradas_->setSpacing(3);
     entradas_->installEventFilter(this);
     entradas_->viewport()->installEventFilter(this);
     corpo->addWidget(entradas_);

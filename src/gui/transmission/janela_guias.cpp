@@ -8,6 +8,7 @@
 #include "exportacao_guias.h"
 #include "geracao_arquivos.h"
 #include "interacao.h"
+#include "pastas.h"
 #include "progresso_janela.h"
 #include "regras_validacao.h"
 
@@ -390,6 +391,7 @@ void TfrmListaGuias::montar()
     barra_->setObjectName(QStringLiteral("barra"));
     barra_->setRange(0, 1);
     barra_->setValue(0);
+    barra_->setTextVisible(false); // no percentage before the first run
     progresso->addWidget(textoProgresso_);
     progresso->addWidget(barra_, 1);
     raiz->addLayout(progresso);
@@ -584,6 +586,10 @@ void TfrmListaGuias::executar()
         return;
     trabalhando_ = true;
     executar_->setEnabled(false);
+    // the program's own files folder is made when first used
+    const QString destino = QDir::cleanPath(QDir::fromNativeSeparators(pasta_->text().trimmed()));
+    if (destino == QDir::cleanPath(pastaPrograma() + QStringLiteral("/Arquivos")))
+        QDir().mkpath(destino);
     try {
         if (modo_ == Modo::Geracao)
             gerar();
@@ -600,6 +606,7 @@ void TfrmListaGuias::executar()
 void TfrmListaGuias::gerar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
+    p.aoComecar = [this] { barra_->setTextVisible(true); };
     GeracaoArquivos g(dm_, regrasDoSistema(dm_), interacaoJanelas(), p);
     const ResultadoGeracao r = g.gerar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
     if (r.concluida) {
@@ -614,8 +621,13 @@ void TfrmListaGuias::gerar()
 void TfrmListaGuias::exportar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
+    p.aoComecar = [this] { barra_->setTextVisible(true); };
     ExportacaoGuias e(dm_, interacaoJanelas(), p);
-    e.exportar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
+    const ResultadoExportacao r = e.exportar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
+    if (!r.gravado) {
+        barra_->setValue(0);
+        textoProgresso_->clear();
+    }
     aplicarFiltro();
 }
 

@@ -7,7 +7,10 @@
 #include "copia_seguranca_janela.h"
 #include "corrigir_janela.h"
 #include "instalar_declaracao.h"
+#include "importacao_propria_instalar.h"
 #include "instalar_manutencao.h"
+#include "instalar_opcoes.h"
+#include "instalar_transmissao.h"
 #include "janela_principal.h"
 #include "lista_declaracoes_janela.h"
 
@@ -252,6 +255,30 @@ TEST_F(JanelasManutencao, FecharAJanelaPrincipalFazACopiaComRodizio)
         w.close();
     }
     EXPECT_EQ(zips(pasta), agora);
+}
+
+TEST_F(JanelasManutencao, NenhumComandoConstruidoFicaSemGancho)
+{
+    instalarJanelasTransmissao();
+    instalarImportacaoPropria();
+    instalarOpcoes();
+    const auto &c = ganchosPrincipal().comandos;
+    for (const char *n : {"importarProprio", "gerarArquivo", "exportarGuias", "copiaSeguranca", "restaurarCopia",
+                          "corrigirBanco", "opcoes"}) {
+        auto it = c.find(QString::fromLatin1(n));
+        EXPECT_TRUE(it != c.end() && it->second) << n;
+    }
+    EXPECT_TRUE(bool(ganchosPrincipal().copiaAoSair));
+    // the menu's generation command and the side button open the generation window
+    TfrmMain w(&dm());
+    w.show();
+    w.primeiraExibicao();
+    w.acao(QStringLiteral("gerar"))->trigger();
+    w.acao(QStringLiteral("exportarGuias"))->trigger();
+    w.acao(QStringLiteral("opcoes"))->trigger();
+    EXPECT_EQ(dialogos, (QStringList{QStringLiteral("kemst::TfrmListaGuias"), QStringLiteral("kemst::TfrmListaGuias"),
+                                     QStringLiteral("kemst::TfrmOpcoes")}));
+    EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
 }
 
 } // namespace

@@ -148,6 +148,10 @@ TEST_F(Opcoes, ProxySemPortaEhRecusado)
     clicarCelula(d.entradas(), 4, 0);
     clicar(d.proxy());
     digitar(d.proxyServidor(), QStringLiteral("proxy"));
+    // Enter moves to the next field instead of confirming the dialog
+    QTest::keyClick(d.proxyServidor(), Qt::Key_Return);
+    EXPECT_EQ(d.focusWidget(), d.proxyPorta());
+    EXPECT_TRUE(d.isVisible());
     pagina(d, 1); // leaves the page before "&OK"
     clicar(d.botaoOK());
     ASSERT_FALSE(interacao.registros.empty());

@@ -1,0 +1,32 @@
+#pragma once
+// Work on a selection of declarations, shared by the declaration list and kemst:
+// validating each one (findings stored, flag set) and deleting them.
+#include "registros.h"
+
+#include <QStringList>
+#include <QVector>
+
+namespace kemst {
+
+class Interacao;
+class Progresso;
+class TDMKEMST;
+
+struct ResultadoValidacaoSelecao {
+    int validadas = 0;                        // declarations found and validated
+    QVector<ChaveDeclaracao> inconsistentes;  // in the order given
+};
+
+// Validates every declaration of the selection that still exists, committing after each
+// one; the bar advances per declaration. A declaration whose validation fails is reported
+// through i ("Erro") and the others go on.
+ResultadoValidacaoSelecao validarDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, Interacao &i,
+                                             Progresso &p);
+
+// Deletes every declaration of the selection that still exists, with its annex lines,
+// due dates and findings, one transaction each. A refused deletion is rolled back and
+// reported through i ("Erro", "Impossível completar a Transação: ") and the others go on.
+// Returns how many were deleted.
+int excluirDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, Interacao &i);
+
+} // namespace kemst
