@@ -6,6 +6,7 @@
 #include "dmkemst.h"
 #include "instancia_unica.h"
 #include "instalar_declaracao.h"
+#include "instalar_relatorios.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
 
@@ -84,6 +85,7 @@ int executarPrograma(QApplication &app)
     aplicarRegionalGravado();
 
     instalarJanelasDeclaracao();
+    instalarRelatorios();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 
