@@ -352,12 +352,14 @@ void TfrmVisualizador::showEvent(QShowEvent *ev)
 
 bool TfrmVisualizador::layoutConcluido() const { return paginador_->concluido(); }
 
-// Lays out pages for about 30 ms, then lets the window breathe and continues.
+// Lays out pages for about 30 ms (only the first page the first time, so it shows at
+// once), then lets the window breathe and continues.
 void TfrmVisualizador::proximoPasso()
 {
     QElapsedTimer t;
     t.start();
-    while (!paginador_->concluido() && (doc_.paginas.isEmpty() || t.elapsed() < 30)) {
+    const bool primeira = doc_.paginas.isEmpty();
+    while (!paginador_->concluido() && (primeira ? doc_.paginas.isEmpty() : t.elapsed() < 30)) {
         doc_.paginas.push_back(paginador_->proximaPagina());
         paginaDisponivel();
     }
