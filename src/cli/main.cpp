@@ -13,9 +13,11 @@
 #include "sinais.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <memory>
+#include <string_view>
 
 using namespace kemst;
 
@@ -27,7 +29,15 @@ std::vector<cli::Registrador> &cli::registradores()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The reports measure and draw text, which needs the fonts of a GUI application;
+    // with no screen at all it runs on the off-screen platform.
+    bool relatorio = false;
+    for (int i = 1; i < argc; ++i)
+        relatorio = relatorio || std::string_view(argv[i]) == "relatorio";
+    if (relatorio && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = relatorio ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kemst"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 

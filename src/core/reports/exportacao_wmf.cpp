@@ -97,8 +97,26 @@ QByteArray metarquivoWmf(const Pagina &pagina, QSizeF tamanho)
         case ItemPagina::Elipse:
             r.registro(0x0418, p16({tw(i.area.bottom()), tw(i.area.right()), tw(i.area.top()), tw(i.area.left())}));
             break;
-        case ItemPagina::Imagem:
-            break; // pictures are left out of the metafile
+        case ItemPagina::Imagem: {
+            // STRETCHDIB with a 24-bit bottom-up device-independent bitmap
+            const QImage img = i.imagem.convertToFormat(QImage::Format_RGB888);
+            const int w = img.width(), h = img.height(), linha = (w * 3 + 3) / 4 * 4;
+            QByteArray dib = p16({40, 0}) + p16({w, 0}) + p16({h, 0}) + p16({1, 24}) + p16({0, 0}) +
+                             p16({linha * h & 0xFFFF, (linha * h) >> 16}) + p16({2835, 0, 2835, 0}) + p16({0, 0, 0, 0});
+            for (int y = h - 1; y >= 0; --y) {
+                const uchar *o = img.constScanLine(y);
+                QByteArray l(linha, '\0');
+                for (int x = 0; x < w; ++x) {
+                    l[3 * x] = char(o[3 * x + 2]);
+                    l[3 * x + 1] = char(o[3 * x + 1]);
+                    l[3 * x + 2] = char(o[3 * x]);
+                }
+                dib += l;
+            }
+            r.registro(0x0F43, p16({0x0020, 0x00CC, 0, h, w, 0, 0, tw(i.area.height()), tw(i.area.width()),
+                                    tw(i.area.top()), tw(i.area.left())}) + dib);
+            break;
+        }
         }
     }
     r.registro(0x0000, {});                                                 // EOF

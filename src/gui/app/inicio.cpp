@@ -14,6 +14,7 @@
 #include "instalar_transmissao.h"
 #include "instalar_diagnostico.h"
 #include "pastas.h"
+#include "instalar_relatorios.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
 #include "protecao_manutencao.h"
@@ -151,6 +152,7 @@ int executarPrograma(QApplication &app)
     instalarJanelasManutencao();
     instalarOpcoes();
     instalarDiagnostico();
+    instalarRelatorios();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 

@@ -14,6 +14,7 @@
 #include "pastas.h"
 #include "regional.h"
 #include "textos_status.h"
+#include "visualizador_relatorio.h"
 
 #include <QAction>
 #include <QApplication>
@@ -757,7 +758,7 @@ void TfrmMain::comandoValidar()
 
 void TfrmMain::relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa)
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    if (!impressoraInstalada()) {
         interacaoJanelas().erro(QStringLiteral("Erro"),
                                 QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora instalada "
                                                "no sistema.    "));

@@ -3,15 +3,14 @@
 #include "campos.h"
 #include "dmkemst.h"
 #include "interacao.h"
-
-#include <QPrinterInfo>
+#include "visualizador_relatorio.h"
 
 namespace kemst {
 
 bool ImprimirDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, bool previa, Interacao &i,
                          int quantidadeSelecionada)
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    if (!impressoraInstalada()) {
         i.erro(QStringLiteral("Erro"), QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora "
                                                       "instalada no sistema.    "));
         return false;

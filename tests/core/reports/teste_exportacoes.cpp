@@ -176,6 +176,10 @@ TEST_F(Exportacoes, UmMetarquivoPorPaginaLidoPeloWmf2svg)
         int codigo = -1;
         const QString saida = rodar(QStringLiteral("wmf2svg"), {QStringLiteral("-o"), svg, f}, &codigo);
         ASSERT_EQ(codigo, 0) << saida.toStdString();
+        QFile svgLido(svg);
+        ASSERT_TRUE(svgLido.open(QIODevice::ReadOnly));
+        // the footer picture of the main report, as a picture
+        EXPECT_EQ(svgLido.readAll().contains("<image"), f == feitos.first());
         // wmf2svg copies the metafile's Windows-1252 bytes into its text elements
         textos << python(QStringLiteral(
             "import sys, re, html\n"

@@ -11,7 +11,10 @@
 #include "relatorio_declaracao.h"
 #include "relatorios_listas.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
+#include "texto1252.h"
 #include <QTemporaryDir>
 
 using namespace kemst;
@@ -388,6 +391,68 @@ TEST(RelatorioErros, NiveisPrefixosELinhasDuplasAcimaDe130Caracteres)
                                QStringLiteral("+ Erros no Contribuinte"), QStringLiteral("- aaaa"), QStringLiteral("- bbbb"),
                                QStringLiteral("Inscrição Estadual: 2243658792"), QStringLiteral("+ Erros na Declaração"),
                                QStringLiteral("- Valor inválido")}));
+}
+
+
+// kemst relatorio, run as a user runs it.
+TEST_F(Relatorios, ComandoRelatorioGravaUmArquivoPorDeclaracao)
+{
+    const auto kemst = [this](const QStringList &args, QString *erro = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("KEMST_HOME"), home());
+        p.setProcessEnvironment(env);
+        p.start(pastaBin() + QStringLiteral("/kemst"), args);
+        p.waitForFinished(120000);
+        if (erro)
+            *erro = QString::fromUtf8(p.readAllStandardError());
+        return qMakePair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+    };
+    const QString destino = home() + QStringLiteral("/saida");
+    QDir().mkpath(destino);
+    QString erro;
+    auto r = kemst({QStringLiteral("relatorio"), QStringLiteral("contribuintes"), QStringLiteral("--destino"), destino});
+    EXPECT_EQ(r.first, 0);
+    fecharDm();
+    // an empty register: the message and status 1
+    auto vazio = kemst({QStringLiteral("relatorio"), QStringLiteral("inconsistencias"), QStringLiteral("--destino"), destino},
+                       &erro);
+    EXPECT_EQ(vazio.first, 1);
+
+    gravarDeclaracao(chave(5, 2016));
+    gravarDeclaracao(chave(6, 2016));
+    dm().anxInsert(1, {chave(6, 2016), QStringLiteral("9"), QStringLiteral("1"), IeRS, QStringLiteral("01062016"),
+                       Dinheiro::deCentavos(5000)});
+    dm().commit();
+    fecharDm();
+    r = kemst({QStringLiteral("relatorio"), QStringLiteral("declaracoes"), QStringLiteral("--destino"), destino,
+               QStringLiteral("--uf"), QStringLiteral("SP")}, &erro);
+    ASSERT_EQ(r.first, 0) << erro.toStdString();
+    const QStringList arquivos = r.second.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(arquivos, (QStringList{destino + QStringLiteral("/KEMST_SP_110042490114_062016.pdf"),
+                                     destino + QStringLiteral("/KEMST_SP_110042490114_052016.pdf")}));
+    const QStringList junho = textoPdf(arquivos[0]);
+    ASSERT_EQ(junho.size(), 2);
+    EXPECT_TRUE(junho[0].contains(QStringLiteral("Período: 06/2016")));
+    EXPECT_TRUE(naOrdem(junho[1], {QStringLiteral("ANEXO I"), QStringLiteral("9 1 2243658792 01/06/2016 50,00"),
+                                   QStringLiteral("Página: 2")}));
+    EXPECT_EQ(textoPdf(arquivos[1]).size(), 1);
+
+    r = kemst({QStringLiteral("relatorio"), QStringLiteral("declarantes"), QStringLiteral("--destino"), destino,
+               QStringLiteral("--formato"), QStringLiteral("csv")});
+    EXPECT_EQ(r.first, 0);
+    EXPECT_EQ(r.second.trimmed(), destino + QStringLiteral("/Declarantes.txt"));
+    QFile csv(destino + QStringLiteral("/Declarantes.txt"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(deWin1252(csv.readAll()).contains(QStringLiteral("529.982.247-25,Maria Silva,Contadora,maria@exemplo.com.br")));
+
+    EXPECT_NE(kemst({QStringLiteral("relatorio"), QStringLiteral("declaracoes"), QStringLiteral("--destino"), destino,
+                     QStringLiteral("--formato"), QStringLiteral("odt")}).first, 0);
+    r = kemst({QStringLiteral("relatorio"), QStringLiteral("declaracoes"), QStringLiteral("--destino"),
+               home() + QStringLiteral("/nao_existe")}, &erro);
+    EXPECT_EQ(r.first, 1);
+    EXPECT_TRUE(erro.contains(QStringLiteral("A pasta de destino não existe"))) << erro.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+#include "instalar_relatorios.h"
+
+#include "caixas.h"
+#include "campos.h"
+#include "dmkemst.h"
+#include "ganchos.h"
+#include "inconsistencias.h"
+#include "interacao.h"
+#include "relatorio_declaracao.h"
+#include "relatorios_listas.h"
+#include "visualizador_relatorio.h"
+
+#include <QApplication>
+#include <QPrinter>
+
+namespace kemst {
+
+namespace {
+
+const QString FalhaImpressao = QStringLiteral("Não foi possível concluir a impressão: \r\r");
+
+void falhou(Interacao &i, const std::exception &e)
+{
+    i.mensagem(QStringLiteral("Erro"), FalhaImpressao + QString::fromUtf8(e.what()), Icone::Aviso);
+}
+
+} // namespace
+
+void mostrarOuImprimir(QVector<SecaoRelatorio> secoes, bool previa, QWidget *pai)
+{
+    if (!pai)
+        pai = QApplication::activeWindow();
+    if (previa) {
+        TfrmVisualizador v(std::move(secoes), pai);
+        exibirModal(v);
+        return;
+    }
+    if (!impressoraInstalada())
+        throw std::runtime_error(MensagemSemImpressora.trimmed().toStdString());
+    QPrinter impressora(QPrinter::HighResolution);
+    prepararImpressoraPadrao(impressora);
+    imprimirDocumento(impressora, montarDocumento(std::move(secoes)));
+}
+
+void relatorioDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, bool previa, Interacao &i)
+{
+    for (const ChaveDeclaracao &k : chaves) {
+        try {
+            mostrarOuImprimir(secoesDeclaracao(lerDadosDeclaracao(dm, k), QDateTime::currentDateTime()), previa);
+        } catch (const std::exception &e) {
+            falhou(i, e);
+            return;
+        }
+    }
+}
+
+void relatorioListaCadastro(TDMKEMST &dm, bool contribuintes, bool previa, Interacao &i)
+{
+    if (!impressoraInstalada()) {
+        i.erro(QStringLiteral("Erro"), MensagemSemImpressora);
+        return;
+    }
+    try {
+        const QDateTime agora = QDateTime::currentDateTime();
+        if (contribuintes) {
+            const auto linhas = lerContribuintesRelatorio(dm);
+            if (linhas.isEmpty())
+                return i.aviso(QStringLiteral("Atenção"), SemRegistrosContribuintes);
+            mostrarOuImprimir(secoesContribuintes(linhas, agora), previa);
+        } else {
+            const auto linhas = lerDeclarantesRelatorio(dm);
+            if (linhas.isEmpty())
+                return i.aviso(QStringLiteral("Atenção"), SemRegistrosDeclarantes);
+            mostrarOuImprimir(secoesDeclarantes(linhas, agora), previa);
+        }
+    } catch (const std::exception &e) {
+        falhou(i, e);
+    }
+}
+
+void relatorioInconsistencias(bool previa, Interacao &i)
+{
+    TCtrlInconsistencias vazio;
+    const TCtrlInconsistencias *store = CtrlInconsistencias() ? CtrlInconsistencias() : &vazio;
+    try {
+        const auto secoes = secoesErros(linhasRelatorioErros(*store), QDateTime::currentDateTime());
+        mostrarOuImprimir(secoes, previa);
+    } catch (const std::exception &e) {
+        falhou(i, e);
+    }
+}
+
+void instalarRelatorios()
+{
+    ganchosImpressaoDeclaracao().declaracoes = [](TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, bool previa) {
+        relatorioDeclaracoes(dm, chaves, previa, interacaoJanelas());
+    };
+    ganchosImpressaoDeclaracao().inconsistencias = [](bool previa) { relatorioInconsistencias(previa, interacaoJanelas()); };
+    ganchosPrincipal().relatorioCadastro = [](TfrmMain &, TfrmBaseForm::Tipo tipo, bool previa) {
+        if (TDMKEMST *dm = DMKEMST())
+            relatorioListaCadastro(*dm, tipo == TfrmBaseForm::Tipo::Contribuintes, previa, interacaoJanelas());
+    };
+}
+
+} // namespace kemst
