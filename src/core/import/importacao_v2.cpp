@@ -290,13 +290,14 @@ private:
                         dm_.vencInsert(*v);
                         ++gravados;
                     } catch (const std::exception &e) {
-                        // the rest of this record's due dates is left out
+                        // the rest of this record's due dates is left out; without its
+                        // declaration (already reported) silently
                         if (!violacaoChaveEstrangeira(e)) {
                             i_.mensagem(Atencao, QStringLiteral("Erro ao importar os Vencimentos. Erro: ") + textoFalha(e),
                                         Icone::Erro);
                             p_.linha(QStringLiteral("Erro ao importar os Vencimentos"));
+                            ignorar(t, g.registro, textoFalha(e));
                         }
-                        ignorar(t, g.registro, textoFalha(e));
                         break;
                     }
                 }

@@ -5,6 +5,7 @@
 #include "regional.h"
 #include "dmkemst.h"
 #include "instancia_unica.h"
+#include "importacao_v2_janela.h"
 #include "instalar_declaracao.h"
 #include "interacao_gui.h"
 #include "janela_principal.h"
@@ -84,6 +85,7 @@ int executarPrograma(QApplication &app)
     aplicarRegionalGravado();
 
     instalarJanelasDeclaracao();
+    instalarImportacaoV2();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 
