@@ -191,8 +191,6 @@ private:
                 }
                 gravarGuia(*t, *c, k, chave);
                 try {
-                    // the due dates of the version-2 record replace the stored ones
-                    dm_.vencDelete(chave.chave);
                     dm_.commit();
                     guias_.push_back({k, chave.chave, t->texto(k, c->declCpf)});
                 } catch (const std::exception &e) {
@@ -282,6 +280,9 @@ private:
         try {
             for (const GuiaLida &g : guias_) {
                 const ChaveV2 chave{g.chave, QString()};
+                // The due dates of the version-2 record replace the stored ones. Both in this
+                // step's transaction: a step that fails keeps the stored ones.
+                dm_.vencDelete(g.chave);
                 for (int n = 1; n <= 6; ++n) {
                     try {
                         const auto v = lerVencimento(t, c, g.registro, chave, n);
@@ -290,13 +291,14 @@ private:
                         dm_.vencInsert(*v);
                         ++gravados;
                     } catch (const std::exception &e) {
-                        // the rest of this record's due dates is left out
+                        // the rest of this record's due dates is left out; without its
+                        // declaration (already reported) silently
                         if (!violacaoChaveEstrangeira(e)) {
                             i_.mensagem(Atencao, QStringLiteral("Erro ao importar os Vencimentos. Erro: ") + textoFalha(e),
                                         Icone::Erro);
                             p_.linha(QStringLiteral("Erro ao importar os Vencimentos"));
+                            ignorar(t, g.registro, textoFalha(e));
                         }
-                        ignorar(t, g.registro, textoFalha(e));
                         break;
                     }
                 }

@@ -8,6 +8,7 @@
 #include "instancia_unica.h"
 #include "instalar_atualizacao.h"
 #include "importacao_propria_instalar.h"
+#include "importacao_v2_janela.h"
 #include "instalar_declaracao.h"
 #include "instalar_manutencao.h"
 #include "instalar_opcoes.h"
@@ -153,6 +154,7 @@ int executarPrograma(QApplication &app)
     instalarOpcoes();
     instalarDiagnostico();
     instalarRelatorios();
+    instalarImportacaoV2();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 
