@@ -274,7 +274,11 @@ ResultadoCorrecao CorrigirAutomaticamente(int status, TDMKEMST *dm, Progresso &p
                 dm->conectar();
             pausa(p, 100);
             r.conectado = dm && dm->conectado();
-        } catch (...) {
+        } catch (const banco::ErroBanco &e) {
+            p.linha(QStringLiteral("Não foi possível conectar ao Banco de Dados: ") + e.texto());
+            r.conectado = false;
+        } catch (const std::exception &e) {
+            p.linha(QStringLiteral("Não foi possível conectar ao Banco de Dados: ") + QString::fromUtf8(e.what()));
             r.conectado = false;
         }
         reiniciar = !r.conectado && alterouRaiz && conectaEmNovoPrograma();

@@ -214,7 +214,11 @@ TEST_F(ProblemaBanco, CorrecaoDaRaizQuebradaPedeReinicio)
     TfrmQuestM3 d(2, &banco, &principal);
     d.show();
     clicar(d.botaoCorrigir());
-    const QStringList l = linhasDaLista(d.progresso());
+    QStringList l = linhasDaLista(d.progresso());
+    // this program still holds the settings it read: it says why it cannot connect
+    ASSERT_EQ(l.size(), 8) << l.join(u'\n').toStdString();
+    EXPECT_TRUE(l.at(5).startsWith(QStringLiteral("Não foi possível conectar ao Banco de Dados: "))) << l.at(5).toStdString();
+    l.removeAt(5);
     EXPECT_EQ(l, (QStringList{QStringLiteral("Parando serviços e programas..."), QStringLiteral("Limpando registro do sistema..."),
                               QStringLiteral("Deletando arquivos..."),
                               QStringLiteral("Instalando Firebird 2, esta operação pode demorar, aguarde..."),
