@@ -37,8 +37,23 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
                                   "Diagnóstico do Sistema: grava o relatório (DiagLOG.txt na pasta do programa, ou o "
                                   "arquivo de --saida) e mostra as sugestões. Saída 0 sem problemas, 7 com problemas "
                                   "encontrados, 1 quando o relatório não pôde ser gravado");
+    static bool testarConexao = false;
     dg->add_option("--saida", saida, "Arquivo onde o relatório é gravado");
+    dg->add_flag("--testar-conexao", testarConexao,
+                 "Só abre o banco de dados, sem atualizá-lo (saída 0 quando abre, 3 quando não abre)");
     dg->callback([&ctx] {
+        if (testarConexao) {
+            TDMKEMST dm(&ctx.interacao());
+            try {
+                dm.conectar();
+                dm.desconectar();
+                escrever(QStringLiteral("Conectado."));
+            } catch (const banco::ErroBanco &e) {
+                escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
+                ctx.codigoSaida = 3;
+            }
+            return;
+        }
         // the database may be the problem: the diagnosis goes on without it
         TDMKEMST *dm = nullptr;
         try {

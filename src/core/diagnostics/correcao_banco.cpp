@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QThread>
 
@@ -113,7 +114,7 @@ QSet<QString> arquivosEmUso(const QString &pasta)
 }
 
 // Lock files of the lock folder left by programs that ended: ours and held by nobody.
-void limparTravas(Progresso &p)
+void limparTravas()
 {
     const QString pasta = qEnvironmentVariable("FIREBIRD_LOCK");
     if (pasta.isEmpty())
@@ -125,16 +126,26 @@ void limparTravas(Progresso &p)
         return;
     const QSet<QString> emUso = arquivosEmUso(pasta);
     const auto arquivos = QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    int mantidos = 0;
-    for (const QFileInfo &a : arquivos) {
-        if (a.ownerId() != ::getuid() || emUso.contains(a.canonicalFilePath())) {
-            ++mantidos;
-            continue;
-        }
-        QFile::remove(a.filePath());
+    for (const QFileInfo &a : arquivos)
+        if (a.ownerId() == ::getuid() && !emUso.contains(a.canonicalFilePath()))
+            QFile::remove(a.filePath());
+}
+
+// The engine reads its root's settings once per program: after they were put back, a new
+// program tells whether the database opens now.
+bool conectaEmNovoPrograma()
+{
+    const QString kemst = pastaExecutavel() + QStringLiteral("/kemst");
+    if (!QFileInfo(kemst).isExecutable())
+        return false;
+    QProcess p;
+    p.start(kemst, {QStringLiteral("diagnostico"), QStringLiteral("--testar-conexao")});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
     }
-    if (mantidos > 0)
-        p.linha(QStringLiteral("Travas em uso por outros programas foram mantidas."));
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 void pausa(Progresso &p, int ms)
@@ -170,6 +181,8 @@ QStringList diferencasDaRaiz(const QString &raiz, const QString &entregue)
 ResultadoCorrecao CorrigirAutomaticamente(int status, TDMKEMST *dm, Progresso &p, SistemaDiagnostico &s)
 {
     ResultadoCorrecao r;
+    bool alterouRaiz = false;
+    bool reiniciar = false;
     if (status >= 1 && status <= 3) {
         try {
             // stop: the embedded engine is released with the program's connection
@@ -191,7 +204,7 @@ ResultadoCorrecao CorrigirAutomaticamente(int status, TDMKEMST *dm, Progresso &p
             // unregister: the locks left by programs that ended
             p.linha(t(u"Limpando registro do sistema..."));
             try {
-                limparTravas(p);
+                limparTravas();
             } catch (...) {
             }
 
@@ -206,7 +219,9 @@ ResultadoCorrecao CorrigirAutomaticamente(int status, TDMKEMST *dm, Progresso &p
                 r.falhou = true;
             } else if (temEntregue) {
                 bool apagou = true;
-                for (const QString &e : diferencasDaRaiz(raiz, entregue)) {
+                const QStringList diferentes = diferencasDaRaiz(raiz, entregue);
+                alterouRaiz = !diferentes.isEmpty();
+                for (const QString &e : diferentes) {
                     const QString atual = raiz + u'/' + e;
                     const QFileInfo fi(atual);
                     if ((fi.exists() || fi.isSymLink()) && !QFile::remove(atual))
@@ -259,16 +274,21 @@ ResultadoCorrecao CorrigirAutomaticamente(int status, TDMKEMST *dm, Progresso &p
                 dm->conectar();
             pausa(p, 100);
             r.conectado = dm && dm->conectado();
-        } catch (...) {
+        } catch (const banco::ErroBanco &e) {
+            p.linha(QStringLiteral("Não foi possível conectar ao Banco de Dados: ") + e.texto());
+            r.conectado = false;
+        } catch (const std::exception &e) {
+            p.linha(QStringLiteral("Não foi possível conectar ao Banco de Dados: ") + QString::fromUtf8(e.what()));
             r.conectado = false;
         }
+        reiniciar = !r.conectado && alterouRaiz && conectaEmNovoPrograma();
     }
 
     if (r.conectado) {
         p.linha(QString());
         p.linha(t(u"Correção concluída com sucesso."));
         r.botao = t(BotaoIniciar);
-    } else if (status == 3 && !r.falhou) {
+    } else if ((status == 3 || reiniciar) && !r.falhou) {
         p.linha(QString());
         p.linha(t(u"Correção concluída com sucesso. Reinicie o programa."));
         r.botao = t(BotaoEncerrar);

@@ -2,6 +2,7 @@
 
 #include "caixas.h"
 #include "interacao.h"
+#include "janelas_x11.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,15 +75,7 @@ diag::InfoMaquina SistemaJanelas::maquina()
     return m;
 }
 
-QStringList SistemaJanelas::janelas()
-{
-    QStringList r;
-    const auto janelas = QGuiApplication::topLevelWindows();
-    for (const QWindow *w : janelas)
-        if (w->isVisible() && !w->title().isEmpty())
-            r << w->title();
-    return r;
-}
+QStringList SistemaJanelas::janelas() { return janelasVisiveis(); }
 
 // ------------------------------------------------------------------ the wizard
 

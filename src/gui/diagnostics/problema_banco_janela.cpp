@@ -63,6 +63,7 @@ TfrmQuestM3::TfrmQuestM3(int status, TDMKEMST *dm, TfrmMain *principal, QWidget 
         linhas_ << l;
         textos->addWidget(l);
     }
+    textos->addStretch(1);
     topo->addLayout(textos, 1);
     geral->addLayout(topo);
 
@@ -72,6 +73,8 @@ TfrmQuestM3::TfrmQuestM3(int status, TDMKEMST *dm, TfrmMain *principal, QWidget 
     lista_ = new QListWidget(this);
     lista_->setSelectionMode(QAbstractItemView::NoSelection);
     lista_->setMinimumHeight(140);
+    lista_->setWordWrap(true);
+    lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lista_->setVisible(false);
     geral->addWidget(lista_);
 
@@ -113,7 +116,8 @@ TfrmQuestM3::TfrmQuestM3(int status, TDMKEMST *dm, TfrmMain *principal, QWidget 
     connect(principal_, &QPushButton::clicked, this, &TfrmQuestM3::reject);
     connect(encerrar_, &QPushButton::clicked, this, guardado([this] { encerrarAplicativo(); }));
     connect(resultado_, &QPushButton::clicked, this, guardado([this] { botaoResultadoClicado(); }));
-    resize(sizeHint().expandedTo(QSize(640, 0)));
+    setMinimumWidth(700);
+    adjustSize();
 }
 
 QStringList TfrmQuestM3::linhasTexto() const
@@ -150,6 +154,7 @@ void TfrmQuestM3::botaoResultadoClicado()
         textoProgresso_->setVisible(false);
         lista_->setVisible(false);
         resultado_->setVisible(false);
+        adjustSize();
     } else if (c == QString::fromUtf16(diag::BotaoEncerrar)) {
         encerrarAplicativo();
     } else {

@@ -1,0 +1,279 @@
+// The database-problem dialog: texts and buttons by StatusBanco, the automatic correction
+// that puts back a Firebird root broken on purpose, and the correction without the
+// delivered copy.
+#include "ambiente_teste.h"
+#include "caixas.h"
+#include "correcao_banco.h"
+#include "dmkemst.h"
+#include "ganchos.h"
+#include "configuracoes.h"
+#include "janela_principal.h"
+#include "regional.h"
+#include "problema_banco_janela.h"
+#include "textos_status.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kemst;
+
+namespace {
+
+QStringList linhasDaLista(const QListWidget *l)
+{
+    QStringList r;
+    for (int k = 0; k < l->count(); ++k)
+        r << l->item(k)->text();
+    return r;
+}
+
+void clicar(QPushButton *b)
+{
+    ASSERT_TRUE(b->isVisible()) << b->text().toStdString();
+    ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// A private copy of the programs' Firebird root, made before the client library starts.
+QString copiarRaiz(const QString &de, const QString &para)
+{
+    QDirIterator it(de, QDir::Files | QDir::System | QDir::NoDotAndDotDot | QDir::AllDirs, QDirIterator::Subdirectories);
+    QDir().mkpath(para);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString rel = QDir(de).relativeFilePath(fi.filePath());
+        if (rel.startsWith(QStringLiteral("plugins/")))
+            continue;
+        if (fi.isSymLink())
+            QFile::link(fi.symLinkTarget(), para + u'/' + rel);
+        else if (fi.isDir())
+            QDir().mkpath(para + u'/' + rel);
+        else
+            QFile::copy(fi.filePath(), para + u'/' + rel);
+    }
+    return para;
+}
+
+class ProblemaBanco : public teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        // the main window's first showing finds the formats accepted and no update pending
+        CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
+        aplicarRegionalGravado();
+        CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
+        ganchosPrincipal().iniciarAtualizador = [] {};
+        definirExibidorModal([this](QDialog &d) {
+            dialogos << QString::fromLatin1(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        definirExibidorModal({});
+        ganchosPrincipal() = GanchosPrincipal{};
+        AmbienteTeste::TearDown();
+    }
+    QStringList dialogos;
+};
+
+} // namespace
+
+TEST_F(ProblemaBanco, TextosEBotoesPorStatus)
+{
+    const struct {
+        int status;
+        bool corrigir, diagnostico, principal;
+    } casos[] = {
+        {1, true, true, true},
+        {2, true, true, true},
+        {3, true, false, false},
+        {4, false, true, true},
+    };
+    for (const auto &c : casos) {
+        TfrmQuestM3 d(c.status, nullptr, nullptr);
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Atenção"));
+        QStringList esperadas = textosStatusBanco(c.status);
+        while (esperadas.size() < 5)
+            esperadas << QString();
+        EXPECT_EQ(d.linhasTexto(), esperadas) << c.status;
+        EXPECT_EQ(d.botaoCorrigir()->isEnabled(), c.corrigir) << c.status;
+        EXPECT_EQ(d.botaoDiagnostico()->isEnabled(), c.diagnostico) << c.status;
+        EXPECT_EQ(d.botaoTelaPrincipal()->isEnabled(), c.principal) << c.status;
+        EXPECT_TRUE(d.botaoEncerrar()->isEnabled());
+        EXPECT_FALSE(d.botaoResultado()->isVisible());
+        EXPECT_FALSE(d.progresso()->isVisible());
+    }
+}
+
+TEST_F(ProblemaBanco, BotoesDaTelaPrincipalDoDiagnosticoEDoEncerramento)
+{
+    usarBanco();
+    TfrmMain principal(&dm());
+    principal.show();
+    bool diagnosticoAberto = false;
+    ganchosPrincipal().comandos[QStringLiteral("diagnostico")] = [&](TfrmMain &m) {
+        diagnosticoAberto = &m == &principal;
+    };
+    {
+        TfrmQuestM3 d(2, &dm(), &principal);
+        d.show();
+        clicar(d.botaoDiagnostico());
+        EXPECT_TRUE(diagnosticoAberto);
+        EXPECT_TRUE(d.isVisible());
+        clicar(d.botaoTelaPrincipal());
+        EXPECT_FALSE(d.isVisible());
+        QApplication::processEvents();
+        EXPECT_TRUE(principal.isVisible());
+        EXPECT_FALSE(principal.semCopiaAoSair());
+    }
+    {
+        TfrmQuestM3 d(2, &dm(), &principal);
+        d.show();
+        clicar(d.botaoEncerrar());
+        EXPECT_FALSE(d.isVisible());
+        QApplication::processEvents();
+        EXPECT_TRUE(principal.semCopiaAoSair());
+        EXPECT_FALSE(principal.isVisible());
+    }
+}
+
+TEST_F(ProblemaBanco, Status3FechadoDeQualquerFormaEncerraOPrograma)
+{
+    TfrmMain principal(nullptr);
+    principal.show();
+    TfrmQuestM3 d(3, nullptr, &principal);
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(principal.semCopiaAoSair());
+    EXPECT_FALSE(principal.isVisible());
+}
+
+TEST_F(ProblemaBanco, CorrecaoSemCopiaEntregueVoltaAoMenu)
+{
+    // programs' folder without the delivered root
+    const QString programas = home() + QStringLiteral("/programas");
+    QDir().mkpath(programas);
+    qputenv("KEMST_PLUGINS", QFile::encodeName(programas));
+    usarBanco();
+    dm();
+    TfrmQuestM3 d(1, &dm(), nullptr);
+    d.show();
+    clicar(d.botaoCorrigir());
+    EXPECT_FALSE(d.botaoEncerrar()->isVisible());
+    EXPECT_TRUE(d.textoProgresso()->isVisible());
+    const QStringList l = linhasDaLista(d.progresso());
+    EXPECT_EQ(l.mid(0, 3), (QStringList{QStringLiteral("Parando serviços e programas..."),
+                                        QStringLiteral("Limpando registro do sistema..."),
+                                        QStringLiteral("Deletando arquivos...")}));
+    EXPECT_EQ(l.mid(l.size() - 3),
+              (QStringList{QString(),
+                           QStringLiteral("O processo de correção não pode ser concluído, o instalador do Firebird não foi encontrado."),
+                           QStringLiteral(".")}));
+    EXPECT_EQ(d.botaoResultado()->text(), QStringLiteral("Retornar ao Menu"));
+    clicar(d.botaoResultado());
+    EXPECT_TRUE(d.botaoEncerrar()->isVisible());
+    EXPECT_FALSE(d.textoProgresso()->isVisible());
+    EXPECT_FALSE(d.progresso()->isVisible());
+    EXPECT_FALSE(d.botaoResultado()->isVisible());
+    EXPECT_TRUE(d.isVisible());
+}
+
+// The programs' Firebird root gets a settings file that forbids the embedded engine and
+// a damaged character-set table: the first connection fails. The correction puts the
+// root back from the delivered copy; the engine reads its settings once per program, so
+// the dialog asks for a restart after a new program opened the database.
+TEST_F(ProblemaBanco, CorrecaoDaRaizQuebradaPedeReinicio)
+{
+    const QString raiz = copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"));
+    qputenv("FIREBIRD", QFile::encodeName(raiz));
+    usarBanco();
+    ASSERT_TRUE(QFile::exists(diag::raizEntregue() + QStringLiteral("/firebird.conf")));
+    for (const char *arquivo : {"/firebird.conf", "/intl/fbintl.conf"}) {
+        QFile f(raiz + QString::fromLatin1(arquivo));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Providers = Remote\n");
+    }
+    EXPECT_EQ(diag::diferencasDaRaiz(raiz, diag::raizEntregue()),
+              (QStringList{QStringLiteral("firebird.conf"), QStringLiteral("intl/fbintl.conf")}));
+    TDMKEMST &banco = dm();
+    EXPECT_THROW(banco.conectar(), std::exception);
+    ASSERT_FALSE(banco.conectado());
+
+    TfrmMain principal(&banco);
+    TfrmQuestM3 d(2, &banco, &principal);
+    d.show();
+    clicar(d.botaoCorrigir());
+    QStringList l = linhasDaLista(d.progresso());
+    // this program still holds the settings it read: it says why it cannot connect
+    ASSERT_EQ(l.size(), 8) << l.join(u'\n').toStdString();
+    EXPECT_TRUE(l.at(5).startsWith(QStringLiteral("Não foi possível conectar ao Banco de Dados: "))) << l.at(5).toStdString();
+    l.removeAt(5);
+    EXPECT_EQ(l, (QStringList{QStringLiteral("Parando serviços e programas..."), QStringLiteral("Limpando registro do sistema..."),
+                              QStringLiteral("Deletando arquivos..."),
+                              QStringLiteral("Instalando Firebird 2, esta operação pode demorar, aguarde..."),
+                              QStringLiteral("Iniciando serviços e programas..."), QString(),
+                              QStringLiteral("Correção concluída com sucesso. Reinicie o programa.")}))
+        << l.join(u'\n').toStdString();
+    EXPECT_TRUE(diag::diferencasDaRaiz(raiz, diag::raizEntregue()).isEmpty());
+    EXPECT_EQ(d.botaoResultado()->text(), QStringLiteral("Encerrar o Aplicativo"));
+    principal.show();
+    clicar(d.botaoResultado());
+    EXPECT_FALSE(d.isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(principal.semCopiaAoSair());
+    EXPECT_FALSE(principal.isVisible());
+}
+
+// The lock folder of the root is taken by a stray file: the engine cannot start. The
+// correction clears it and the program connects at once.
+TEST_F(ProblemaBanco, CorrecaoDaPastaDeTravasConecta)
+{
+    const QString trava = home() + QStringLiteral("/travas");
+    {
+        QFile f(trava);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("resto");
+    }
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(trava));
+    qputenv("FIREBIRD", QFile::encodeName(copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"))));
+    usarBanco();
+    TDMKEMST &banco = dm();
+    EXPECT_THROW(banco.conectar(), std::exception);
+    ASSERT_FALSE(banco.conectado());
+
+    TfrmQuestM3 d(2, &banco, nullptr);
+    d.show();
+    clicar(d.botaoCorrigir());
+    const QStringList l = linhasDaLista(d.progresso());
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{QString(), QStringLiteral("Correção concluída com sucesso.")}))
+        << l.join(u'\n').toStdString();
+    EXPECT_TRUE(banco.conectado());
+    EXPECT_TRUE(QFileInfo(trava).isDir());
+    const auto estados = banco.conexao().consultarUm(QStringLiteral("SELECT COUNT(*) FROM ESTADOS"));
+    ASSERT_TRUE(estados.has_value());
+    EXPECT_GT(estados->inteiro(0), 20);
+    EXPECT_EQ(d.botaoResultado()->text(), QStringLiteral("Iniciar o Aplicativo"));
+    clicar(d.botaoResultado());
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
