@@ -310,6 +310,30 @@ TEST_F(Atualizador, InstaladorSemAssinaturaValidaNaoRoda)
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
 }
 
+TEST_F(Atualizador, InstaladorQueNaoIniciaNaoContaComoAtualizacao)
+{
+    // signed, but not something the system can run
+    site->publicar(Consulta, "3.3.0.0");
+    const QString local = home() + QStringLiteral("/AKEMST3.exe");
+    ASSERT_TRUE(gravarArquivo(local, QByteArray("\x7f" "ELF quebrado", 12)));
+    ASSERT_TRUE(chave.assinar(local));
+    site->publicar(Instalador, lerArquivo(local));
+    site->publicar(Instalador + QStringLiteral(".minisig"), lerArquivo(local + QStringLiteral(".minisig")));
+    PrincipalSimulado principal;
+    ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal"))));
+
+    auto w = abrir(QStringLiteral("3.2.0.0"));
+    ASSERT_TRUE(esperar([&] { return !w->isVisible(); }, 30000));
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].titulo, c("Atenção"));
+    EXPECT_EQ(interacao.registros[0].texto, c("Não foi possível executar o instalador da atualização."));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/TempFile")));
+    // the program that was closed for it is started again
+    EXPECT_TRUE(principal.terminou(10000));
+    EXPECT_TRUE(esperar([&] { return QFile::exists(marca(QStringLiteral("reiniciado"))); }, 10000));
+}
+
 TEST_F(Atualizador, ProgramaQueNaoFechaRecebeOPedidoDeSair)
 {
     PrincipalSimulado principal;

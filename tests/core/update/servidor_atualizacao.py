@@ -7,7 +7,8 @@
   servidor_atualizacao.py https RAIZ CERTIFICADO CHAVE
       HTTPS on 127.0.0.1, a free port. GET /caminho answers the file RAIZ/caminho;
       RAIZ/caminho.status ("407 Texto") answers that status instead; a missing file
-      is 404. Every request is appended to RAIZ/_pedidos.log (path, query, headers).
+      is 404. Every request is appended to RAIZ/_pedidos.log (time, path, query,
+      headers).
   servidor_atualizacao.py proxy USUARIO:SENHA|- REGISTRO
       HTTP proxy on 127.0.0.1 that only tunnels (CONNECT) to 127.0.0.1, with Basic
       authentication when credentials are given; each CONNECT is logged to REGISTRO.
@@ -24,6 +25,7 @@ import socketserver
 import ssl
 import subprocess
 import sys
+import time
 import urllib.parse
 
 
@@ -59,7 +61,7 @@ def https(raiz, certificado, chave):
         def do_GET(self):
             url = urllib.parse.urlsplit(self.path)
             with open(os.path.join(raiz, "_pedidos.log"), "a") as f:
-                f.write(json.dumps({"caminho": url.path, "consulta": url.query,
+                f.write(json.dumps({"instante": time.time(), "caminho": url.path, "consulta": url.query,
                                     "cabecalhos": dict(self.headers.items())}) + "\n")
             arquivo = os.path.normpath(os.path.join(raiz, url.path.lstrip("/")))
             if not arquivo.startswith(os.path.abspath(raiz) + os.sep):
