@@ -87,7 +87,7 @@ public:
             auto *b = qobject_cast<QPushButton *>(obj);
             if (b && b->isEnabled() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
                 && !(k->modifiers() & ~Qt::KeypadModifier)) {
-                b->animateClick();
+                b->click();
                 return true;
             }
         }
@@ -136,7 +136,7 @@ void CaixaValor::somenteLeitura(bool s)
 
 void CaixaValor::focusInEvent(QFocusEvent *ev)
 {
-    if (!isReadOnly() && !vazia())
+    if (!isReadOnly() && !vazia() && legivel())
         setText(valor().paraEdicao());
     QLineEdit::focusInEvent(ev);
     if (!isReadOnly())
