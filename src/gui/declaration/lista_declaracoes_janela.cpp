@@ -574,7 +574,7 @@ void TfrmKemKemI1::excluir()
                                       QStringLiteral("Nenhuma KEM-ST Selecionada. Não é possível continuar.   "));
         return;
     }
-    if (!interacaoJanelas().pergunta(QStringLiteral("Confirmação"),
+    if (!interacaoJanelas().perguntaNao(QStringLiteral("Confirmação"),
                                      QString::number(sel.size()) + QStringLiteral(" KEM-ST(s) selecionada(s). Deseja excluir?    ")))
         return;
     for (const ChaveDeclaracao &c : sel) {

@@ -192,6 +192,7 @@ TEST_F(JanelasDeclaracao, NovaDeclaracaoChecaPeriodoDuplicidadeEPerguntasDoQX)
                                             QStringLiteral("2015"), &criada);
     ASSERT_EQ(qx.size(), 1);
     EXPECT_TRUE(qx[0].startsWith(QStringLiteral("Todas as Inscrições Estaduais para o estado do QX para períodos anteriores")));
+    EXPECT_TRUE(interacao.registros.back().naoPreselecionado);
     EXPECT_FALSE(criada);
     EXPECT_FALSE(dm().kemstExists(ChaveDeclaracao{CodigoUFQX, QStringLiteral("900000001"), 6, 2015}));
 }
@@ -290,6 +291,7 @@ TEST_F(JanelasDeclaracao, EditorRecalculaPerguntaAvisaDatasESemMovimento)
     e.semMovimento()->click();
     ASSERT_EQ(interacao.registros.size(), 1u);
     EXPECT_TRUE(interacao.registros[0].foiPergunta);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
     EXPECT_TRUE(e.semMovimento()->isChecked());
     EXPECT_EQ(e.valor(7)->text(), QStringLiteral("0,00"));
     EXPECT_EQ(e.valor(8)->text(), QStringLiteral("0,00"));
@@ -534,6 +536,7 @@ TEST_F(JanelasDeclaracao, ListaAgrupaOrdenaFiltraExcluiEValida)
     interacao.responder(true);
     l.excluir();
     EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("1 KEM-ST(s) selecionada(s). Deseja excluir?    ")});
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
     EXPECT_FALSE(dm().kemstExists(chaveSP(2, 2017)));
     EXPECT_TRUE(dm().anxSelect(1, chaveSP(2, 2017)).isEmpty());
     EXPECT_TRUE(dm().vencSelect(chaveSP(2, 2017)).isEmpty());
@@ -724,8 +727,11 @@ TEST_F(JanelasDeclaracao, AnexoIRecemAbertoExcluiAPrimeiraLinha)
     EXPECT_EQ(QApplication::focusWidget(), w.botao(QStringLiteral("btnNovo")));
     // "Não" keeps it; "Sim" deletes it and the declaration's field 15 becomes 0
     interacao.responder(false);
+    interacao.registros.clear();
     QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
     EXPECT_EQ(w.linhas(), 1);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);   // "Sim" deletes: "Não" comes first
     interacao.responder(true);
     QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
     EXPECT_EQ(w.linhas(), 0);
