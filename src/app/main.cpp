@@ -1,10 +1,11 @@
 // ProjetoKemSt: the desktop program.
+#include "aplicacao.h"
 #include "inicio.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    kemst::AplicacaoKemSt app(argc, argv);
     return kemst::executarPrograma(app);
 }

@@ -78,7 +78,7 @@ std::optional<Falha<CampoEC87>> SalvarLinhaAnexoEC87(DeclaracaoAtual &atual, Int
         const bool icmsDifere = dataIcms != nono;
         const bool fcpDifere = !dataFcp.isEmpty() && dataFcp != nono;
         if ((icmsDifere || fcpDifere)
-            && !i.pergunta(QStringLiteral("Confirmação"),
+            && !i.perguntaNao(QStringLiteral("Confirmação"),
                            QStringLiteral("Para o estado do QX as datas de Vencimento devem ser no dia ") + QStringLiteral("09")
                                + QStringLiteral(" do mês subsequente ao Período de Referência da KEM-ST.") + QStringLiteral("\r\r")
                                + QStringLiteral("Deseja continuar mesmo assim?")))
@@ -121,7 +121,7 @@ bool ExcluirLinhaAnexoEC87(DeclaracaoAtual &atual, Interacao &i, const std::opti
     if (dm.anxEC87Select(atual.chave()).isEmpty())
         return false;
     bool excluiu = false;
-    if (i.pergunta(QStringLiteral("Confirmação"), QStringLiteral("Confirma a exclusão do registro?     ")) && id) {
+    if (i.perguntaNao(QStringLiteral("Confirmação"), QStringLiteral("Confirma a exclusão do registro?     ")) && id) {
         dm.anxEC87DeleteLinha(*id);
         excluiu = true;
     }

@@ -39,7 +39,7 @@ std::optional<Falha<C>> inscricaoRecusada(const QString &inscricao, int guf, C c
 
 bool confirmarExclusao(Interacao &i)
 {
-    return i.pergunta(QStringLiteral("Confirmação"), QStringLiteral("Confirma a exclusão do registro?     "));
+    return i.perguntaNao(QStringLiteral("Confirmação"), QStringLiteral("Confirma a exclusão do registro?     "));
 }
 
 } // namespace

@@ -120,7 +120,7 @@ bool DeclaracaoAtual::marcarSemMovimento(Interacao &i)
         dados.semMovimento = S;
         return true;
     }
-    if (!i.pergunta(QStringLiteral("Confirmação"),
+    if (!i.perguntaNao(QStringLiteral("Confirmação"),
                     QStringLiteral("Você confirma que esta é uma KEM-ST sem movimento?     \rTodos os valores desta KEM-ST, "
                                    "incluíndo seus Anexos, serão zerados.     ")))
         return false;
@@ -148,7 +148,7 @@ bool DeclaracaoAtual::transferenciaNao(Interacao &i, bool naPaginaComplemento)
     }
     if (!m_dm.anx3Select(dados.chave).isEmpty()) {
         if (naPaginaComplemento
-            && !i.pergunta(QStringLiteral("Confirmação"),
+            && !i.perguntaNao(QStringLiteral("Confirmação"),
                            QStringLiteral("Existem lançamentos gravados no Anexo III.     \rDeseja excluí-los?")))
             return true;
         m_dm.anx3Delete(dados.chave);

@@ -81,7 +81,7 @@ std::optional<Falha<CampoNovaDeclaracao>> CriarDeclaracao(TDMKEMST &dm, Interaca
                 "Todas as Inscrições Estaduais para o estado do QX foram alteradas a partir do período de referência "
                 "01/2016. A utilização da Inscrição Estadual antiga resultará na rejeição do arquivo transmitido.\r\r"
                 "Deseja continuar mesmo assim?");
-        if (!pergunta.isEmpty() && !i.pergunta(QStringLiteral("Confirmação"), pergunta))
+        if (!pergunta.isEmpty() && !i.perguntaNao(QStringLiteral("Confirmação"), pergunta))
             return falhaSoCursor(C::UF);
     }
 

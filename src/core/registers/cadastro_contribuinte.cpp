@@ -96,7 +96,7 @@ EntradaContribuinte paraEntrada(const Contribuinte &c)
     e.municipio = c.municipio;
     e.uf = SiglaDaUF(c.uf);
     e.cep = c.cep ? PreencherZeros(QString::number(*c.cep), QStringLiteral("E"), 8) : QString();
-    e.ddd = textoOpcional(c.dddFone);
+    e.ddd = c.dddFone ? QString::number(*c.dddFone).rightJustified(2, u'0') : QString();
     e.fone = textoOpcional(c.nroFone);
     return e;
 }
@@ -201,7 +201,7 @@ bool ExcluirContribuintes(TDMKEMST &dm, Interacao &i, const QVector<ChaveContrib
         i.informacao(Atencao, msgcontribuinte::NenhumSelecionado);
         return false;
     }
-    if (!i.pergunta(QStringLiteral("Confirmação"),
+    if (!i.perguntaNao(QStringLiteral("Confirmação"),
                     QString::number(selecionados.size())
                         + QStringLiteral(" Contribuinte(s) selecionada(s). Deseja excluir?    ")))
         return false;

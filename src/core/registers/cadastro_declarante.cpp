@@ -36,9 +36,10 @@ EntradaDeclarante paraEntrada(const Declarante &d)
     e.cpf = PreencherZeros(QString::number(d.cpf), QStringLiteral("E"), 11);
     e.nome = d.nome;
     e.cargo = d.cargo;
-    e.dddFone = QString::number(d.dddFone);
+    // area codes have two digits (an imported "0000" is stored as 0 and shown "00")
+    e.dddFone = QString::number(d.dddFone).rightJustified(2, u'0');
     e.fone = textoOpcional(d.nroFone);
-    e.dddFax = textoOpcional(d.dddFax);
+    e.dddFax = d.dddFax ? QString::number(*d.dddFax).rightJustified(2, u'0') : QString();
     e.fax = textoOpcional(d.nroFax);
     e.email = d.email;
     return e;
@@ -120,7 +121,7 @@ bool ExcluirDeclarantes(TDMKEMST &dm, Interacao &i, const QVector<qint64> &selec
         i.informacao(Atencao, msgdeclarante::NenhumSelecionado);
         return false;
     }
-    if (!i.pergunta(QStringLiteral("Confirmação"),
+    if (!i.perguntaNao(QStringLiteral("Confirmação"),
                     QString::number(selecionados.size()) + QStringLiteral(" Declarante(s) selecionada(s). Deseja excluir?    ")))
         return false;
     for (qint64 cpf : selecionados) {

@@ -16,6 +16,12 @@ public:
     virtual void mensagem(const QString &titulo, const QString &texto, Icone icone) = 0;
     // yes/no question; true = yes
     virtual bool pergunta(const QString &titulo, const QString &texto, Icone icone = Icone::Pergunta) = 0;
+    // A question whose "Sim" destroys or zeroes data, or that the rules ask with "Não"
+    // preselected; an answerer without a preselection answers it as any other.
+    virtual bool perguntaNao(const QString &titulo, const QString &texto, Icone icone = Icone::Pergunta)
+    {
+        return pergunta(titulo, texto, icone);
+    }
 
     void aviso(const QString &titulo, const QString &texto) { mensagem(titulo, texto, Icone::Aviso); }
     void erro(const QString &titulo, const QString &texto) { mensagem(titulo, texto, Icone::Erro); }
@@ -31,6 +37,7 @@ public:
         Icone icone;
         bool foiPergunta;
         bool resposta;
+        bool naoPreselecionado = false;
     };
 
     explicit InteracaoRoteirizada(bool respostaPadrao = false) : padrao_(respostaPadrao) {}
@@ -48,6 +55,12 @@ public:
             respostas_.pop_front();
         }
         registros.push_back({titulo, texto, icone, true, r});
+        return r;
+    }
+    bool perguntaNao(const QString &titulo, const QString &texto, Icone icone) override
+    {
+        const bool r = pergunta(titulo, texto, icone);
+        registros.back().naoPreselecionado = true;
         return r;
     }
     QStringList textos() const

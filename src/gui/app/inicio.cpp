@@ -2,6 +2,7 @@
 
 #include "auxiliares.h"
 #include "copia_seguranca.h"
+#include "campos.h"
 #include "configuracoes.h"
 #include "regional.h"
 #include "dmkemst.h"
@@ -225,7 +226,13 @@ int executarPrograma(QApplication &app)
         std::unique_ptr<TfrmMain> janela;
         try {
             janela = std::make_unique<TfrmMain>(dm.get());
-        } catch (...) {
+        } catch (const std::exception &e) {
+            splash.close();
+            interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível abrir a janela principal do KEM-ST.\rErro: ")
+                                                       + textoDaExcecao(e));
+            definirDMKEMST(nullptr);
+            definirInteracaoPadrao(nullptr);
+            return 1;
         }
         splash.finish(janela.get());
         splash.close();

@@ -1,5 +1,7 @@
 #include "janela_principal.h"
 
+#include "campos.h"
+
 #include "atualizar_banco.h"
 #include "auxiliares.h"
 #include "caixas.h"
@@ -178,18 +180,21 @@ void TfrmMain::inicializar()
     if (dm_) {
         try {
             AtualizarBanco(*dm_);
-        } catch (...) {
+        } catch (const std::exception &e) {
+            interacaoJanelas().erro(QStringLiteral("Erro"),
+                                    QStringLiteral("Não foi possível atualizar a estrutura do banco de dados.\rErro: ")
+                                        + textoDaExcecao(e));
         }
     }
+    // without a data layer the connection check of the first showing says what is missing
+    if (!dm_)
+        return;
     try {
-        if (!dm_)
-            throw std::runtime_error("sem camada de dados");
         carregarEstados(dm_->estados());
         estadosCarregados_ = true;
-    } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
-        return;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        interacaoJanelas().erro(QStringLiteral("Erro"),
+                                QStringLiteral("Não foi possível ler a tabela de estados.\rErro: ") + textoDaExcecao(e));
         return;
     }
     const QString tres = textoVersao(v, 3);
@@ -558,7 +563,10 @@ void TfrmMain::closeEvent(QCloseEvent *ev)
                 dm_->commit();
                 dm_->desconectar();
             }
-        } catch (...) {
+        } catch (const std::exception &e) {
+            interacaoJanelas().erro(QStringLiteral("Erro"),
+                                    QStringLiteral("Não foi possível gravar e fechar a conexão com o banco de dados.\rErro: ")
+                                        + textoDaExcecao(e));
         }
         QThread::msleep(100);
     }
@@ -613,6 +621,10 @@ void TfrmMain::atualizarHabilitacao()
         HabilitarBotoes(false);
         acao(QStringLiteral("gerar"))->setEnabled(true);
     }
+    // "Validar" acts on declarations: only while their list is the one in front
+    const TfrmBaseForm *ativa = listaAtiva();
+    acao(QStringLiteral("validar"))
+        ->setEnabled(!reduzidos_ && !ehJanelaDeEdicao(JanelaAtiva()) && ativa && ativa->tipo() == TfrmBaseForm::Tipo::Declaracoes);
 }
 
 void TfrmMain::PosicionarLista(QMdiSubWindow *janela)

@@ -176,6 +176,12 @@ void GradeAnexo::fecharEditor(bool gravar)
     closeEditor(ed, gravar ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
+void GradeAnexo::abrirCelula()
+{
+    if (state() != EditingState && currentIndex().isValid())
+        QAbstractItemView::edit(currentIndex());
+}
+
 void GradeAnexo::keyPressEvent(QKeyEvent *ev)
 {
     const int c = primeira_ + std::max(0, currentColumn());
@@ -394,6 +400,10 @@ void JanelaAnexo::irPara(int linha, int coluna)
     gr->setFocus();
     gr->setCurrentCell(linha, c);
     gr->scrollToItem(gr->item(linha, c));
+    // the cell opens also when it already was the grid's current one (the jump between the
+    // two grids of the EC 87/15 annex, the cursor sent back by a refused save)
+    if (emDigitacao())
+        gr->abrirCelula();
 }
 
 bool JanelaAnexo::recusaCaractere(int coluna, const QString &t) const

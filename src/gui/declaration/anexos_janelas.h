@@ -26,6 +26,8 @@ public:
     int primeiraColuna() const { return primeira_; }
     // Writes (or drops) what the open cell editor holds and closes it.
     void fecharEditor(bool gravar);
+    // Opens the current cell for typing (when not yet open).
+    void abrirCelula();
 
 protected:
     void keyPressEvent(QKeyEvent *ev) override;

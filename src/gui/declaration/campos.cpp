@@ -87,7 +87,7 @@ public:
             auto *b = qobject_cast<QPushButton *>(obj);
             if (b && b->isEnabled() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
                 && !(k->modifiers() & ~Qt::KeypadModifier)) {
-                b->animateClick();
+                b->click();
                 return true;
             }
         }
@@ -136,7 +136,7 @@ void CaixaValor::somenteLeitura(bool s)
 
 void CaixaValor::focusInEvent(QFocusEvent *ev)
 {
-    if (!isReadOnly() && !vazia())
+    if (!isReadOnly() && !vazia() && legivel())
         setText(valor().paraEdicao());
     QLineEdit::focusInEvent(ev);
     if (!isReadOnly())
@@ -234,7 +234,10 @@ QWidget *blocoIdentificacao(const DeclaracaoAtual &atual, QWidget *pai)
     g->addWidget(new QLabel(QStringLiteral("Contribuinte:"), w), 0, 0);
     g->addWidget(campo(atual.contribuinte.nome, QStringLiteral("edtNome")), 0, 1, 1, 9);
     g->addWidget(new QLabel(QStringLiteral("Inscrição Estadual:"), w), 1, 0);
-    g->addWidget(campo(c.gcgcte, QStringLiteral("edtIE")), 1, 1);
+    auto *ie = campo(c.gcgcte, QStringLiteral("edtIE"));
+    // the whole registration (up to 14 digits) stays readable in the narrowest annex window
+    ie->setMinimumWidth(ie->fontMetrics().horizontalAdvance(QStringLiteral("99999999999999")) + 16);
+    g->addWidget(ie, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("UF:"), w), 1, 2);
     auto *uf = campo(atual.ufCalc(), QStringLiteral("edtUF"));
     uf->setMaximumWidth(50);

@@ -852,8 +852,6 @@ bool TfrmKemKemI3::recusarEntrada()
 
 bool TfrmKemKemI3::gravar()
 {
-    if (recusarEntrada())
-        return false;
     salvo_ = true;
     try {
         atual_.gravar();
@@ -910,6 +908,9 @@ void TfrmKemKemI3::recarregar()
 
 bool TfrmKemKemI3::btnSalvarClick()
 {
+    // refused input stops here: nothing is written, nothing validated, the cursor stays
+    if (recusarEntrada())
+        return false;
     const bool ok = gravar();
     validar(true);
     recarregar();
@@ -918,7 +919,7 @@ bool TfrmKemKemI3::btnSalvarClick()
 
 void TfrmKemKemI3::btnSairClick()
 {
-    if (!gravar())
+    if (recusarEntrada() || !gravar())
         return;
     validar(false);
     accept();

@@ -576,7 +576,7 @@ void TfrmKemKemI1::excluir()
                                       QStringLiteral("Nenhuma KEM-ST Selecionada. Não é possível continuar.   "));
         return;
     }
-    if (!interacaoJanelas().pergunta(QStringLiteral("Confirmação"),
+    if (!interacaoJanelas().perguntaNao(QStringLiteral("Confirmação"),
                                      QString::number(sel.size()) + QStringLiteral(" KEM-ST(s) selecionada(s). Deseja excluir?    ")))
         return;
     excluirDeclaracoes(dm_, sel, interacaoJanelas());

@@ -3,8 +3,10 @@
 #include "configuracoes.h"
 #include "falha_entrada.h"
 #include "interacao.h"
+#include "interacao_gui.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -39,18 +41,74 @@ public:
 
 } // namespace
 
-void caixaDigitos(QLineEdit *caixa, int maximo)
+QString formatarDigitos(const QString &d, FormatoDigitos formato)
 {
-    caixa->setMaxLength(maximo);
-    QObject::connect(caixa, &QLineEdit::textChanged, caixa, [caixa](const QString &t) {
-        const QString d = somenteDigitos(t);
-        if (d != t) {
-            const int pos = caixa->cursorPosition();
-            const int tirados = int(t.size() - d.size());
-            caixa->setText(d);
-            caixa->setCursorPosition(std::max(0, pos - tirados));
-        }
-    });
+    switch (formato) {
+    case FormatoDigitos::CNPJ:
+        if (d.size() == 14)
+            return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+        break;
+    case FormatoDigitos::CPF:
+        if (d.size() == 11)
+            return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
+        break;
+    case FormatoDigitos::CEP:
+        if (d.size() == 8)
+            return d.left(5) + u'-' + d.mid(5);
+        break;
+    case FormatoDigitos::Telefone:
+        if (d.size() == 8 || d.size() == 9)
+            return d.left(d.size() - 4) + u'-' + d.right(4);
+        break;
+    case FormatoDigitos::Nenhum: break;
+    }
+    return d;
+}
+
+namespace {
+
+class CaixaDigitosFiltro : public QObject {
+public:
+    CaixaDigitosFiltro(QLineEdit *caixa, int maximo, FormatoDigitos formato)
+        : QObject(caixa), caixa_(caixa), maximo_(maximo), formato_(formato)
+    {
+        connect(caixa, &QLineEdit::textChanged, this, [this] { ajustar(); });
+        caixa->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *ev) override
+    {
+        if (ev->type() == QEvent::FocusIn || ev->type() == QEvent::FocusOut)
+            ajustar(ev->type() == QEvent::FocusIn);
+        return false;
+    }
+
+private:
+    void ajustar() { ajustar(caixa_->hasFocus()); }
+    void ajustar(bool digitando)
+    {
+        const QString t = caixa_->text();
+        const QString d = somenteDigitos(t).left(maximo_);
+        const QString alvo = digitando ? d : formatarDigitos(d, formato_);
+        if (alvo == t)
+            return;
+        const int pos = caixa_->cursorPosition();
+        const int tirados = int(t.size() - alvo.size());
+        caixa_->setText(alvo);
+        caixa_->setCursorPosition(digitando ? std::max(0, pos - tirados) : int(alvo.size()));
+    }
+
+    QLineEdit *caixa_;
+    int maximo_;
+    FormatoDigitos formato_;
+};
+
+} // namespace
+
+void caixaDigitos(QLineEdit *caixa, int maximo, FormatoDigitos formato)
+{
+    // room for the punctuation of a pasted or formatted number
+    caixa->setMaxLength(formato == FormatoDigitos::Nenhum ? maximo : maximo + 4);
+    new CaixaDigitosFiltro(caixa, maximo, formato);
 }
 
 namespace {
@@ -74,6 +132,7 @@ int exibirModal(QDialog &dialogo)
     } contagem;
     if (exibidor())
         return exibidor()(dialogo);
+    DevolverFoco devolver;
     return dialogo.exec();
 }
 

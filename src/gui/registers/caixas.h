@@ -13,8 +13,13 @@ namespace kemst {
 
 class Interacao;
 
-// The box keeps only digits of what is typed or pasted, up to maximo characters.
-void caixaDigitos(QLineEdit *caixa, int maximo);
+// The box keeps only digits of what is typed or pasted, up to maximo digits. With a
+// format, the number is shown formatted while the box is not being typed in (the checks
+// and the save ignore the punctuation).
+enum class FormatoDigitos { Nenhum, CNPJ, CPF, CEP, Telefone };
+void caixaDigitos(QLineEdit *caixa, int maximo, FormatoDigitos formato = FormatoDigitos::Nenhum);
+// The digits shown in the format (a number of another length is shown as it is).
+QString formatarDigitos(const QString &digitos, FormatoDigitos formato);
 
 // Shows the dialog modally and returns its result; a test can put its own handler.
 int exibirModal(QDialog &dialogo);

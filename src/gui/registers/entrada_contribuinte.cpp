@@ -61,10 +61,10 @@ TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     fone_->setObjectName(QStringLiteral("edtFone"));
 
     caixaDigitos(cgcte_, 14);
-    caixaDigitos(cnpj_, 18);
-    caixaDigitos(cep_, 8);
+    caixaDigitos(cnpj_, 14, FormatoDigitos::CNPJ);
+    caixaDigitos(cep_, 8, FormatoDigitos::CEP);
     caixaDigitos(ddd_, 2);
-    caixaDigitos(fone_, 9);
+    caixaDigitos(fone_, 9, FormatoDigitos::Telefone);
     nome_->setMaxLength(50);
     endereco_->setMaxLength(50);
     municipio_->setMaxLength(30);
@@ -73,9 +73,9 @@ TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     uf_->setMinimumWidth(larguraCaracteres(this, 6));
     cgcte_->setMinimumWidth(larguraCaracteres(this, 15));
     cnpj_->setFixedWidth(larguraCaracteres(this, 18));
-    cep_->setFixedWidth(larguraCaracteres(this, 9));
+    cep_->setFixedWidth(larguraCaracteres(this, 10));
     ddd_->setFixedWidth(larguraCaracteres(this, 3));
-    fone_->setFixedWidth(larguraCaracteres(this, 10));
+    fone_->setFixedWidth(larguraCaracteres(this, 11));
     nome_->setMinimumWidth(larguraCaracteres(this, 40));
 
     auto *g = new QGridLayout(grupo);
@@ -87,7 +87,7 @@ TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     g->addWidget(cgcte_, 0, 3);
     g->addWidget(rotulo(QStringLiteral("CNP&J:"), cnpj_, grupo), 1, 0);
     g->addWidget(cnpj_, 1, 1, 1, 3, Qt::AlignLeft);
-    g->addWidget(rotulo(QStringLiteral("Razão &Social:"), nome_, grupo), 2, 0);
+    g->addWidget(rotulo(QStringLiteral("Ra&zão Social:"), nome_, grupo), 2, 0);
     g->addWidget(nome_, 2, 1, 1, 3);
     g->addWidget(rotulo(QStringLiteral("&Endereço:"), endereco_, grupo), 3, 0);
     g->addWidget(endereco_, 3, 1, 1, 3);

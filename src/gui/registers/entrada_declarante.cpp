@@ -62,19 +62,19 @@ TfrmKemDecI2::TfrmKemDecI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     fax_->setObjectName(QStringLiteral("edtFax"));
     email_->setObjectName(QStringLiteral("edtEmail"));
 
-    caixaDigitos(cpf_, 11);
+    caixaDigitos(cpf_, 11, FormatoDigitos::CPF);
     caixaDigitos(dddFone_, 2);
-    caixaDigitos(fone_, 9);
+    caixaDigitos(fone_, 9, FormatoDigitos::Telefone);
     caixaDigitos(dddFax_, 2);
-    caixaDigitos(fax_, 9);
+    caixaDigitos(fax_, 9, FormatoDigitos::Telefone);
     nome_->setMaxLength(46);
     cargo_->setMaxLength(30);
     email_->setMaxLength(80);
-    cpf_->setFixedWidth(larguraCaracteres(this, 12));
+    cpf_->setFixedWidth(larguraCaracteres(this, 15));
     dddFone_->setFixedWidth(larguraCaracteres(this, 3));
     dddFax_->setFixedWidth(larguraCaracteres(this, 3));
-    fone_->setFixedWidth(larguraCaracteres(this, 10));
-    fax_->setFixedWidth(larguraCaracteres(this, 10));
+    fone_->setFixedWidth(larguraCaracteres(this, 11));
+    fax_->setFixedWidth(larguraCaracteres(this, 11));
     nome_->setMinimumWidth(larguraCaracteres(this, 38));
 
     auto *g = new QGridLayout(grupo);
@@ -82,7 +82,7 @@ TfrmKemDecI2::TfrmKemDecI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     g->setVerticalSpacing(8);
     g->addWidget(rotulo(QStringLiteral("C&PF:"), cpf_, grupo), 0, 0);
     g->addWidget(cpf_, 0, 1, Qt::AlignLeft);
-    g->addWidget(rotulo(QStringLiteral("&Nome:"), nome_, grupo), 1, 0);
+    g->addWidget(rotulo(QStringLiteral("N&ome:"), nome_, grupo), 1, 0);
     g->addWidget(nome_, 1, 1);
     g->addWidget(rotulo(QStringLiteral("C&argo:"), cargo_, grupo), 2, 0);
     g->addWidget(cargo_, 2, 1);

@@ -85,7 +85,13 @@ TfrmBaseForm::TfrmBaseForm(Tipo tipo, const QString &titulo, QWidget *pai) : QWi
     busca_->setClearButtonEnabled(true);
     busca_->setMinimumWidth(220);
     busca_->installEventFilter(this);
-    connect(busca_, &QLineEdit::textEdited, this, [this](const QString &t) { buscar(t); });
+    connect(busca_, &QLineEdit::textEdited, this, [this](const QString &t) {
+        // erasing (Backspace, Delete) keeps the line found; only what is typed searches
+        const bool apagando = ultimaBusca_.startsWith(t, Qt::CaseInsensitive);
+        ultimaBusca_ = t;
+        if (!apagando)
+            buscar(t);
+    });
     auto *bPrim = botaoNavegacao(barra, QStyle::SP_MediaSkipBackward, QStringLiteral("Primeiro"));
     auto *bAnt = botaoNavegacao(barra, QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"));
     auto *bProx = botaoNavegacao(barra, QStyle::SP_MediaSeekForward, QStringLiteral("Próximo"));
@@ -238,6 +244,7 @@ void TfrmBaseForm::definirColunaBusca(int coluna)
         seletor_->setText(acoes[coluna]->text());
     }
     busca_->clear();
+    ultimaBusca_.clear();
     busca_->setFocus();
 }
 
@@ -264,8 +271,15 @@ void TfrmBaseForm::clicarCabecalho(int coluna)
         direcao_ = Qt::AscendingOrder;
     }
     grade_->horizontalHeader()->setSortIndicatorShown(true);
-    grade_->horizontalHeader()->setSortIndicator(colunaOrdem_, direcao_);
+    grade_->horizontalHeader()->setSortIndicator(colunaOrdem_, indicadorDaOrdem(direcao_));
     ordenar(colunaOrdem_, direcao_);
+}
+
+Qt::SortOrder TfrmBaseForm::indicadorDaOrdem(Qt::SortOrder direcao)
+{
+    // the header draws its "ascending" indicator as an arrow pointing down; the lists show
+    // the arrow pointing up for an ascending order (smallest on top), as users expect
+    return direcao == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
 void TfrmBaseForm::ordenar(int coluna, Qt::SortOrder direcao)

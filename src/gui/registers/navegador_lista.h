@@ -26,6 +26,8 @@ public:
     ~TfrmBaseForm() override;
 
     Tipo tipo() const { return tipo_; }
+    // The header's indicator for an order: its arrow points up for an ascending order.
+    static Qt::SortOrder indicadorDaOrdem(Qt::SortOrder direcao);
     QTableView *grade() const { return grade_; }
     ModeloLista *modelo() const { return modelo_; }
 
@@ -102,6 +104,7 @@ private:
     void selecionarSomente(int linha);
 
     Tipo tipo_;
+    QString ultimaBusca_;
     QTableView *grade_;
     ModeloLista *modelo_ = nullptr;
     QToolButton *seletor_;

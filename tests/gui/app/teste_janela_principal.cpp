@@ -1,5 +1,6 @@
 // Start-up, the first showing of the main window and the routing of its commands.
 #include "ambiente_teste.h"
+#include "aplicacao.h"
 #include "cadastro_declarante.h"
 #include "cadastro_contribuinte.h"
 #include "caixas.h"
@@ -7,6 +8,7 @@
 #include "copia_seguranca.h"
 #include "dialogos_principal.h"
 #include "dmkemst.h"
+#include "firebird.h"
 #include "entrada_contribuinte.h"
 #include "entrada_declarante.h"
 #include "ganchos.h"
@@ -25,6 +27,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 #include <QTimer>
 
@@ -253,6 +257,8 @@ TEST_F(JanelaPrincipal, NovoAbrirExcluirSeguemAListaAtiva)
     ASSERT_NE(w.listaContribuintes(), nullptr);
     EXPECT_EQ(w.listaAtiva(), w.listaContribuintes());
     EXPECT_TRUE(interacao.registros.empty());
+    // "Validar" only while the declaration list is the one in front, however it got there
+    EXPECT_FALSE(w.acao(QStringLiteral("validar"))->isEnabled());
     w.listaContribuintes()->grade()->clearSelection();
     w.cadastroAbrirOuExcluir(TfrmBaseForm::Tipo::Contribuintes, false);
     ASSERT_EQ(interacao.registros.size(), 1u);
@@ -351,11 +357,33 @@ TEST_F(JanelaPrincipal, DISABLED_CapturaDeTelas)
     EXPECT_TRUE(d.grab().save(pasta + QStringLiteral("/declarante.png")));
 }
 
+TEST_F(JanelaPrincipal, ExcecaoDeUmBotaoEAvisadaEmPortuguesEOProgramaContinua)
+{
+    // a handler that lets an error through, as a library that cannot be loaded did
+    QPushButton b(QStringLiteral("&Salvar"));
+    int cliques = 0;
+    QObject::connect(&b, &QPushButton::clicked, [&] {
+        ++cliques;
+        throw banco::ErroBanco(QStringLiteral("lock conflict on no wait transaction"));
+    });
+    b.show();
+    interacao.registros.clear();
+    QTest::mouseClick(&b, Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].titulo, QStringLiteral("Erro"));
+    EXPECT_EQ(interacao.registros[0].texto,
+              QStringLiteral("Ocorreu um erro inesperado e a operação foi interrompida.\rErro: lock conflict on no wait transaction"));
+    // the program goes on: the next click is handled again
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(cliques, 2);
+    EXPECT_EQ(interacao.registros.size(), 2u);
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    AplicacaoKemSt app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,10 +2,12 @@
 // given (run under a real or virtual display).
 #include "anexos_janelas.h"
 #include "auxiliares.h"
+#include "configuracoes.h"
 #include "declaracao_atual.h"
 #include "dmkemst.h"
 #include "editor_declaracao.h"
 #include "inconsistencias.h"
+#include "interacao_gui.h"
 #include "lista_declaracoes_janela.h"
 #include "vencimentos_janela.h"
 #include "visualizador_erros.h"
@@ -85,10 +87,30 @@ int main(int argc, char **argv)
     const ChaveDeclaracao chave{35, c.cgcte, 3, 2017};
     dm.anxInsert(1, LinhaAnexo12{chave, QStringLiteral("000000123"), QStringLiteral("1"), QStringLiteral("123456785016"),
                                  QStringLiteral("15022017"), Dinheiro::deCentavos(123456)});
+    dm.anxInsert(1, LinhaAnexo12{chave, QStringLiteral("000000124"), QStringLiteral("1"), QStringLiteral("123456785016"),
+                                 QStringLiteral("16022017"), Dinheiro::deCentavos(50000)});
     dm.vencInsert(Vencimento{chave, QStringLiteral("10042017"), Dinheiro::deReais(1000), Dinheiro::deReais(20)});
     dm.errosInsert(chave, 101, {});
     dm.errosInsert(chave, 404, QStringLiteral("123456785016"));
     dm.commit();
+
+    // one window left open for driving it with a real keyboard and mouse
+    const QString interativa = qEnvironmentVariable("KEMST_CAPTURA_INTERATIVA");
+    if (!interativa.isEmpty()) {
+        InteracaoGui gui;
+        definirInteracaoPadrao(&gui);
+        DeclaracaoAtual atual(dm);
+        atual.carregar(chave);
+        TfrmKemKemI3 editor(atual, true);
+        if (interativa == u"editor")
+            return editor.exec();
+        if (interativa == u"ec87") {
+            TfrmKemAnxEC87 w(atual, &editor);
+            return w.exec();
+        }
+        TfrmKemAnxI1 w(atual, 1, &editor);
+        return w.exec();
+    }
 
     TfrmKemKemI1 lista(dm);
     lista.resize(1000, 560);

@@ -25,7 +25,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QDate>
+#include <QToolButton>
+#include <QCalendarWidget>
 #include <QTreeWidget>
 
 using namespace kemst;
@@ -127,6 +131,18 @@ protected:
         depois->setFocus();
     }
 
+    // A click on the cell, as the user makes it.
+    static void clicarCelula(QTableWidget *g, int linha, int coluna, bool duplo = false)
+    {
+        const QRect r = g->visualRect(g->model()->index(linha, coluna));
+        if (duplo)
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        else
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void tecla(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+    static void teclar(const QString &t) { QTest::keyClicks(QApplication::focusWidget(), t); }
+
     TCtrlInconsistencias store;
 };
 
@@ -176,6 +192,7 @@ TEST_F(JanelasDeclaracao, NovaDeclaracaoChecaPeriodoDuplicidadeEPerguntasDoQX)
                                             QStringLiteral("2015"), &criada);
     ASSERT_EQ(qx.size(), 1);
     EXPECT_TRUE(qx[0].startsWith(QStringLiteral("Todas as Inscrições Estaduais para o estado do QX para períodos anteriores")));
+    EXPECT_TRUE(interacao.registros.back().naoPreselecionado);
     EXPECT_FALSE(criada);
     EXPECT_FALSE(dm().kemstExists(ChaveDeclaracao{CodigoUFQX, QStringLiteral("900000001"), 6, 2015}));
 }
@@ -274,6 +291,7 @@ TEST_F(JanelasDeclaracao, EditorRecalculaPerguntaAvisaDatasESemMovimento)
     e.semMovimento()->click();
     ASSERT_EQ(interacao.registros.size(), 1u);
     EXPECT_TRUE(interacao.registros[0].foiPergunta);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
     EXPECT_TRUE(e.semMovimento()->isChecked());
     EXPECT_EQ(e.valor(7)->text(), QStringLiteral("0,00"));
     EXPECT_EQ(e.valor(8)->text(), QStringLiteral("0,00"));
@@ -518,6 +536,7 @@ TEST_F(JanelasDeclaracao, ListaAgrupaOrdenaFiltraExcluiEValida)
     interacao.responder(true);
     l.excluir();
     EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("1 KEM-ST(s) selecionada(s). Deseja excluir?    ")});
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
     EXPECT_FALSE(dm().kemstExists(chaveSP(2, 2017)));
     EXPECT_TRUE(dm().anxSelect(1, chaveSP(2, 2017)).isEmpty());
     EXPECT_TRUE(dm().vencSelect(chaveSP(2, 2017)).isEmpty());
@@ -608,6 +627,266 @@ TEST_F(JanelasDeclaracao, VisualizadorAgrupaOcultaEExpande)
     v->close();
     EXPECT_EQ(store.Quantidade(), 0);
     EXPECT_EQ(TfrmVErrosC1::existente(), nullptr);
+}
+
+TEST_F(JanelasDeclaracao, AnexoIEditaEExcluiALinhaClicadaComMouseETeclado)
+{
+    inserir(chaveSP(3, 2016));
+    for (auto [numero, data, valor] : {std::tuple{"000000001", "01032016", 10}, std::tuple{"000000002", "02032016", 20},
+                                       std::tuple{"000000003", "03032016", 30}})
+        dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QString::fromLatin1(numero), QStringLiteral("1"), IE_SP2,
+                                       QString::fromLatin1(data), Dinheiro::deReais(valor)});
+    dm().commit();
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemAnxI1 w(atual, 1, &editor);
+    mostrar(w);
+    QTableWidget *g = w.grade();
+    ASSERT_EQ(w.linhas(), 3);
+    auto valorGravado = [&](const QString &numero) {
+        for (const LinhaAnexo12 &l : dm().anxSelect(1, chaveSP(3, 2016)))
+            if (l.numero == numero)
+                return l.valor.formatado();
+        return QString();
+    };
+
+    // a click on line 2 and typing change line 2; the point separates thousands; Enter
+    // leaves the last column for "&Salvar", and Enter on it saves
+    const QString n2 = w.texto(1, 0);
+    const QString n1 = w.texto(0, 0);
+    clicarCelula(g, 1, 4);
+    EXPECT_TRUE(w.emDigitacao());
+    EXPECT_EQ(w.linhaAtual(), 1);
+    teclar(QStringLiteral("1.234"));
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.botao(QStringLiteral("btnSalvar")));
+    EXPECT_TRUE(QApplication::focusWidget()->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+    interacao.registros.clear();
+    tecla(Qt::Key_Return);
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'|').toStdString();
+    EXPECT_FALSE(w.emDigitacao());
+    EXPECT_EQ(valorGravado(n2), QStringLiteral("1.234,00"));
+    EXPECT_EQ(valorGravado(n1), w.texto(0, 4));
+    EXPECT_EQ(QApplication::focusWidget(), w.botao(QStringLiteral("btnNovo")));
+
+    // Shift+Tab after a double click on line 3 stays on line 3
+    clicarCelula(g, 2, 2, true);
+    EXPECT_EQ(w.linhaAtual(), 2);
+    tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.linhaAtual(), 2);
+    EXPECT_EQ(w.colunaAtual(), 1);
+    // an amount that cannot be read as typed is refused, never guessed
+    clicarCelula(g, 2, 4);
+    teclar(QStringLiteral("1.23"));
+    interacao.registros.clear();
+    QTest::mouseClick(w.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("O valor do campo Valor ICMS-ST de Devolução, \"1.23\", não é um valor válido.")))
+        << interacao.registros[0].texto.toStdString();
+    EXPECT_EQ(w.colunaAtual(), 4);
+    EXPECT_EQ(valorGravado(w.texto(2, 0)), QStringLiteral("30,00"));
+    QTest::mouseClick(w.botao(QStringLiteral("btnCancelar")), Qt::LeftButton);
+    EXPECT_FALSE(w.emDigitacao());
+
+    // "&Excluir" → "Sim" deletes the current line: after a cancel, after a save
+    const QString atual3 = w.texto(w.linhaAtual(), 0);
+    interacao.responder(true);
+    QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
+    EXPECT_EQ(w.linhas(), 2);
+    EXPECT_TRUE(valorGravado(atual3).isEmpty());
+    clicarCelula(g, 0, 1);
+    tecla(Qt::Key_Tab);
+    tecla(Qt::Key_Tab);
+    tecla(Qt::Key_Tab);
+    tecla(Qt::Key_Tab);
+    tecla(Qt::Key_Return);   // on "&Salvar"
+    EXPECT_FALSE(w.emDigitacao());
+    const QString depoisDeSalvar = w.texto(w.linhaAtual(), 0);
+    interacao.responder(true);
+    QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
+    EXPECT_EQ(w.linhas(), 1);
+    EXPECT_TRUE(valorGravado(depoisDeSalvar).isEmpty());
+    EXPECT_EQ(w.total()->text(), w.texto(0, 4));
+    EXPECT_EQ(atual.dados.devolucao.formatado(), w.texto(0, 4));
+    w.close();
+    editor.reject();
+}
+
+TEST_F(JanelasDeclaracao, AnexoIRecemAbertoExcluiAPrimeiraLinha)
+{
+    inserir(chaveSP(3, 2016));
+    dm().anxInsert(2, LinhaAnexo12{chaveSP(3, 2016), QStringLiteral("000000009"), QStringLiteral("1"), IE_SP2,
+                                   QStringLiteral("01032016"), Dinheiro::deReais(5)});
+    dm().commit();
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemAnxI1 w(atual, 2, &editor);
+    mostrar(w);
+    EXPECT_EQ(QApplication::focusWidget(), w.botao(QStringLiteral("btnNovo")));
+    // "Não" keeps it; "Sim" deletes it and the declaration's field 15 becomes 0
+    interacao.responder(false);
+    interacao.registros.clear();
+    QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
+    EXPECT_EQ(w.linhas(), 1);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);   // "Sim" deletes: "Não" comes first
+    interacao.responder(true);
+    QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
+    EXPECT_EQ(w.linhas(), 0);
+    EXPECT_TRUE(dm().anxSelect(2, chaveSP(3, 2016)).isEmpty());
+    EXPECT_TRUE(atual.dados.ressarcim.zero());
+    EXPECT_EQ(w.total()->text(), QStringLiteral("0,00"));
+    w.close();
+    editor.reject();
+}
+
+TEST_F(JanelasDeclaracao, AnexoEC87DigitaNasColunasCertas)
+{
+    inserir(chaveSP(3, 2016));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemAnxEC87 w(atual, &editor);
+    mostrar(w);
+    // "&Novo": the cursor in "Data Venc. ICMS Devido"; Tab runs through the four columns
+    QTest::mouseClick(w.botao(QStringLiteral("btnNovo")), Qt::LeftButton);
+    EXPECT_EQ(w.colunaAtual(), 0);
+    EXPECT_TRUE(w.grade(0)->isAncestorOf(QApplication::focusWidget()));
+    teclar(QStringLiteral("10042016"));
+    tecla(Qt::Key_Tab);
+    teclar(QStringLiteral("1.500,5"));
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(w.colunaAtual(), 2);
+    teclar(QStringLiteral("20042016"));
+    tecla(Qt::Key_Tab);
+    teclar(QStringLiteral("7"));
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.botao(QStringLiteral("btnSalvar")));
+    interacao.registros.clear();
+    tecla(Qt::Key_Enter);
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'|').toStdString();
+    auto ls = dm().anxEC87Select(chaveSP(3, 2016));
+    ASSERT_EQ(ls.size(), 1);
+    EXPECT_EQ(ls[0].dtVencIcms, QStringLiteral("10042016"));
+    EXPECT_EQ(ls[0].valIcmsPartilha.formatado(), QStringLiteral("1.500,50"));
+    EXPECT_EQ(ls[0].dtVencAmpara, QStringLiteral("20042016"));
+    EXPECT_EQ(ls[0].valIcmsAmpara.formatado(), QStringLiteral("7,00"));
+
+    // a click on the FCP amount of the saved line and typing change the FCP amount only
+    clicarCelula(w.grade(1), 0, 1);
+    EXPECT_EQ(w.colunaAtual(), 3);
+    teclar(QStringLiteral("9"));
+    tecla(Qt::Key_Return);
+    tecla(Qt::Key_Return);
+    ls = dm().anxEC87Select(chaveSP(3, 2016));
+    ASSERT_EQ(ls.size(), 1);
+    EXPECT_EQ(ls[0].dtVencIcms, QStringLiteral("10042016"));
+    EXPECT_EQ(ls[0].valIcmsAmpara.formatado(), QStringLiteral("9,00"));
+    EXPECT_EQ(w.total(1)->text(), QStringLiteral("9,00"));
+    w.close();
+    editor.reject();
+}
+
+TEST_F(JanelasDeclaracao, ValoresDigitadosComPontoDeMilharEVirgulaDecimal)
+{
+    inserir(chaveSP(3, 2016));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 e(atual, true);
+    mostrar(e);
+    e.paginas()->setCurrentIndex(TfrmKemKemI3::PagValores);
+    struct Caso {
+        QString digitado, mostrado;   // mostrado empty: refused
+    };
+    const std::vector<Caso> casos = {
+        {QStringLiteral("1.234"), QStringLiteral("1.234,00")},   {QStringLiteral("1.234,5"), QStringLiteral("1.234,50")},
+        {QStringLiteral("1234567,89"), QStringLiteral("1.234.567,89")}, {QStringLiteral(",5"), QStringLiteral("0,50")},
+        {QStringLiteral("12,345"), QStringLiteral("12,34")},   // a third decimal cannot be typed
+        {QStringLiteral("1.23"), QString()},  {QStringLiteral("12.34.567"), QString()},
+        {QStringLiteral("1234.567"), QString()}, {QStringLiteral("."), QString()},
+    };
+    for (const Caso &c : casos) {
+        e.valor(7)->setFocus();
+        e.valor(7)->selectAll();
+        QTest::keyClick(e.valor(7), Qt::Key_Delete);
+        QTest::keyClicks(e.valor(7), c.digitado);
+        interacao.registros.clear();
+        tecla(Qt::Key_Tab);
+        if (c.mostrado.isEmpty()) {
+            ASSERT_EQ(interacao.registros.size(), 1u) << c.digitado.toStdString();
+            EXPECT_EQ(interacao.registros[0].texto,
+                      QStringLiteral("O valor do campo 7. Valor dos Produtos, \"") + c.digitado
+                          + QStringLiteral("\", não é um valor válido.\rUse o ponto para separar os milhares e a vírgula para os "
+                                           "centavos (por exemplo 1.234,56).\rVerifique e tente novamente."));
+            EXPECT_EQ(QApplication::focusWidget(), e.valor(7)) << c.digitado.toStdString();
+            EXPECT_EQ(e.valor(7)->text(), c.digitado);
+        } else {
+            EXPECT_TRUE(interacao.registros.empty()) << c.digitado.toStdString();
+            EXPECT_EQ(e.valor(7)->text(), c.mostrado) << c.digitado.toStdString();
+        }
+    }
+    // saving with an unreadable amount writes nothing
+    const auto antes = dm().kemstSelect(chaveSP(3, 2016));
+    interacao.registros.clear();
+    QTest::mouseClick(e.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), e.valor(7));
+    EXPECT_EQ(dm().kemstSelect(chaveSP(3, 2016))->produtos, antes->produtos);
+    e.reject();
+}
+
+TEST_F(JanelasDeclaracao, TextoForaDoWindows1252NaoChegaAoBanco)
+{
+    inserir(chaveSP(3, 2016));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 e(atual, true);
+    mostrar(e);
+    QLineEdit *local = e.findChild<QLineEdit *>(QStringLiteral("edtLocal"));
+    ASSERT_NE(local, nullptr);
+    local->setFocus();
+    for (QChar c : QStringLiteral("Łódź"))   // letters beyond the ASCII keys, as a keyboard layout types them
+        QTest::sendKeyEvent(QTest::Click, local, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    ASSERT_EQ(local->text(), QStringLiteral("Łódź"));
+    interacao.registros.clear();
+    QTest::mouseClick(e.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+    EXPECT_EQ(interacao.registros[0].texto,
+              QStringLiteral("O campo Local contém o caractere \"Ł\" (U+0141), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente."));
+    EXPECT_EQ(QApplication::focusWidget(), local);
+    EXPECT_EQ(dm().kemstSelect(chaveSP(3, 2016))->local, QString());
+    e.reject();
+}
+
+TEST_F(JanelasDeclaracao, VencimentosIguaisAvisamUmaVezPorSaida)
+{
+    inserir(chaveSP(5, 2017));
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(5, 2017)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemKemI4 v(atual, &editor);
+    mostrar(v);
+    QTest::keyClicks(v.data(0), QStringLiteral("10062017"));
+    v.data(1)->setFocus();
+    QTest::keyClicks(v.data(1), QStringLiteral("10062017"));
+    interacao.registros.clear();
+    // leaving the second box for the first: one warning, the cursor back in the second
+    QTest::mouseClick(v.data(0), Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+    EXPECT_EQ(interacao.registros[0].texto, QStringLiteral("Já existe um vencimento com a data 10/06/2017\rVerifique e tente novamente."));
+    EXPECT_EQ(QApplication::focusWidget(), v.data(1));
+    // the calendar of an empty box opens on the declaration's period
+    QDate aberta;
+    definirExibidorModal([&](QDialog &d) {
+        if (auto *c = d.findChild<QCalendarWidget *>())
+            aberta = c->selectedDate();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(v.findChild<QToolButton *>(QStringLiteral("btnCalendario3")), Qt::LeftButton);
+    EXPECT_EQ(aberta, QDate(2017, 5, 1));
+    v.reject();
+    editor.reject();
 }
 
 int main(int argc, char **argv)

@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QLabel>
+#include <QKeySequence>
 #include <QTest>
+#include <QRegularExpression>
 
 using namespace kemst;
 
@@ -84,10 +87,12 @@ TEST_F(JanelasCadastro, ContribuinteFalhasPoemOCursorNoCampoESalvarMudaDeModo)
     TfrmKemConI2 w(dm());
     w.show();
     w.NovoContribuinte();
-    // the CNPJ box keeps only digits
+    // the number boxes keep only digits while typed and show them formatted when left
     preencherContribuinte(w);
-    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtCNPJ"))->text(), QStringLiteral("11222333000181"));
-    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtCEP"))->text(), QStringLiteral("13010100"));
+    EXPECT_EQ(w.entrada().cnpj, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtCNPJ"))->text(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtCEP"))->text(), QStringLiteral("13010-100"));
+
 
     struct Caso {
         const char *campo;
@@ -168,7 +173,7 @@ TEST_F(JanelasCadastro, DeclaranteSalvarEmTresFormasEAssumirExistente)
     w.NovoDeclarante();
     EXPECT_EQ(w.focusWidget(), w.campo(CampoDeclarante::CPF));
     digitar(w, "edtCPF", QStringLiteral("111.444.777-35"));
-    EXPECT_EQ(w.entrada().cpf, QStringLiteral("11144477735"));
+    EXPECT_EQ(semCaracteres(w.entrada().cpf, QStringLiteral(".-")), QStringLiteral("11144477735"));
     digitar(w, "edtNome", QStringLiteral("Joao Lima"));
     digitar(w, "edtCargo", QStringLiteral("Diretor"));
     digitar(w, "edtDDDFone", QStringLiteral("51"));
@@ -316,6 +321,87 @@ TEST_F(JanelasCadastro, ListaDeContribuintesExcluiComChaveEstrangeiraEAbre)
                            QStringLiteral("Não é possível excluir um Contribuinte associado a uma KEM-ST.     ")}));
     ASSERT_EQ(lista.modelo()->rowCount(), 1);
     EXPECT_EQ(lista.modelo()->texto(0, 2), QStringLiteral("Alfa"));
+}
+
+namespace {
+
+// The mnemonic letters of a window's labels and buttons, each with what carries it.
+QMultiMap<QChar, QString> mnemonicos(const QWidget &w)
+{
+    QMultiMap<QChar, QString> m;
+    auto anotar = [&](const QString &texto) {
+        const QRegularExpressionMatch r = QRegularExpression(QStringLiteral("&([^&])")).match(texto);
+        if (r.hasMatch())
+            m.insert(r.captured(1).at(0).toLower(), texto);
+    };
+    for (const QLabel *l : w.findChildren<QLabel *>())
+        if (l->buddy())
+            anotar(l->text());
+    for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
+        anotar(b->text());
+    return m;
+}
+
+} // namespace
+
+TEST_F(JanelasCadastro, AtalhosUmPorLetraENumerosFormatadosAoAbrir)
+{
+    for (QDialog *w : std::initializer_list<QDialog *>{new TfrmKemConI2(dm()), new TfrmKemDecI2(dm())}) {
+        const auto m = mnemonicos(*w);
+        for (QChar c : m.uniqueKeys())
+            EXPECT_EQ(m.count(c), 1) << w->metaObject()->className() << " " << QStringList(m.values(c)).join(u'|').toStdString();
+        delete w;
+    }
+
+    // a declarer imported with area code 0000: "00" on screen, the numbers formatted
+    Declarante d{11144477735, QStringLiteral("Joao Lima"), QStringLiteral("Diretor"), 0, 32109876, {}, {},
+                 QStringLiteral("joao@empresa.com.br")};
+    dm().declInsert(d);
+    dm().commit();
+    TfrmKemDecI2 w(dm());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.NovoDeclarante();
+    digitar(w, "edtCPF", QStringLiteral("11144477735"));
+    ASSERT_TRUE(w.emAlteracao());
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtCPF"))->text(), QStringLiteral("111.444.777-35"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtDDDFone"))->text(), QStringLiteral("00"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edtFone"))->text(), QStringLiteral("3210-9876"));
+    digitar(w, "edtDDDFone", QStringLiteral("51"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnSalvarNovo")), Qt::LeftButton);
+    EXPECT_FALSE(w.emAlteracao());
+    EXPECT_EQ(dm().declSelect(11144477735)->dddFone, 51);
+}
+
+TEST_F(JanelasCadastro, BuscaApagadaNaoMudaALinhaESetaDeOrdemParaCima)
+{
+    gravarDeclarante("52998224725", "Silvia Souza", "bia@empresa.com.br");
+    gravarDeclarante("15350946056", "SILAS Prado", "duda@empresa.com.br");
+    TfrmKemDeclI1 lista(dm());
+    lista.resize(700, 400);
+    lista.show();
+    QTest::keyClicks(lista.caixaBusca(), QStringLiteral("silv"));
+    EXPECT_EQ(lista.modelo()->texto(lista.linhaAtual(), 1), QStringLiteral("Silvia Souza"));
+    QTest::keyClick(lista.caixaBusca(), Qt::Key_Backspace);
+    EXPECT_EQ(lista.modelo()->texto(lista.linhaAtual(), 1), QStringLiteral("Silvia Souza"));
+    QTest::keyClick(lista.caixaBusca(), Qt::Key_Backspace);
+    EXPECT_EQ(lista.modelo()->texto(lista.linhaAtual(), 1), QStringLiteral("Silvia Souza"));
+    EXPECT_EQ(lista.caixaBusca()->text(), QStringLiteral("si"));
+
+    // a click on the name header sorts ascending and the arrow points up
+    QHeaderView *h = lista.grade()->horizontalHeader();
+    auto clicarTitulo = [&](int coluna) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(coluna) + h->sectionSize(coluna) / 2, h->height() / 2));
+    };
+    clicarTitulo(1);
+    EXPECT_EQ(lista.modelo()->texto(0, 1), QStringLiteral("SILAS Prado"));
+    // (the header draws its "descending" indicator as the arrow pointing up)
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    clicarTitulo(1);
+    EXPECT_EQ(lista.modelo()->texto(0, 1), QStringLiteral("Silvia Souza"));
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 int main(int argc, char **argv)
