@@ -24,6 +24,7 @@ void prepararProcesso()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock.path()));
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
     qputenv("KEMST_SEM_ABERTURA", "1");
+    qputenv("KEMST_SEM_ATUALIZADOR", "1");
 }
 
 void AmbienteTeste::SetUp()

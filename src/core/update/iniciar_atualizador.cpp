@@ -16,6 +16,9 @@ QStringList argumentosAtualizador(const QString &titulo)
 
 void IniciarAtualizador()
 {
+    // an unattended run (the tests, a batch session) never starts the updater
+    if (!qEnvironmentVariableIsEmpty("KEMST_SEM_ATUALIZADOR"))
+        return;
     const QString exe = arquivoExecutavel(QStringLiteral("pRenovo"));
     if (!QFileInfo(exe).isFile())
         return;

@@ -509,10 +509,10 @@ FiltroGuias TfrmListaGuias::filtroDaTela() const
         f.uf = CodigoDaUF(uf_->currentText());
     if (ano_->currentIndex() > 0)
         f.ano = ano_->currentText().toInt();
-    f.mesDe = mesDe_->currentIndex() + 1;
-    f.mesAte = mesAte_->currentIndex() + 1;
+    f.mesInicial = mesDe_->currentIndex() + 1;
+    f.mesFinal = mesAte_->currentIndex() + 1;
     if (ie_->currentIndex() > 0)
-        f.cgcte = ie_->currentText();
+        f.inscricao = ie_->currentText();
     if (cnpj_ && cnpj_->currentIndex() > 0)
         f.cnpj = LimparCNPJ(cnpj_->currentText()).toLongLong();
     f.retificadasSim = marcas_[0][0]->isChecked();

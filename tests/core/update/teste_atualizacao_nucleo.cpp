@@ -349,6 +349,7 @@ TEST_F(Atualizacao, IniciarAtualizadorPassaOTituloComoUmArgumento)
     QDir().mkpath(pasta);
     qputenv("KEMST_PLUGINS", QFile::encodeName(pasta));
     QCoreApplication::setApplicationName(QStringLiteral("KEM-ST  3.0.0"));
+    qunsetenv("KEMST_SEM_ATUALIZADOR");
     IniciarAtualizador(); // missing: nothing happens
 
     const QString marca = home() + QStringLiteral("/argumentos");
@@ -362,6 +363,7 @@ TEST_F(Atualizacao, IniciarAtualizadorPassaOTituloComoUmArgumento)
     EXPECT_EQ(QString::fromUtf8(lerArquivo(marca)),
               QStringLiteral("[KEMST3]\n[%1]\n[KEM-ST  3.0.0]\n").arg(textoVersao(VersaoPrograma(), 4)));
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
+    qputenv("KEMST_SEM_ATUALIZADOR", "1");
 }
 
 TEST_F(Atualizacao, CanalDeFechamentoPedeFecharEDepoisDa50aOlhadaSair)
