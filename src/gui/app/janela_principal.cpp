@@ -880,6 +880,9 @@ void TfrmMain::iniciarAtualizador()
         f();
         return;
     }
+    // an unattended run (the tests, a batch session) never starts the updater
+    if (!qEnvironmentVariableIsEmpty("KEMST_SEM_ATUALIZADOR"))
+        return;
     const QString exe = arquivoPrograma(QStringLiteral("pRenovo"));
     if (!QFile::exists(exe))
         return;

@@ -121,12 +121,7 @@ TEST_F(JanelaPrincipal, SigtermFazACopiaDeSaidaETerminaComZero)
 {
     usarBanco();
     ganchosPrincipal().iniciarAtualizador = [] {};
-    int copias = 0;
-    ganchosPrincipal().copiaAoSair = [&](TfrmMain &) {
-        ProgressoNulo janela;
-        if (CopiaDeSaida(*DMKEMST(), interacao, janela) == ResultadoManutencao::Concluido)
-            ++copias;
-    };
+    // the program installs its own copy on exit: the archive it leaves is what counts
     // the signal goes once the window stands connected, as a logout would find it
     QTimer vigia;
     bool enviado = false;
@@ -143,7 +138,6 @@ TEST_F(JanelaPrincipal, SigtermFazACopiaDeSaidaETerminaComZero)
     vigia.start(20);
     EXPECT_EQ(executarPrograma(*qApp), 0);
     EXPECT_TRUE(enviado);
-    EXPECT_EQ(copias, 1);
     EXPECT_EQ(QDir(pastaCopiasSaida()).entryList({QStringLiteral("*.zip")}, QDir::Files).size(), 1);
 }
 
