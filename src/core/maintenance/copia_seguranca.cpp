@@ -561,7 +561,7 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
         return ResultadoManutencao::Cancelado;
     }
     if (info.exists()
-        && !interacao.pergunta(QStringLiteral("Aviso"),
+        && !interacao.perguntaNao(QStringLiteral("Aviso"),
                                QStringLiteral("Já existe uma cópia de segurança no mesmo local escolhido.    \rVocê deseja "
                                               "gravar por cima desta cópia?\r"),
                                Icone::Aviso))
