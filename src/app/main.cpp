@@ -1,11 +1,19 @@
 // ProjetoKemSt: the desktop program.
 #include "aplicacao.h"
+#include "auxiliares.h"
 #include "inicio.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
+    // answered without a display (the version check of the programs' files asks it)
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", qPrintable(kemst::textoVersao(kemst::VersaoPrograma(), 4)));
+        return 0;
+    }
     kemst::AplicacaoKemSt app(argc, argv);
     return kemst::executarPrograma(app);
 }

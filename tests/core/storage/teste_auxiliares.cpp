@@ -159,3 +159,16 @@ TEST(BibliotecaCliente, CopiaQuandoAsVersoesDiferemENaoMexeQuandoIguais)
     EXPECT_FALSE(r.copiou);
     EXPECT_EQ(r.biblioteca, QStringLiteral("/sistema/libfbclient.so.2"));
 }
+
+// The version check of the programs' files asks our own programs for their version; each
+// answers without a display.
+TEST(BibliotecaCliente, ProgramasRespondemAVersao)
+{
+    qunsetenv("DISPLAY");
+    for (const char *programa : {"ProjetoKemSt", "pRenovo", "kemst"}) {
+        SCOPED_TRACE(programa);
+        const QString caminho = teste::pastaBin() + u'/' + QString::fromLatin1(programa);
+        ASSERT_TRUE(QFileInfo(caminho).isExecutable());
+        EXPECT_EQ(VersaoArquivo(caminho), VersaoPrograma());
+    }
+}
