@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(Esquema, TabelasComoEspecificadas)
+TEST_F(Esquema, TabelasComoDefinidas)
 {
     const QStringList kemst = colunas(QStringLiteral("KEMST"));
     ASSERT_EQ(kemst.size(), 38);
