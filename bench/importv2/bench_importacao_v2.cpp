@@ -3,7 +3,9 @@
 //       dates and 5 annex lines each, with the time of each step;
 //   (b) a bare loop that reads the same tables with the same library (shapelib) and inserts
 //       the same rows with prepared statements in one transaction, and the ratio;
-//   (c) peak memory of the import (a child process) against the tables' size.
+//   (c) peak memory of the import (a child process) against the tables' size;
+//   (d) the price of one commit with forced writes here, and the state the import leaves
+//       the database in (forced writes back on, no preventive copy beside it).
 // The tables are written by the fixtures' own script (python3).
 // Usage: bench_importacao_v2 [declarations=10000]
 #include "auxiliares.h"
@@ -72,8 +74,12 @@ int filhoImportacao(const QString &pasta, const QString &home)
     Cronometro p;
     const auto r = importacao::v2::importarV2(pasta, {}, *dm, regrasDoSistema(*dm), i, p);
     const double t = p.t.nsecsElapsed() / 1e9;
-    std::printf("%.3f %ld %ld %d %d %d %d %d %d\n", t, antes, rssKb(), r.guiasIncluidas, r.vencimentos, r.linhasAnexo,
-                r.guiasValidadas, r.guiasInconsistentes, r.semFalhas() ? 1 : 0);
+    // the database as the import leaves it: forced writes back on, no preventive copy left
+    const auto fw = dm->conexao().consultarUm(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+    const bool forcada = fw && fw->inteiro(0) != 0;
+    const bool copiaFicou = QFile::exists(CaminhoBanco + QStringLiteral(".old"));
+    std::printf("%.3f %ld %ld %d %d %d %d %d %d %d %d\n", t, antes, rssKb(), r.guiasIncluidas, r.vencimentos, r.linhasAnexo,
+                r.guiasValidadas, r.guiasInconsistentes, r.semFalhas() ? 1 : 0, forcada ? 1 : 0, copiaFicou ? 1 : 0);
     for (int k = 0; k + 1 < p.marcas.size(); ++k)
         std::printf("%s\t%.2f\n", qPrintable(p.marcas[k].first), p.marcas[k + 1].second - p.marcas[k].second);
     return r.semFalhas() ? 0 : 1;
@@ -243,7 +249,7 @@ int main(int argc, char **argv)
     filho.waitForFinished(-1);
     const QList<QByteArray> saida = filho.readAllStandardOutput().trimmed().split('\n');
     const QList<QByteArray> v = saida.value(0).split(' ');
-    if (v.size() != 9) {
+    if (v.size() != 11) {
         std::fprintf(stderr, "the import's process failed: %s\n", filho.readAllStandardError().constData());
         return 1;
     }
@@ -270,9 +276,10 @@ int main(int argc, char **argv)
         std::printf("(b) bare read + prepared-insert loop, one transaction: %d rows in %.2f s; import / bare = %.2fx\n", linhas,
                     tBare, tImport / tBare);
         const double ms = custoCommit(*dm, 100);
-        std::printf("(d) one commit of a one-row write: %.1f ms here; the import commits %d times (one per declaration row, "
-                    "three per validation, one per other step) = %.0f s of commits\n",
-                    ms, 4 * total + 4, ms * (4 * total + 4) / 1000);
+        std::printf("(d) one commit of a one-row write with forced writes: %.1f ms here; the import commits %d times (one per "
+                    "declaration row, three per validation, one per other step), with forced writes off during the run; "
+                    "after it forced writes are %s and the preventive copy is %s\n",
+                    ms, 4 * total + 4, v[9] == "1" ? "on" : "OFF", v[10] == "1" ? "STILL THERE" : "gone");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "auxiliares.h"
 #include "dmkemst.h"
+#include "gravacao_lote.h"
 #include "importacao_v2_dbf.h"
 #include "importacao_v2_registros.h"
 #include "interacao.h"
@@ -567,12 +568,25 @@ ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &d
         e.r.falhas << textoFalha(x);
         return e.r;
     }
-    if (opcoes.declarantes)
-        e.declarantes();
-    if (opcoes.contribuintes)
-        e.contribuintes();
-    if (opcoes.kemst)
-        e.declaracoes();
+    {
+        // the commits stay where they are; only the disk is spared one wait per commit
+        GravacaoEmLote lote(dm);
+        if (opcoes.declarantes)
+            e.declarantes();
+        if (opcoes.contribuintes)
+            e.contribuintes();
+        if (opcoes.kemst)
+            e.declaracoes();
+        try {
+            lote.encerrar();
+        } catch (const std::exception &x) {
+            i.erro(Atencao, QStringLiteral("Os dados importados não puderam ser gravados no disco por completo. A cópia "
+                                           "preventiva do Banco de Dados foi mantida e será oferecida ao abrir o programa. "
+                                           "Erro: ")
+                                + textoFalha(x));
+            e.r.falhas << textoFalha(x);
+        }
+    }
 
     p.linha(QStringLiteral("Importação concluída."));
     p.passo(1, 1);

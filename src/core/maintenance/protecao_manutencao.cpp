@@ -13,6 +13,8 @@
 #include <QLockFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kemst {
 
 namespace {
@@ -101,7 +103,11 @@ bool tratarRestosManutencao(Interacao &interacao, Progresso *progresso, bool tra
     if (!travaObtida && !trava.obter())
         return true;
     bool continuar = true;
-    for (const RestoManutencao &resto : restosManutencao()) {
+    const QVector<RestoManutencao> restos = restosManutencao();
+    const bool haviaCopia = std::any_of(restos.begin(), restos.end(), [](const RestoManutencao &r) {
+        return r.tipo == RestoManutencao::CopiaPreventiva;
+    });
+    for (const RestoManutencao &resto : restos) {
         if (resto.tipo == RestoManutencao::RestauracaoIncompleta) {
             QFile::remove(resto.arquivo);
             const QString texto =
@@ -134,7 +140,8 @@ bool tratarRestosManutencao(Interacao &interacao, Progresso *progresso, bool tra
         const QString guardaAtual = nomeGuardado(QStringLiteral("substituido"));
         const QString pergunta =
             QStringLiteral("Foi encontrada uma cópia preventiva do Banco de Dados, feita em %1 por uma operação de "
-                           "manutenção (cópia de segurança, restauração ou correção) que não terminou: o programa foi "
+                           "manutenção (cópia de segurança, restauração, correção ou importação de dados da KEM-ST v2) que "
+                           "não terminou: o programa foi "
                            "fechado ou o computador desligado no meio dela.\r\r"
                            "O Banco de Dados em uso pode não ter o conteúdo esperado.\r\r"
                            "Deseja voltar ao Banco de Dados da cópia preventiva?\r\r"
@@ -172,6 +179,16 @@ bool tratarRestosManutencao(Interacao &interacao, Progresso *progresso, bool tra
         } else {
             interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível guardar a cópia preventiva: ") + erro);
             continuar = false;
+        }
+    }
+    // An import of version-2 data turns forced writes off while it runs; whichever file is
+    // the database after a stop in the middle gets them back.
+    if (haviaCopia && QFileInfo(CaminhoBanco).isFile()) {
+        try {
+            servicos::gravacaoForcada(CaminhoBanco, true);
+        } catch (const std::exception &e) {
+            interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível religar a gravação forçada do Banco de Dados: ")
+                                                       + QString::fromUtf8(e.what()));
         }
     }
     return continuar;

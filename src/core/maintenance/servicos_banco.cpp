@@ -293,6 +293,21 @@ void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida, c
     s.executar(saida);
 }
 
+void gravacaoForcada(const QString &caminhoBanco, bool ligada, const Credenciais &cred)
+{
+    const Alvo alvo = alvoDe(caminhoBanco);
+    Sessao s(QStringLiteral("properties"));
+    s.anexar(alvo.gerenciador, cred);
+    IXpbBuilder *b = s.inicio();
+    s.chamar([&](ThrowStatusWrapper *st) {
+        b->insertTag(st, isc_action_svc_properties);
+        b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
+        const unsigned char modo = ligada ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
+        b->insertBytes(st, isc_spb_prp_write_mode, &modo, 1);
+    });
+    s.executar({});
+}
+
 bool ehAchadoDaValidacao(int codigo)
 {
     return codigo == CodigoResumoValidacao || codigo == int(isc_db_corrupt) || codigo == int(isc_bad_checksum)

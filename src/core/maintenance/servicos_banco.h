@@ -53,6 +53,11 @@ void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int op
 void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida = {},
              const Credenciais &cred = credenciaisPadrao());
 
+// Turns the database's forced writes on (each commit is written through to the disk
+// before it returns) or off (the system's cache decides when). Works while the
+// database is in use; attachments made afterwards follow the new mode.
+void gravacaoForcada(const QString &caminhoBanco, bool ligada, const Credenciais &cred = credenciaisPadrao());
+
 // Whether an error raised by a validation or repair call is the report of what the
 // validation found in the file (the database is damaged), as opposed to a failure to
 // run it (file missing, database in use, server unreachable).

@@ -10,15 +10,19 @@
 #include "auxiliares.h"
 #include "importacao_v2.h"
 #include "importacao_v2_dbf.h"
+#include "protecao_manutencao.h"
+#include "servicos_banco.h"
 #include "regras_validacao.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kemst;
 using namespace kemst::importacao::v2;
@@ -524,6 +528,84 @@ TEST_F(ImportacaoV2, LocalizaAPastaPeloKemSTv2Ini)
     ini("[INSTALACAO]\r\ndiretorio = " + windowsPath + "\r\n", QStringLiteral("KEMSTV2.INI"));
     EXPECT_EQ(localizar(), instalacao + QStringLiteral("/DBFS"));
     EXPECT_TRUE(interacao.textos().isEmpty());
+}
+
+// ------------------------------------------------------------------ bulk writing
+
+bool gravacaoForcada(TDMKEMST &dm)
+{
+    return dm.conexao().consultarUm(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"))->inteiro(0) != 0;
+}
+
+// Looks at the database when the declaration rows start: forced writes and the
+// preventive copy beside the file.
+class ProgressoEspiao : public ProgressoRegistrado {
+public:
+    explicit ProgressoEspiao(TDMKEMST &dm) : dm_(dm) {}
+    void linha(const QString &texto) override
+    {
+        ProgressoRegistrado::linha(texto);
+        if (texto == QStringLiteral("Importando KEMs...")) {
+            forcadaDurante = gravacaoForcada(dm_);
+            copiaDurante = QFile::exists(CaminhoBanco + QStringLiteral(".old"));
+        }
+    }
+    std::optional<bool> forcadaDurante;
+    bool copiaDurante = false;
+
+private:
+    TDMKEMST &dm_;
+};
+
+TEST_F(ImportacaoV2, CommitsSemEsperarODiscoEComCopiaPreventivaAteOFim)
+{
+    ASSERT_TRUE(gravacaoForcada(dm())) << "the database is delivered with forced writes";
+    const QString pasta = copia(QStringLiteral("base"));
+    ProgressoEspiao espiao(dm());
+    const ResultadoV2 r = importarV2(pasta, {}, dm(), regras, interacao, espiao);
+    ASSERT_TRUE(r.executada);
+    EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();
+    ASSERT_TRUE(espiao.forcadaDurante.has_value());
+    EXPECT_FALSE(*espiao.forcadaDurante) << "forced writes are off while the import runs";
+    EXPECT_TRUE(espiao.copiaDurante) << "a preventive copy lies beside the database while they are off";
+    EXPECT_TRUE(gravacaoForcada(dm())) << "and back on at the end";
+    EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old")));
+    EXPECT_GT(contar(QStringLiteral("KEMST")), 0);
+
+    // a preventive copy already there (left by a maintenance) is never overwritten: the
+    // import then runs with forced writes as always
+    QFile::copy(CaminhoBanco, CaminhoBanco + QStringLiteral(".old"));
+    const QByteArray copiaAntes = resumos(QFileInfo(CaminhoBanco).absolutePath()).value(
+        QFileInfo(CaminhoBanco + QStringLiteral(".old")).absoluteFilePath());
+    ProgressoEspiao outro(dm());
+    interacao.registros.clear();
+    importarV2(pasta, {}, dm(), regras, interacao, outro);
+    ASSERT_TRUE(outro.forcadaDurante.has_value());
+    EXPECT_TRUE(*outro.forcadaDurante);
+    EXPECT_EQ(resumos(QFileInfo(CaminhoBanco).absolutePath())
+                  .value(QFileInfo(CaminhoBanco + QStringLiteral(".old")).absoluteFilePath()),
+              copiaAntes);
+}
+
+TEST_F(ImportacaoV2, ParadaNoMeioDeixaACopiaEAGravacaoForcadaVoltaNoInicio)
+{
+    // what a computer that stopped in the middle of an import leaves: the preventive copy
+    // and the database with forced writes off
+    dm().commit();
+    dm().desconectar();
+    ASSERT_TRUE(QFile::copy(CaminhoBanco, CaminhoBanco + QStringLiteral(".old")));
+    servicos::gravacaoForcada(CaminhoBanco, false);
+    ASSERT_FALSE(gravacaoForcada(dm()));
+    dm().desconectar();
+
+    // the start-up finds it; the user keeps the database in use ("Não")
+    InteracaoRoteirizada inicio(false);
+    EXPECT_TRUE(tratarRestosManutencao(inicio));
+    ASSERT_FALSE(inicio.registros.empty());
+    EXPECT_TRUE(inicio.registros[0].foiPergunta);
+    EXPECT_TRUE(inicio.registros[0].texto.contains(QStringLiteral("importação de dados da KEM-ST v2")));
+    EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old"))) << "kept under a name of its own";
+    EXPECT_TRUE(gravacaoForcada(dm()));
 }
 
 } // namespace
