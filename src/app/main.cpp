@@ -1,6 +1,7 @@
 // ProjetoKemSt: the desktop program.
 #include "aplicacao.h"
 #include "auxiliares.h"
+#include "fim_processo.h"
 #include "inicio.h"
 
 #include <QApplication>
@@ -14,6 +15,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(kemst::textoVersao(kemst::VersaoPrograma(), 4)));
         return 0;
     }
-    kemst::AplicacaoKemSt app(argc, argv);
-    return kemst::executarPrograma(app);
+    int codigo = 0;
+    {
+        kemst::AplicacaoKemSt app(argc, argv);
+        codigo = kemst::executarPrograma(app);
+    }
+    kemst::terminarProcesso(codigo);
 }

@@ -9,6 +9,7 @@
 #include "auxiliares.h"
 #include "configuracoes.h"
 #include "dmkemst.h"
+#include "fim_processo.h"
 #include "firebird.h"
 #include "sinais.h"
 
@@ -27,7 +28,7 @@ std::vector<cli::Registrador> &cli::registradores()
     return r;
 }
 
-int main(int argc, char **argv)
+static int executarKemst(int argc, char **argv)
 {
     // The reports measure and draw text, which needs the fonts of a GUI application;
     // with no screen at all it runs on the off-screen platform.
@@ -123,4 +124,10 @@ int main(int argc, char **argv)
     } catch (...) {
     }
     return ctx.codigoSaida;
+}
+
+int main(int argc, char **argv)
+{
+    const int codigo = executarKemst(argc, argv);
+    kemst::terminarProcesso(codigo);
 }

@@ -1,0 +1,14 @@
+#include "fim_processo.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kemst {
+
+void terminarProcesso(int codigo)
+{
+    std::fflush(nullptr);
+    std::_Exit(codigo);
+}
+
+} // namespace kemst
