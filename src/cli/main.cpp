@@ -11,6 +11,7 @@
 #include "dmkemst.h"
 #include "firebird.h"
 #include "sinais.h"
+#include "transacao.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -78,12 +79,13 @@ int main(int argc, char **argv)
         cli::comandoTerminou();
         if (!cli::sinalDeInterrupcao())
             return false;
-        try {
-            if (dm && dm->conectado()) {
-                dm->rollback();
+        if (dm && dm->conectado()) {
+            desfazerTransacao(*dm, &ctx.interacao());
+            try {
                 dm->desconectar();
+            } catch (const banco::ErroBanco &e) {
+                ctx.interacao().erro(QStringLiteral("Erro"), e.texto());
             }
-        } catch (...) {
         }
         return true;
     };
