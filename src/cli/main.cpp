@@ -12,6 +12,7 @@
 #include "fim_processo.h"
 #include "firebird.h"
 #include "sinais.h"
+#include "transacao.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -79,12 +80,13 @@ static int executarKemst(int argc, char **argv)
         cli::comandoTerminou();
         if (!cli::sinalDeInterrupcao())
             return false;
-        try {
-            if (dm && dm->conectado()) {
-                dm->rollback();
+        if (dm && dm->conectado()) {
+            desfazerTransacao(*dm, &ctx.interacao());
+            try {
                 dm->desconectar();
+            } catch (const banco::ErroBanco &e) {
+                ctx.interacao().erro(QStringLiteral("Erro"), e.texto());
             }
-        } catch (...) {
         }
         return true;
     };

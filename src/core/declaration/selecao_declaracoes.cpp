@@ -3,6 +3,7 @@
 #include "dmkemst.h"
 #include "interacao.h"
 #include "regras.h"
+#include "transacao.h"
 
 namespace kemst {
 
@@ -26,17 +27,14 @@ ResultadoValidacaoSelecao validarDeclaracoes(TDMKEMST &dm, const QVector<ChaveDe
     for (qint64 k = 0; k < total; ++k) {
         const ChaveDeclaracao &c = chaves[k];
         try {
+            Transacao t(dm, &i);
             if (const auto d = dm.kemstSelect(c)) {
                 ++r.validadas;
                 if (ValidaGuia(dm, c, d->cpfDeclarante, &i))
                     r.inconsistentes << c;
             }
-            dm.commit();
+            t.commit();
         } catch (const std::exception &e) {
-            try {
-                dm.rollback();
-            } catch (...) {
-            }
             i.erro(QStringLiteral("Erro"), textoDe(e));
         }
         p.passo(k + 1, total);
@@ -50,16 +48,13 @@ int excluirDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, Int
     int excluidas = 0;
     for (const ChaveDeclaracao &c : chaves) {
         try {
+            Transacao t(dm, &i);
             if (dm.kemstExists(c)) {
                 dm.kemstDelete(c);
-                dm.commit();
+                t.commit();
                 ++excluidas;
             }
         } catch (const std::exception &e) {
-            try {
-                dm.rollback();
-            } catch (...) {
-            }
             i.erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + textoDe(e));
         }
     }

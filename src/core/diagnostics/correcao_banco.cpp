@@ -4,6 +4,7 @@
 #include "pastas.h"
 #include "servicos_banco.h"
 #include "servidor_firebird.h"
+#include "transacao.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -188,10 +189,8 @@ ResultadoCorrecao CorrigirAutomaticamente(int status, TDMKEMST *dm, Progresso &p
             // stop: the embedded engine is released with the program's connection
             p.linha(t(u"Parando serviços e programas..."));
             if (dm && dm->conectado()) {
-                try {
-                    dm->rollback();
-                } catch (...) {
-                }
+                if (const auto falha = falhaAoDesfazer(*dm))
+                    p.linha(QStringLiteral("Não foi possível desfazer a transação: ") + *falha);
                 dm->desconectar();
             }
             ServidorFirebird f(s);

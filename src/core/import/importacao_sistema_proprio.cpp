@@ -6,10 +6,12 @@
 #include "interacao.h"
 #include "regras_validacao.h"
 #include "registro_fixo.h"
+#include "transacao.h"
 #include "verificacao_arquivo.h"
 
 #include <QFile>
 #include <limits>
+#include <optional>
 
 namespace kemst::importacao {
 
@@ -267,29 +269,28 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
     linhas = {}; // the records now live in guias
     p.passo(0, total);
     Gravacao g(dm, regras, i, p, total);
+    std::optional<QString> falha;
     try {
-        try {
-            dm.commit();
-            for (const QStringList &guia : guias) {
-                g.gravar(guia);
-                ++r.guias;
-            }
-            dm.commit();
-        } catch (const banco::ErroBanco &x) {
-            throw FalhaEscrita{x.texto()};
+        Transacao t(dm, &i); // a failure below is rolled back before it is said
+        dm.commit();
+        for (const QStringList &guia : guias) {
+            g.gravar(guia);
+            ++r.guias;
         }
+        t.commit();
+    } catch (const banco::ErroBanco &x) {
+        falha = x.texto();
     } catch (const FalhaEscrita &f) {
-        try {
-            dm.rollback();
-        } catch (...) {
-        }
+        falha = f.texto;
+    }
+    if (falha) {
         p.passo(0, total);
         p.linha(QStringLiteral("Arquivo não importado."));
         i.mensagem(QStringLiteral("Aviso"),
-                   QStringLiteral("Foram encontrados erros na importação, nenhuma KEM-ST foi importada.Erro: ") + f.texto,
+                   QStringLiteral("Foram encontrados erros na importação, nenhuma KEM-ST foi importada.Erro: ") + *falha,
                    Icone::Informacao);
         r.situacao = SituacaoImportacao::FalhaGravacao;
-        r.falha = f.texto;
+        r.falha = *falha;
         r.guias = 0;
         dm.avisarListas(ListaDeclarantes | ListaContribuintes | ListaDeclaracoes);
         return r;

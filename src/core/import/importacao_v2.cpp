@@ -9,6 +9,7 @@
 #include "pastas.h"
 #include "regras_validacao.h"
 #include "texto1252.h"
+#include "transacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,14 +143,9 @@ private:
         p_.eventos();
     }
 
-    void desfazer()
-    {
-        try {
-            dm_.rollback();
-        } catch (...) {
-            // the transaction is gone with the failure that brought us here
-        }
-    }
+    // A rollback that fails (the connection went with the failure that brought us
+    // here) is said, not thrown.
+    void desfazer() { desfazerTransacao(dm_, &i_); }
 
     void falhaDaEtapa(const std::exception &e, const QString &caixa, const QString &status, int total,
                       const QString &titulo = QStringLiteral("Atenção"))

@@ -7,6 +7,7 @@
 #include "auxiliares.h"
 #include "dmkemst.h"
 #include "identificadores.h"
+#include "transacao.h"
 
 namespace kemst {
 
@@ -174,17 +175,14 @@ ResultadoGravacao SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e)
         return f;
     const Contribuinte c = paraRegistro(e);
     try {
+        Transacao t(dm);
         if (dm.contExists(c.uffav, c.cgcte))
             dm.contUpdate(c);
         else
             dm.contInsert(c);
-        dm.commitRetaining();
+        t.commitRetaining();
         return std::nullopt;
     } catch (const banco::ErroBanco &erro) {
-        try {
-            dm.rollback();
-        } catch (...) {
-        }
         if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
             return FalhaEntrada{QStringLiteral("Contribuinte já cadastrado. Verifique e tente novamente.     "), Atencao,
                                 Icone::Aviso, 0};
@@ -207,15 +205,12 @@ bool ExcluirContribuintes(TDMKEMST &dm, Interacao &i, const QVector<ChaveContrib
         return false;
     for (const auto &k : selecionados) {
         try {
+            Transacao t(dm, &i);
             if (dm.contExists(k.first, k.second)) {
                 dm.contDelete(k.first, k.second);
-                dm.commitRetaining();
+                t.commitRetaining();
             }
         } catch (const banco::ErroBanco &erro) {
-            try {
-                dm.rollback();
-            } catch (...) {
-            }
             if (erro.texto().contains(u"VIOLATION OF FOREIGN KEY", Qt::CaseInsensitive))
                 i.erro(QStringLiteral("Erro"),
                        QStringLiteral("Não é possível excluir um Contribuinte associado a uma KEM-ST.     "));

@@ -3,6 +3,7 @@
 #include "auxiliares.h"
 #include "dmkemst.h"
 #include "identificadores.h"
+#include "transacao.h"
 
 #include <tuple>
 
@@ -94,17 +95,14 @@ ResultadoGravacao SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e)
         return f;
     const Declarante d = paraRegistro(e);
     try {
+        Transacao t(dm);
         if (dm.declExists(d.cpf))
             dm.declUpdate(d);
         else
             dm.declInsert(d);
-        dm.commitRetaining();
+        t.commitRetaining();
         return std::nullopt;
     } catch (const banco::ErroBanco &erro) {
-        try {
-            dm.rollback();
-        } catch (...) {
-        }
         if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
             return FalhaEntrada{QStringLiteral("Declarante já cadastrado. Verifique e tente novamente.     "), Atencao,
                                 Icone::Aviso, 0};
@@ -126,15 +124,12 @@ bool ExcluirDeclarantes(TDMKEMST &dm, Interacao &i, const QVector<qint64> &selec
         return false;
     for (qint64 cpf : selecionados) {
         try {
+            Transacao t(dm, &i);
             if (dm.declExists(cpf)) {
                 dm.declDelete(cpf);
-                dm.commitRetaining();
+                t.commitRetaining();
             }
         } catch (const banco::ErroBanco &erro) {
-            try {
-                dm.rollback();
-            } catch (...) {
-            }
             if (erro.texto().contains(u"VIOLATION OF FOREIGN KEY", Qt::CaseInsensitive))
                 i.erro(QStringLiteral("Erro"), QStringLiteral("Não é possível excluir um Declarante associado a uma KEM-ST.     "));
             else

@@ -6,11 +6,27 @@
 #include "registro_fixo.h"
 #include "texto1252.h"
 #include "texto_guia.h"
+#include "transacao.h"
 
 #include <QDir>
 #include <QSaveFile>
 
 namespace kemst {
+
+namespace {
+
+// Only reads were done: they end with a commit, or with a rollback when the commit fails
+// (a rollback that fails too is said, not thrown).
+void encerrarLeitura(Transacao &leitura)
+{
+    try {
+        leitura.commit();
+    } catch (const std::exception &) {
+        leitura.desfazer();
+    }
+}
+
+} // namespace
 
 ExportacaoGuias::ExportacaoGuias(TDMKEMST &dm, Interacao &i, Progresso &p) : dm_(dm), i_(i), p_(p) {}
 
@@ -31,6 +47,7 @@ ResultadoExportacao ExportacaoGuias::exportar(const QVector<EntradaGuia> &marcad
     const QDateTime momento = agora();
     r.arquivo = pasta + QStringLiteral("KEMST03") + CarimboDataHora(momento) + QStringLiteral(".TXT");
 
+    Transacao leitura(dm_, &i_);
     QString conteudo;
     qint64 passo = 0;
     for (const EntradaGuia &e : marcadas) {
@@ -61,20 +78,12 @@ ResultadoExportacao ExportacaoGuias::exportar(const QVector<EntradaGuia> &marcad
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         i_.mensagem(QStringLiteral("Erro"), f.errorString(), Icone::Erro);
         r.arquivo.clear();
-        try {
-            dm_.commit();
-        } catch (...) {
-            dm_.rollback();
-        }
+        encerrarLeitura(leitura);
         return r;
     }
     r.gravado = true;
     p_.passo(total, total);
-    try {
-        dm_.commit();
-    } catch (...) {
-        dm_.rollback();
-    }
+    encerrarLeitura(leitura);
     if (r.exportadas.isEmpty()) {
         i_.mensagem(QString(), QStringLiteral("O arquivo não foi gerado  "), Icone::Nenhum);
     } else {

@@ -5,6 +5,7 @@
 #include "dmkemst.h"
 #include "editor_declaracao.h"
 #include "nova_declaracao.h"
+#include "transacao.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,7 +112,7 @@ void NovaDeclaracao(TDMKEMST &dm, QWidget *pai)
                 return;
         } catch (const banco::ErroBanco &e) {
             interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
-            dm.rollback();
+            desfazerTransacao(dm, &interacaoJanelas());
             return;
         }
         atual = d.tomarDeclaracao();

@@ -4,6 +4,7 @@
 #include "caixas.h"
 #include "dmkemst.h"
 #include "interacao.h"
+#include "transacao.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -318,10 +319,7 @@ void TfrmKemConI2::salvarESair()
 
 void TfrmKemConI2::cancelar()
 {
-    try {
-        dm_.rollback();
-    } catch (...) {
-    }
+    desfazerTransacao(dm_, &interacaoJanelas());
     reject();
 }
 

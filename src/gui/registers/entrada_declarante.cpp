@@ -3,6 +3,7 @@
 #include "caixas.h"
 #include "dmkemst.h"
 #include "interacao.h"
+#include "transacao.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -245,10 +246,7 @@ void TfrmKemDecI2::salvarESair()
 
 void TfrmKemDecI2::cancelar()
 {
-    try {
-        dm_.rollback();
-    } catch (...) {
-    }
+    desfazerTransacao(dm_, &interacaoJanelas());
     reject();
 }
 

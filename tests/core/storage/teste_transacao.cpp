@@ -1,0 +1,190 @@
+#include "ambiente_teste.h"
+#include "configuracoes.h"
+#include "transacao.h"
+
+#include <functional>
+#include <stdexcept>
+
+using namespace kemst;
+
+namespace {
+
+const qint64 CpfAnterior = 11144477735; // committed before the unit of work
+const qint64 CpfDaUnidade = 52998224725; // written by the unit of work
+
+Declarante declarante(qint64 cpf)
+{
+    Declarante d;
+    d.cpf = cpf;
+    d.nome = QStringLiteral("Declarante %1").arg(cpf);
+    d.dddFone = 51;
+    return d;
+}
+
+const QString PrefixoFalha = QStringLiteral("Não foi possível desfazer a transação.\r\rErro: ");
+
+} // namespace
+
+class TransacaoGuarda : public teste::AmbienteTeste {
+protected:
+    void SetUp() override
+    {
+        AmbienteTeste::SetUp();
+        usarBanco();
+        dm().declInsert(declarante(CpfAnterior));
+        dm().commit();
+    }
+
+    // What another attachment sees: committed rows only.
+    bool gravadoNoBanco(qint64 cpf)
+    {
+        banco::Conexao c;
+        banco::ParametrosConexao p;
+        p.banco = home() + QStringLiteral("/Dados/KEMST.fdb");
+        c.conectar(p);
+        const bool existe = c.consultarUm(QStringLiteral("SELECT 1 FROM DECLARANTE WHERE CPF = ?"), {cpf}).has_value();
+        c.desconectar();
+        return existe;
+    }
+};
+
+// Every way of leaving the unit without commit takes back what it wrote, and only that
+// (the row committed before stays), and nothing is said.
+TEST_F(TransacaoGuarda, SairSemCommitDesfazAUnidade)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TDMKEMST &)> depoisDeEscrever;
+        bool lanca;
+    };
+    const Caso casos[] = {
+        // the engine refuses a statement (duplicate key): the usual failure of a save
+        {"erro do banco", [](TDMKEMST &dm) { dm.declInsert(declarante(CpfAnterior)); }, true},
+        {"outra exceção", [](TDMKEMST &) { throw std::runtime_error("falha fora do banco"); }, true},
+        {"retorno antecipado", [](TDMKEMST &) {}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto unidade = [&]() -> bool {
+            Transacao t(dm());
+            dm().declInsert(declarante(CpfDaUnidade));
+            EXPECT_TRUE(dm().declExists(CpfDaUnidade));
+            c.depoisDeEscrever(dm());
+            if (!c.lanca)
+                return false; // leaves before the commit
+            t.commit();
+            return true;
+        };
+        if (c.lanca) {
+            EXPECT_ANY_THROW(unidade());
+        } else {
+            EXPECT_FALSE(unidade());
+        }
+        EXPECT_FALSE(dm().emTransacao());
+        EXPECT_FALSE(dm().declExists(CpfDaUnidade));
+        EXPECT_TRUE(dm().declExists(CpfAnterior));
+        EXPECT_FALSE(gravadoNoBanco(CpfDaUnidade));
+        EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'|').toStdString();
+        dm().commit();
+    }
+}
+
+// After commit the scope's end takes nothing back; commitRetaining also keeps the
+// transaction open, as the registers expect after each save.
+TEST_F(TransacaoGuarda, CommitGuardaOTrabalho)
+{
+    {
+        Transacao t(dm());
+        dm().declInsert(declarante(CpfDaUnidade));
+        t.commit();
+        EXPECT_TRUE(t.concluida());
+    }
+    EXPECT_FALSE(dm().emTransacao());
+    EXPECT_TRUE(gravadoNoBanco(CpfDaUnidade));
+
+    {
+        Transacao t(dm());
+        dm().declDelete(CpfDaUnidade);
+        t.commitRetaining();
+    }
+    EXPECT_TRUE(dm().emTransacao());
+    EXPECT_FALSE(gravadoNoBanco(CpfDaUnidade));
+    dm().rollback(); // nothing left to take back
+    EXPECT_FALSE(dm().declExists(CpfDaUnidade));
+    EXPECT_TRUE(interacao.registros.empty());
+}
+
+// desfazer() ends the unit at once; the scope's end does not roll back again, so work
+// done after it stays in the transaction.
+TEST_F(TransacaoGuarda, DesfazerAgoraEncerraAUnidade)
+{
+    {
+        Transacao t(dm());
+        dm().declInsert(declarante(CpfDaUnidade));
+        EXPECT_TRUE(t.desfazer());
+        EXPECT_FALSE(dm().emTransacao());
+        EXPECT_FALSE(dm().declExists(CpfDaUnidade));
+        dm().declInsert(declarante(CpfDaUnidade));
+    }
+    EXPECT_TRUE(dm().emTransacao());
+    EXPECT_TRUE(dm().declExists(CpfDaUnidade));
+    dm().rollback();
+    EXPECT_TRUE(interacao.registros.empty());
+}
+
+// The attachment is closed under the unit (as a cancelled job or a dropped server does):
+// the commit fails with the engine's error, the rollback at the scope's end fails too
+// and is said, never thrown, and the engine has discarded the work.
+TEST_F(TransacaoGuarda, ConexaoPerdidaNaoLancaDoDestrutor)
+{
+    InteracaoRoteirizada propria;
+    try {
+        Transacao t(dm(), &propria);
+        dm().declInsert(declarante(CpfDaUnidade));
+        banco::cancelarOperacoes(true);
+        t.commit();
+        ADD_FAILURE() << "o commit numa conexão encerrada foi aceito";
+    } catch (const banco::ErroBanco &e) {
+        EXPECT_FALSE(e.texto().isEmpty());
+    }
+    ASSERT_EQ(propria.registros.size(), 1u) << propria.textos().join(u'|').toStdString();
+    EXPECT_EQ(propria.registros[0].titulo, QStringLiteral("Erro"));
+    EXPECT_EQ(propria.registros[0].icone, Icone::Erro);
+    EXPECT_TRUE(propria.registros[0].texto.startsWith(PrefixoFalha)) << propria.registros[0].texto.toStdString();
+    EXPECT_GT(propria.registros[0].texto.size(), PrefixoFalha.size()); // Firebird's own text follows
+    EXPECT_TRUE(interacao.registros.empty());
+    EXPECT_FALSE(dm().emTransacao());
+
+    fecharDm();
+    EXPECT_FALSE(gravadoNoBanco(CpfDaUnidade));
+    EXPECT_TRUE(dm().declExists(CpfAnterior));
+}
+
+// Left normally with the attachment gone and no one to tell: the destructor (which must
+// not throw) writes the failure to the standard error output instead of dropping it.
+TEST_F(TransacaoGuarda, SemInteracaoAFalhaVaiParaOErroPadrao)
+{
+    dm().declInsert(declarante(CpfDaUnidade));
+    definirInteracaoPadrao(nullptr);
+    testing::internal::CaptureStderr();
+    {
+        Transacao t(dm());
+        banco::cancelarOperacoes(true);
+    }
+    const std::string saida = testing::internal::GetCapturedStderr();
+    definirInteracaoPadrao(&interacao);
+    EXPECT_NE(saida.find("Não foi possível desfazer a transação."), std::string::npos) << saida;
+    EXPECT_FALSE(dm().emTransacao());
+    EXPECT_TRUE(interacao.registros.empty());
+
+    // the function form: through the program's interaction, false when it fails
+    fecharDm();
+    dm().declInsert(declarante(CpfDaUnidade));
+    EXPECT_TRUE(desfazerTransacao(dm()));
+    EXPECT_FALSE(dm().declExists(CpfDaUnidade));
+    EXPECT_TRUE(interacao.registros.empty());
+    banco::cancelarOperacoes(true);
+    EXPECT_FALSE(desfazerTransacao(dm()));
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(PrefixoFalha)) << interacao.registros[0].texto.toStdString();
+}
