@@ -70,7 +70,8 @@ int filhoImportacao(const QString &pasta, const QString &home)
     const long antes = rssKb();
     InteracaoRoteirizada i;
     Cronometro p;
-    const auto r = importacao::v2::importarV2(pasta, {}, *dm, regrasDoSistema(*dm), i, p);
+    RegrasDoSistema regras(*dm);
+    const auto r = importacao::v2::importarV2(pasta, {}, *dm, regras, i, p);
     const double t = p.t.nsecsElapsed() / 1e9;
     std::printf("%.3f %ld %ld %d %d %d %d %d %d\n", t, antes, rssKb(), r.guiasIncluidas, r.vencimentos, r.linhasAnexo,
                 r.guiasValidadas, r.guiasInconsistentes, r.semFalhas() ? 1 : 0);
