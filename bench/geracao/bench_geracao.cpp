@@ -112,12 +112,10 @@ int main(int argc, char **argv)
         carregarEstados(dm.estados());
         preencher(dm);
         // the same gate the generation runs: every declaration must pass it
-        RegrasValidacao &regras = regrasDoSistema(dm);
+        RegrasDoSistema regras(dm);
         int comAchados = 0;
-        for (const auto &l : dm.gerarGrid()) {
-            const TextosChave k = textosDe(l.chave);
-            comAchados += !regras.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano).isEmpty();
-        }
+        for (const auto &l : dm.gerarGrid())
+            comAchados += !regras.consisteGuia(l.chave).isEmpty();
         dm.commit();
         if (comAchados) {
             std::fprintf(stderr, "%d declarações de teste com achados\n", comAchados);

@@ -114,7 +114,7 @@ class Permissiva : public RegrasValidacao { // the generation figure measures th
 public:
     TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
     TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
-    TArrayOfCodErros consisteGuia(const QString &, const QString &, const QString &, const QString &) override { return {}; }
+    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &) override { return {}; }
 };
 
 int filhoMemoria(const QString &arquivo, const QString &home)
@@ -123,7 +123,8 @@ int filhoMemoria(const QString &arquivo, const QString &home)
     const long antes = rssKb();
     InteracaoRoteirizada i;
     ProgressoNulo p;
-    const auto r = importacao::importarArquivo(arquivo, *dm, regrasDoSistema(*dm), i, p);
+    RegrasDoSistema regras(*dm);
+    const auto r = importacao::importarArquivo(arquivo, *dm, regras, i, p);
     std::printf("%ld %ld %d\n", antes, rssKb(), r.guias);
     return r.importado() ? 0 : 1;
 }
@@ -178,7 +179,8 @@ int main(int argc, char **argv)
         InteracaoRoteirizada ii;
         ProgressoNulo p;
         t.restart();
-        const auto r = importacao::importarArquivo(arquivo, *dm, regrasDoSistema(*dm), ii, p);
+        RegrasDoSistema regras(*dm);
+        const auto r = importacao::importarArquivo(arquivo, *dm, regras, ii, p);
         tImport = t.nsecsElapsed() / 1e9;
         std::printf("(b) import: %d declarations in %.2f s (checks %.2f s); write + validation %.2f s = %.0f declarations/s\n",
                     r.guias, tImport, tLer + tCheck, tImport - tLer - tCheck, r.guias / (tImport - tLer - tCheck));

@@ -72,7 +72,8 @@ int filhoImportacao(const QString &pasta, const QString &home)
     const long antes = rssKb();
     InteracaoRoteirizada i;
     Cronometro p;
-    const auto r = importacao::v2::importarV2(pasta, {}, *dm, regrasDoSistema(*dm), i, p);
+    RegrasDoSistema regras(*dm);
+    const auto r = importacao::v2::importarV2(pasta, {}, *dm, regras, i, p);
     const double t = p.t.nsecsElapsed() / 1e9;
     // the database as the import leaves it: forced writes back on, no preventive copy left
     const auto fw = dm->conexao().consultarUm(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));

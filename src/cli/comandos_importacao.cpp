@@ -87,7 +87,8 @@ void registrar(CLI::App &app, Contexto &ctx)
             ProgressoTerminal p;
             VisorTerminal v;
             TDMKEMST &dm = ctx.dm();
-            const auto r = importacao::importarArquivo(QString::fromLocal8Bit(arquivo->c_str()), dm, regrasDoSistema(dm),
+            RegrasDoSistema regras(dm);
+            const auto r = importacao::importarArquivo(QString::fromLocal8Bit(arquivo->c_str()), dm, regras,
                                                        ctx.interacao(), p, &v);
             if (r.importado())
                 escrever(QStringLiteral("%1 KEM-ST importada(s), %2 inconsistente(s).").arg(r.guias).arg(r.inconsistentes.size()));

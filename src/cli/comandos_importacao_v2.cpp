@@ -82,7 +82,8 @@ void registrar(CLI::App &app, Contexto &ctx)
         }
         ProgressoTerminal p;
         InteracaoSobreBarra i(ctx.interacao(), p);
-        const auto r = importacao::v2::importarV2(pasta, o, dm, regrasDoSistema(dm), i, p);
+        RegrasDoSistema regras(dm);
+        const auto r = importacao::v2::importarV2(pasta, o, dm, regras, i, p);
         if (!r.executada)
             return ctx.codigoSaida = 1, void();
         for (const auto &x : r.ignorados)

@@ -44,7 +44,8 @@ void registrar(CLI::App &app, Contexto &ctx)
             TDMKEMST &dm = ctx.dm();
             const auto guias = listarGuias(dm, filtro);
             ProgressoTerminal p;
-            GeracaoArquivos g(dm, regrasDoSistema(dm), ctx.interacao(), p);
+            RegrasDoSistema regras(dm);
+            GeracaoArquivos g(dm, regras, ctx.interacao(), p);
             const auto r = g.gerar(guias, QString::fromLocal8Bit(destino->c_str()));
             for (const QString &a : r.arquivos)
                 escrever(a);

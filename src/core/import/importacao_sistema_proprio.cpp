@@ -159,12 +159,11 @@ private:
     void validar(const GuiaImportada &g)
     {
         const ChaveDeclaracao &c = g.guia.chave;
-        const TextosChave k = textosDe(c);
         try {
             // The row was inserted by this run, so it carries no findings yet.
-            TArrayOfCodErros erros = regras_.consisteContribuinte(k.guf, k.gcgcte);
+            TArrayOfCodErros erros = regras_.consisteContribuinte(QString::number(c.guf), c.gcgcte);
             erros += regras_.consisteDeclarante(QString::number(g.guia.cpfDeclarante));
-            erros += regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
+            erros += regras_.consisteGuia(c);
             InserirErros(dm_, c, erros);
             if (erros.isEmpty()) {
                 dm_.inconsistenteUpdate(c, QStringLiteral("N"));

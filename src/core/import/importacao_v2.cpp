@@ -439,13 +439,12 @@ private:
                         Icone::Nenhum);
             return;
         }
-        const TextosChave k = textosDe(c);
         ApagarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes);
-        const TArrayOfCodErros e1 = regras_.consisteContribuinte(k.guf, k.gcgcte);
+        const TArrayOfCodErros e1 = regras_.consisteContribuinte(QString::number(c.guf), c.gcgcte);
         GravarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes, e1, &i_);
         const TArrayOfCodErros e2 = regras_.consisteDeclarante(g.cpf);
         GravarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes, e2, &i_);
-        const TArrayOfCodErros e3 = regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
+        const TArrayOfCodErros e3 = regras_.consisteGuia(c);
         GravarErros(dm_, c.guf, c.gcgcte, c.gano, c.gmes, e3, &i_);
         const bool inconsistente = !(e1.isEmpty() && e2.isEmpty() && e3.isEmpty());
         dm_.inconsistenteUpdate(c, inconsistente ? QStringLiteral("S") : QStringLiteral("N"));

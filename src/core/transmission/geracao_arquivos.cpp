@@ -189,8 +189,7 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
     try {
         // Gate: the declaration rules once more, in list order.
         for (const EntradaGuia &e : marcadas) {
-            const TextosChave k = textosDe(e.chave);
-            const TArrayOfCodErros erros = regras_.consisteGuia(k.guf, k.gcgcte, k.gmes, k.gano);
+            const TArrayOfCodErros erros = regras_.consisteGuia(e.chave);
             if (erros.isEmpty())
                 continue;
             InserirErros(dm_, e.chave, erros);

@@ -1,16 +1,21 @@
 #pragma once
 // The consistency rules a declaration must pass before it may go into a transmission
-// file: the taxpayer, declarer and declaration rule sets (each returns its findings in
-// the order its rules fire, a code possibly more than once), the validation run that
-// stores them, and the gate of the file generation. The rule sets only read.
+// file, run on what the database holds: the taxpayer, declarer and declaration rule sets
+// (each reads what it judges once and returns its findings in the order its rules fire,
+// a code possibly more than once), the validation run that stores them, and the gate of
+// the file generation. The rule sets only read; the rules themselves are in
+// conjuntos_regras.h.
+#include "conjuntos_regras.h"
 #include "registros.h"
 
 #include <QString>
+#include <optional>
 
 namespace kemst {
 
 class Interacao;
 class Progresso;
+class RegrasValidacao;
 class TDMKEMST;
 
 // Findings for the CONTRIBUINTE row of the favoured state and registration (codes 100-106).
@@ -21,12 +26,14 @@ TArrayOfCodErros ConsisteContribuinte(TDMKEMST &dm, const QString &guf, const QS
 // as blank.
 TArrayOfCodErros ConsisteDeclarante(TDMKEMST &dm, const QString &cpf);
 
+// The KEMST row of the key with its declarer's registration, due dates, annex lines and
+// EC 87/15 lines, read once; nothing when the row does not exist.
+std::optional<GuiaAValidar> lerGuiaAValidar(TDMKEMST &dm, const ChaveDeclaracao &chave);
+
 // Findings for the KEMST row of the key, its annexes, due dates and EC 87/15 lines
 // (codes 301-710). No row, no findings. progresso->eventos() is called once at the end so
 // that a long run keeps the window responsive. Throws ErroCargaInscricao when the
 // registration checker cannot be loaded.
-TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const QString &guf, const QString &gcgcte, const QString &gmes,
-                              const QString &gano, Progresso *progresso = nullptr);
 TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, Progresso *progresso = nullptr);
 
 // The validation run of one declaration: deletes its stored findings, runs the three rule
@@ -41,7 +48,9 @@ bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante
 // before its text is written. Runs the declaration rule set alone; when it finds
 // anything the findings are stored beside the older ones (committed), INCONSISTENTE
 // becomes "S" (left for the caller to commit) and the answer is false: the generation
-// must stop. True: the declaration may go into the file.
+// must stop. True: the declaration may go into the file. The second form takes the
+// declaration rules from regras (the first uses the system's own).
 bool LiberadaParaGeracao(TDMKEMST &dm, const ChaveDeclaracao &chave, Interacao *i = nullptr);
+bool LiberadaParaGeracao(TDMKEMST &dm, RegrasValidacao &regras, const ChaveDeclaracao &chave, Interacao *i = nullptr);
 
 } // namespace kemst

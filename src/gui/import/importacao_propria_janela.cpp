@@ -194,7 +194,8 @@ void TfrmSispM1::importar()
     ProgressoImportacao p(status_, barra_);
     VisorJanela visor(dm_, this);
     try {
-        importacao::importarArquivo(QDir::fromNativeSeparators(caminho_->text().trimmed()), dm_, regrasDoSistema(dm_),
+        RegrasDoSistema regras(dm_);
+        importacao::importarArquivo(QDir::fromNativeSeparators(caminho_->text().trimmed()), dm_, regras,
                                     interacaoJanelas(), p, &visor);
     } catch (const std::exception &e) {
         interacaoJanelas().erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));

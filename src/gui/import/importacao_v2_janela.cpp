@@ -179,8 +179,8 @@ void TfrmImpCad::bbtnImportarClick()
     Interacao &i = interacaoJanelas();
     try {
         ProgressoJanela p(lblStatus_, barra_);
-        const auto r = importacao::v2::importarV2(QDir::fromNativeSeparators(edtCaminho_->text()), o, dm_,
-                                                  regrasDoSistema(dm_), i, p);
+        RegrasDoSistema regras(dm_);
+        const auto r = importacao::v2::importarV2(QDir::fromNativeSeparators(edtCaminho_->text()), o, dm_, regras, i, p);
         // refused before starting: nothing happened, the button stays available
         if (!r.executada)
             bbtnImportar_->setEnabled(true);

@@ -607,7 +607,8 @@ void TfrmListaGuias::gerar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
     p.aoComecar = [this] { barra_->setTextVisible(true); };
-    GeracaoArquivos g(dm_, regrasDoSistema(dm_), interacaoJanelas(), p);
+    RegrasDoSistema regras(dm_);
+    GeracaoArquivos g(dm_, regras, interacaoJanelas(), p);
     const ResultadoGeracao r = g.gerar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
     if (r.concluida) {
         trabalhando_ = false;

@@ -27,12 +27,12 @@ namespace {
 // Rules that find the listed codes for the declarations of one state.
 class RegrasFixas : public RegrasValidacao {
 public:
-    QString ufComAchados;
+    int ufComAchados = 0;
     TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
     TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
-    TArrayOfCodErros consisteGuia(const QString &guf, const QString &, const QString &, const QString &) override
+    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &chave) override
     {
-        if (guf == ufComAchados)
+        if (chave.guf == ufComAchados)
             return {{301, QString()}, {401, QStringLiteral("123")}};
         return {};
     }
@@ -85,7 +85,8 @@ protected:
 
 TEST_F(Importacao, StoresEveryRowOfTheFixtureAndValidatesIt)
 {
-    const ResultadoImportacao r = importar(gravar(linhasFixture()), regrasDoSistema(dm()));
+    RegrasDoSistema regras(dm());
+    const ResultadoImportacao r = importar(gravar(linhasFixture()), regras);
     ASSERT_EQ(r.situacao, SituacaoImportacao::Importado) << r.falha.toStdString() << interacao.textos().join(u'\n').toStdString();
     EXPECT_EQ(r.guias, 2);
 
@@ -169,7 +170,7 @@ TEST_F(Importacao, WithoutFindingsEndsWithTheSuccessBox)
 TEST_F(Importacao, OnlyTheDeclarationsWithFindingsGoToTheWindow)
 {
     RegrasFixas regras;
-    regras.ufComAchados = QStringLiteral("35");
+    regras.ufComAchados = 35;
     ASSERT_TRUE(importar(gravar(linhasFixture()), regras).importado());
     ASSERT_EQ(visor.guias.size(), 1);
     EXPECT_EQ(visor.guias[0].chave, sp());

@@ -123,16 +123,16 @@ TEST(TabelaDbfV2, LeCamposPorNomeNaPaginaDeCodigoDaTabela)
 // Rules that find nothing, or one finding for the declarations of one month.
 class RegrasFixas : public RegrasValidacao {
 public:
-    QString mesComAchado;
+    int mesComAchado = 0;
     TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
     TArrayOfCodErros consisteDeclarante(const QString &cpf) override
     {
         cpfs << cpf;
         return {};
     }
-    TArrayOfCodErros consisteGuia(const QString &, const QString &, const QString &gmes, const QString &) override
+    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &chave) override
     {
-        if (gmes == mesComAchado)
+        if (chave.gmes == mesComAchado)
             return {{301, QString()}};
         return {};
     }
@@ -221,7 +221,7 @@ TEST_F(ImportacaoV2, ImportaTudoEValidaSemTocarNasTabelas)
 {
     const QString pasta = copia(QStringLiteral("base"));
     const auto antes = resumos(pasta);
-    regras.mesComAchado = QStringLiteral("01");
+    regras.mesComAchado = 1;
     const ResultadoV2 r = importar(pasta);
     ASSERT_TRUE(r.executada);
     EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();

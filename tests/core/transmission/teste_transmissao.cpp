@@ -32,9 +32,9 @@ public:
     QString gcgcteComAchados;
     TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
     TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
-    TArrayOfCodErros consisteGuia(const QString &, const QString &g, const QString &, const QString &) override
+    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &chave) override
     {
-        return g == gcgcteComAchados ? TArrayOfCodErros{{307, QString()}} : TArrayOfCodErros{};
+        return chave.gcgcte == gcgcteComAchados ? TArrayOfCodErros{{307, QString()}} : TArrayOfCodErros{};
     }
 };
 

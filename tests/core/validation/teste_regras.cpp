@@ -1,9 +1,13 @@
 // The rule sets per family, each on a fixture declaration, with the exact codes in the
-// order they fire; the validation run and the generation gate through the database; the
-// assembly of stored findings into heading, group and finding lines.
+// order they fire: first on declarations built in memory (no database), then read
+// through the data module; the validation run and the generation gate through the
+// database; the assembly of stored findings into heading, group and finding lines.
 #include "apoio_declaracoes.h"
+#include "auxiliares.h"
+#include "conjuntos_regras.h"
 #include "inconsistencias.h"
 #include "regras.h"
+#include "regras_validacao.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,249 @@ namespace {
 
 using namespace kemst;
 using namespace kemst::teste;
+
+// ------------------------------------------------------------------ rules on data in memory
+
+// No database: the state list is set here and the registration checker is the only
+// outside thing the rules consult.
+class RegrasEmMemoria : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prepararProcesso();
+        // ordered by abbreviation, as the start-up loads it: an unknown code reads as "AC"
+        carregarEstados({{u"AC"_qs, u"12"_qs, u"Acre"_qs},
+                         {u"QX"_qs, u"20"_qs, u"QX"_qs},
+                         {u"RS"_qs, u"43"_qs, u"Rio Grande do Sul"_qs},
+                         {u"SP"_qs, u"35"_qs, u"São Paulo"_qs}});
+    }
+    void TearDown() override { carregarEstados({}); }
+};
+
+// A valid declaration with movement as its rules see it: registered declarer, one due
+// date paying RECOLHER, no annex lines.
+GuiaAValidar guiaValida(const ChaveDeclaracao &k)
+{
+    GuiaAValidar g;
+    g.chave = k;
+    g.declaracao = declaracaoValida(k);
+    g.declaranteCadastrado = true;
+    g.vencimentos = {{k, dataSeguinte(k, 10), g.declaracao.recolher, Dinheiro()}};
+    return g;
+}
+
+LinhaAnexoEC87 linhaEC(const ChaveDeclaracao &k, const QString &icms, const QString &fcp, Dinheiro vIcms, Dinheiro vFcp)
+{
+    LinhaAnexoEC87 l;
+    l.chave = k;
+    l.dtVencIcms = icms;
+    l.dtVencAmpara = fcp;
+    l.valIcmsPartilha = vIcms;
+    l.valIcmsAmpara = vFcp;
+    return l;
+}
+
+void semMovimento(Declaracao &d)
+{
+    d.semMovimento = u"S"_qs;
+    d.produtos = d.baseSubst = d.retido = d.devido = d.recolher = Dinheiro();
+}
+
+TEST_F(RegrasEmMemoria, ContribuinteEDeclarante)
+{
+    EXPECT_EQ(texto(codigos(regrasContribuinte(contribuinte(UfSP, IeSP)))), texto({}));
+    EXPECT_EQ(texto(codigos(regrasContribuinte(contribuinte(CodigoUFQX, u"9009999999"_qs)))), texto({}));
+    EXPECT_EQ(texto(codigos(regrasContribuinte(contribuinte(CodigoUFQX, u"123456789"_qs)))), texto({101}));
+    EXPECT_EQ(texto(codigos(regrasContribuinte(contribuinte(UfRS, IeRS2, 11222333000182)))), texto({106}));
+    EXPECT_EQ(texto(codigos(regrasContribuinte(std::nullopt))), texto({100, 101, 104, 105}));
+    Declarante semFone = declarante();
+    semFone.nroFone.reset();
+    semFone.cargo = u"  "_qs;
+    EXPECT_EQ(texto(codigos(regrasDeclarante(declarante()))), texto({}));
+    EXPECT_EQ(texto(codigos(regrasDeclarante(semFone))), texto({203, 205}));
+    EXPECT_EQ(texto(codigos(regrasDeclarante(declarante(11144477736)))), texto({202}));
+    EXPECT_EQ(texto(codigos(regrasDeclarante(std::nullopt))), texto({200, 201, 203, 204, 205, 206}));
+}
+
+// Each case runs one family on a valid declaration changed by the case and states that
+// family's exact findings (codes, and the complements that are not empty).
+TEST_F(RegrasEmMemoria, CadaFamilia)
+{
+    using Familia = TArrayOfCodErros (*)(const GuiaAValidar &);
+    struct Caso {
+        const char *nome;
+        Familia familia;
+        ChaveDeclaracao chave;
+        std::function<void(GuiaAValidar &)> mudar;
+        QVector<int> esperado;
+        QStringList complementos;
+    };
+    const ChaveDeclaracao sp{UfSP, IeSP, 3, 2016};
+    const ChaveDeclaracao rs{UfRS, IeRS, 3, 2016};
+    const ChaveDeclaracao qx{CodigoUFQX, IeQX, 3, 2017};
+    const auto nada = [](GuiaAValidar &) {};
+    const Caso casos[] = {
+        // header
+        {"header of a valid declaration", regrasCabecalho, sp, nada, {}, {}},
+        {"month and year out of range", regrasCabecalho, {UfSP, IeSP, 13, 2051}, nada, {301, 302, 314}, {}},
+        {"unknown state judged as the first of the list", regrasCabecalho, {99, IeSP, 3, 2016}, nada, {305, 307}, {}},
+        {"QX 2016 short and not 900", regrasCabecalho, {CodigoUFQX, u"12345"_qs, 3, 2016}, nada, {307, 307}, {}},
+        {"declarer blank and not registered", regrasCabecalho, sp,
+         [](GuiaAValidar &g) {
+             g.declaracao.cpfDeclarante = 0;
+             g.declaranteCadastrado = false;
+         },
+         {309, 311}, {}},
+        {"place, flags and remark", regrasCabecalho, sp,
+         [](GuiaAValidar &g) {
+             g.declaracao.local = u" "_qs;
+             g.declaracao.semMovimento = u"X"_qs;
+             g.declaracao.observacao = QString(191, u'a');
+         },
+         {312, 317, 320}, {}},
+        {"date before the month", regrasCabecalho, sp, [](GuiaAValidar &g) { g.declaracao.data = u"28022016"_qs; },
+         {315}, {}},
+        // with movement
+        {"with movement: a valid declaration", regrasComMovimento, rs, nada, {}, {}},
+        {"with movement: not run without movement", regrasComMovimento, rs,
+         [](GuiaAValidar &g) {
+             g.declaracao.semMovimento = u"S"_qs;
+             g.declaracao.ipi = reais(-1);
+         },
+         {}, {}},
+        {"due dates: repeated, before the month, nothing to pay, blank skipped", regrasComMovimento, rs,
+         [](GuiaAValidar &g) {
+             const ChaveDeclaracao k = g.chave;
+             g.vencimentos << Vencimento{k, u"10042016"_qs, Dinheiro(), reais(1)}
+                           << Vencimento{k, u""_qs, reais(1000), Dinheiro()}
+                           << Vencimento{k, u"10022016"_qs, Dinheiro(), Dinheiro()};
+         },
+         {323, 322, 324}, {}},
+        {"due dates do not pay the total", regrasComMovimento, rs,
+         [](GuiaAValidar &g) { g.vencimentos.first().valor = reais(90); }, {325, 361}, {}},
+        {"a negative amount", regrasComMovimento, rs, [](GuiaAValidar &g) { g.declaracao.ipi = reais(-1); }, {327}, {}},
+        {"moves nothing", regrasComMovimento, rs,
+         [](GuiaAValidar &g) {
+             Declaracao &d = g.declaracao;
+             d.produtos = d.baseSubst = d.retido = d.devido = d.recolher = Dinheiro();
+             g.vencimentos.clear();
+         },
+         {356}, {}},
+        {"transfers without Annex 3", regrasComMovimento, rs,
+         [](GuiaAValidar &g) { g.declaracao.transferencia = u"S"_qs; }, {357}, {}},
+        {"Annex 1 sum differs, Annex 2 line faults", regrasComMovimento, rs,
+         [](GuiaAValidar &g) {
+             const ChaveDeclaracao k = g.chave;
+             g.anexo1 << LinhaAnexo12{k, u"000000001"_qs, u"1"_qs, IeRS2, u"01032016"_qs, reais(5)};
+             g.anexo2 << LinhaAnexo12{k, u"x1"_qs, u"1"_qs, u"99"_qs, u"15042016"_qs, Dinheiro()};
+         },
+         {358, 501, 504, 507, 509}, {u"504=99"_qs}},
+        {"Annex 3 line blank and negative", regrasComMovimento, rs,
+         [](GuiaAValidar &g) {
+             g.declaracao.transferencia = u"S"_qs;
+             g.anexo3 << LinhaAnexo3{g.chave, u""_qs, reais(-1), reais(-1)};
+         },
+         {600, 601, 602, 603}, {}},
+        // without movement
+        {"without movement: not run with movement", regrasSemMovimento, rs,
+         [](GuiaAValidar &g) { g.anexo1 << LinhaAnexo12{g.chave, u"1"_qs, u"1"_qs, IeRS2, u"01032016"_qs, reais(1)}; },
+         {}, {}},
+        {"without movement and clean", regrasSemMovimento, rs,
+         [](GuiaAValidar &g) {
+             semMovimento(g.declaracao);
+             g.vencimentos.clear();
+         },
+         {}, {}},
+        {"without movement but a due date and Annex 2", regrasSemMovimento, rs,
+         [](GuiaAValidar &g) {
+             semMovimento(g.declaracao);
+             g.anexo2 << LinhaAnexo12{g.chave, u"abc"_qs, u"1"_qs, u"99"_qs, u"01032016"_qs, Dinheiro()};
+         },
+         {352, 354}, {}},
+        {"without movement but an amount and Annex 1", regrasSemMovimento, rs,
+         [](GuiaAValidar &g) {
+             semMovimento(g.declaracao);
+             g.vencimentos.clear();
+             g.declaracao.ipi = reais(1);
+             g.anexo1 << LinhaAnexo12{g.chave, u"1"_qs, u"1"_qs, IeRS2, u"01032016"_qs, reais(1)};
+         },
+         {352, 353}, {}},
+        // credit alone
+        {"credit alone: something moved", regrasSoCredito, rs,
+         [](GuiaAValidar &g) { g.declaracao.crSeguinte = reais(5); }, {}, {}},
+        {"credit alone appears from nothing", regrasSoCredito, rs,
+         [](GuiaAValidar &g) {
+             semMovimento(g.declaracao);
+             g.declaracao.crSeguinte = reais(5);
+         },
+         {364, 369}, {}},
+        {"credit alone carried over unchanged", regrasSoCredito, rs,
+         [](GuiaAValidar &g) {
+             semMovimento(g.declaracao);
+             g.declaracao.crAnterior = g.declaracao.crSeguinte = reais(5);
+         },
+         {}, {}},
+        {"credit alone shrinks", regrasSoCredito, rs,
+         [](GuiaAValidar &g) {
+             semMovimento(g.declaracao);
+             g.declaracao.crAnterior = reais(5);
+             g.declaracao.crSeguinte = reais(4);
+         },
+         {369}, {}},
+        // EC 87/15 annex
+        {"EC: QX on the ninth", regrasAnexoEC87, qx,
+         [](GuiaAValidar &g) {
+             g.declaracao.totIcmsDevEc = reais(5);
+             g.anexoEC87 << linhaEC(g.chave, u"09042017"_qs, u"09042017"_qs, reais(5), reais(1));
+         },
+         {}, {}},
+        {"EC: QX other days, total differs", regrasAnexoEC87, qx,
+         [](GuiaAValidar &g) { g.anexoEC87 << linhaEC(g.chave, u"10042017"_qs, u"10042017"_qs, reais(5), reais(1)); },
+         {710, 704, 709}, {}},
+        {"EC: blank ICMS date, FCP amount without date", regrasAnexoEC87, sp,
+         [](GuiaAValidar &g) { g.anexoEC87 << linhaEC(g.chave, u""_qs, u""_qs, Dinheiro(), reais(2)); },
+         {700, 701, 702, 705}, {}},
+        {"EC: dates before the period and 2016", regrasAnexoEC87, sp,
+         [](GuiaAValidar &g) {
+             g.declaracao.totIcmsDevEc = reais(-5);
+             g.anexoEC87 << linhaEC(g.chave, u"10122015"_qs, u"32012015"_qs, reais(-5), reais(-1));
+         },
+         {701, 702, 703, 705, 706, 707, 708},
+         {u"701=10122015"_qs, u"702=10122015"_qs, u"705=32012015"_qs, u"706=32012015"_qs, u"707=32012015"_qs}},
+        {"EC: nothing before 01/2016", regrasAnexoEC87, {UfSP, IeSP, 12, 2015},
+         [](GuiaAValidar &g) { g.anexoEC87 << linhaEC(g.chave, u""_qs, u""_qs, reais(-5), reais(1)); }, {}, {}},
+    };
+    for (const Caso &c : casos) {
+        GuiaAValidar g = guiaValida(c.chave);
+        c.mudar(g);
+        const TArrayOfCodErros achados = c.familia(g);
+        EXPECT_EQ(texto(codigos(achados)), texto(c.esperado)) << c.nome;
+        QStringList complementos;
+        for (const CodErro &e : achados)
+            if (!e.complemento.isEmpty())
+                complementos << QString::number(e.codigo) + u'=' + e.complemento;
+        EXPECT_EQ(complementos, c.complementos) << c.nome;
+    }
+}
+
+// The whole declaration rule set is the families in order: header, with or without
+// movement, credit alone, EC 87/15 annex.
+TEST_F(RegrasEmMemoria, FamiliasEmOrdem)
+{
+    GuiaAValidar g = guiaValida({UfSP, IeSP, 3, 2016});
+    g.declaracao.local.clear();
+    g.declaracao.ipi = reais(-1);
+    g.declaracao.totIcmsDevEc = reais(1);
+    EXPECT_EQ(texto(codigos(regrasGuia(g))), texto({312, 327, 360, 363, 710}));
+    semMovimento(g.declaracao);
+    g.declaracao.crSeguinte = reais(5);
+    g.anexo1 << LinhaAnexo12{g.chave, u"abc"_qs, u"1"_qs, u"99"_qs, u"01032016"_qs, Dinheiro()};
+    EXPECT_EQ(texto(codigos(regrasGuia(g))), texto({312, 352, 353, 710}));
+    g.declaracao.ipi = Dinheiro();
+    EXPECT_EQ(texto(codigos(regrasGuia(g))), texto({312, 352, 353, 364, 369, 710}));
+}
+
+// ------------------------------------------------------------------ rules read through the database
 
 class Regras : public BaseDeclaracoes {
 protected:
@@ -360,6 +607,59 @@ TEST_F(Regras, ValidaGuiaGravaAchadosEMarcaInconsistente)
     EXPECT_FALSE(LiberadaParaGeracao(dm(), k, &interacao));
     dm().commit();
     EXPECT_EQ(dm().errosConta(k), 2);
+    EXPECT_EQ(dm().kemstSelect(k)->inconsistente, u"S");
+}
+
+// The declaration is read once with everything its rules look at; the generation gate
+// stores whatever findings the rules it is given return.
+TEST_F(Regras, LeituraDaGuiaEPortaoComOutrasRegras)
+{
+    const ChaveDeclaracao k{UfRS, IeRS, 3, 2016};
+    gravar(declaracaoValida(k));
+    dm().anxInsert(1, {k, u"1"_qs, u"1"_qs, IeRS2, u"01032016"_qs, reais(1)});
+    dm().anxInsert(2, {k, u"2"_qs, u"1"_qs, IeRS2, u"02032016"_qs, reais(2)});
+    dm().anxInsert(2, {k, u"3"_qs, u"1"_qs, IeRS2, u"03032016"_qs, reais(3)});
+    dm().anx3Insert({k, IeRS2, reais(4), reais(1)});
+    dm().anxEC87Insert(linhaEC(k, u"10042016"_qs, u""_qs, reais(5), Dinheiro()));
+    dm().commit();
+    const std::optional<GuiaAValidar> g = lerGuiaAValidar(dm(), k);
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->chave, k);
+    EXPECT_EQ(g->declaracao.recolher, declaracaoValida(k).recolher);
+    EXPECT_TRUE(g->declaranteCadastrado);
+    ASSERT_EQ(g->vencimentos.size(), 1);
+    EXPECT_EQ(g->vencimentos[0].dataVencimento, dataSeguinte(k, 10));
+    ASSERT_EQ(g->anexo1.size(), 1);
+    EXPECT_EQ(g->anexo1[0].valor, reais(1));
+    ASSERT_EQ(g->anexo2.size(), 2);
+    EXPECT_EQ(g->anexo2[0].valor + g->anexo2[1].valor, reais(5));
+    ASSERT_EQ(g->anexo3.size(), 1);
+    EXPECT_EQ(g->anexo3[0].valBaseCalculo, reais(4));
+    ASSERT_EQ(g->anexoEC87.size(), 1);
+    EXPECT_EQ(g->anexoEC87[0].valIcmsPartilha, reais(5));
+    EXPECT_FALSE(lerGuiaAValidar(dm(), {UfRS, IeRS, 4, 2016}).has_value());
+    Declaracao semDeclarante = declaracaoValida({UfRS, IeRS, 4, 2016});
+    semDeclarante.cpfDeclarante = 11144477735;
+    dm().conexao().executar(u"ALTER TABLE KEMST DROP CONSTRAINT FK_KEMST_DECLARANTE"_qs);
+    dm().commit();
+    gravar(semDeclarante);
+    EXPECT_FALSE(lerGuiaAValidar(dm(), semDeclarante.chave)->declaranteCadastrado);
+
+    class UmAchado : public RegrasValidacao {
+    public:
+        TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
+        TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
+        TArrayOfCodErros consisteGuia(const ChaveDeclaracao &c) override
+        {
+            return {{404, c.gcgcte}};
+        }
+    } regras;
+    EXPECT_FALSE(LiberadaParaGeracao(dm(), regras, k, &interacao));
+    dm().commit();
+    const QVector<ErroGravado> gravados = dm().erroJoinNaOrdemGravada(k);
+    ASSERT_EQ(gravados.size(), 1);
+    EXPECT_EQ(gravados[0].codigo, 404);
+    EXPECT_EQ(gravados[0].msgAdicional, IeRS);
     EXPECT_EQ(dm().kemstSelect(k)->inconsistente, u"S");
 }
 
