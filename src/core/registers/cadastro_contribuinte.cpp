@@ -1,7 +1,5 @@
 #include "cadastro_contribuinte.h"
 
-#include "texto1252.h"
-
 #include <tuple>
 
 #include "auxiliares.h"
@@ -11,64 +9,11 @@
 
 namespace kemst {
 
-QString semCaracteres(QString texto, const QString &tirar)
-{
-    for (QChar c : tirar)
-        texto.remove(c);
-    return texto;
-}
-
-QString somenteDigitos(const QString &texto)
-{
-    QString r;
-    r.reserve(texto.size());
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
-}
-
-QString caractereNaoGravavel(const QString &texto)
-{
-    for (qsizetype k = 0; k < texto.size(); ++k) {
-        const QChar c = texto[k];
-        if (c.isHighSurrogate() || c.isLowSurrogate()) {
-            const bool par = c.isHighSurrogate() && k + 1 < texto.size() && texto[k + 1].isLowSurrogate();
-            return texto.mid(k, par ? 2 : 1);
-        }
-        // the five positions Windows-1252 leaves undefined cannot be stored either
-        const char16_t u = c.unicode();
-        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D || !cabeEmWin1252(QString(c)))
-            return QString(c);
-    }
-    return QString();
-}
-
-QString mensagemNaoGravavel(const QString &nomeCampo, const QString &caractere)
-{
-    QString codigo;
-    for (char32_t u : caractere.toUcs4())
-        codigo = QStringLiteral("U+%1").arg(uint(u), 4, 16, QChar(u'0')).toUpper();
-    return QStringLiteral("O campo ") + nomeCampo + QStringLiteral(" contém o caractere \"") + caractere + QStringLiteral("\" (")
-           + codigo + QStringLiteral("), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente.");
-}
-
-std::optional<FalhaEntrada> recusarNaoGravavel(const QString &texto, const QString &nomeCampo, int campo)
-{
-    const QString c = caractereNaoGravavel(texto);
-    if (c.isEmpty())
-        return std::nullopt;
-    return FalhaEntrada{mensagemNaoGravavel(nomeCampo, c), QStringLiteral("Atenção"), Icone::Aviso, campo};
-}
-
 namespace {
 
 const QString Atencao = QStringLiteral("Atenção");
 
-FalhaEntrada falha(const QString &msg, CampoContribuinte campo)
-{
-    return {msg, Atencao, Icone::Aviso, int(campo)};
-}
+Falha<CampoContribuinte> falha(const QString &msg, CampoContribuinte campo) { return falhaAtencao(msg, campo); }
 
 bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
 
@@ -102,13 +47,13 @@ EntradaContribuinte paraEntrada(const Contribuinte &c)
     return e;
 }
 
-std::optional<FalhaEntrada> verificarContribuinte(const EntradaContribuinte &e)
+std::optional<Falha<CampoContribuinte>> verificarContribuinte(const EntradaContribuinte &e)
 {
     for (const auto &[texto, nome, campo] : {std::tuple{&e.cgcte, QStringLiteral("Inscrição Estadual"), CampoContribuinte::CGCTE},
                                              std::tuple{&e.nome, QStringLiteral("Razão Social"), CampoContribuinte::Nome},
                                              std::tuple{&e.endereco, QStringLiteral("Endereço"), CampoContribuinte::Endereco},
                                              std::tuple{&e.municipio, QStringLiteral("Município"), CampoContribuinte::Municipio}})
-        if (auto f = recusarNaoGravavel(*texto, nome, int(campo)))
+        if (auto f = recusarNaoGravavel(*texto, nome, campo))
             return f;
     if (vazio(e.cgcte))
         return falha(QStringLiteral("O campo Inscrição Estadual deve ser preenchido. Verifique e tente novamente.     "),
@@ -119,7 +64,7 @@ std::optional<FalhaEntrada> verificarContribuinte(const EntradaContribuinte &e)
         try {
             valida = ValidaInscricaoEstadual(e.cgcte, e.uffav);
         } catch (const ErroCargaInscricao &erro) {
-            return FalhaEntrada{erro.mensagem(), QStringLiteral("Erro"), Icone::Erro, int(CampoContribuinte::CGCTE)};
+            return Falha<CampoContribuinte>{erro.mensagem(), QStringLiteral("Erro"), Icone::Erro, CampoContribuinte::CGCTE};
         }
         if (!valida)
             return falha(QStringLiteral("Inscrição Estadual inválida para o Estado selecionado. Verifique e tente novamente.     "),
@@ -169,7 +114,7 @@ Contribuinte paraRegistro(const EntradaContribuinte &e)
     return c;
 }
 
-ResultadoGravacao SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e)
+ResultadoGravacao<CampoContribuinte> SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e)
 {
     if (auto f = verificarContribuinte(e))
         return f;
@@ -184,12 +129,12 @@ ResultadoGravacao SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e)
         return std::nullopt;
     } catch (const banco::ErroBanco &erro) {
         if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
-            return FalhaEntrada{QStringLiteral("Contribuinte já cadastrado. Verifique e tente novamente.     "), Atencao,
-                                Icone::Aviso, 0};
-        return FalhaEntrada{QStringLiteral("Não foi possível completar a transação. Os dados do Contribuinte não foram "
-                                           "salvos.     \rErro: ")
-                                + erro.texto(),
-                            Atencao, Icone::Erro, 0};
+            return Falha<CampoContribuinte>{QStringLiteral("Contribuinte já cadastrado. Verifique e tente novamente.     "),
+                                            Atencao, Icone::Aviso, CampoContribuinte::Nenhum};
+        return Falha<CampoContribuinte>{QStringLiteral("Não foi possível completar a transação. Os dados do Contribuinte "
+                                                       "não foram salvos.     \rErro: ")
+                                            + erro.texto(),
+                                        Atencao, Icone::Erro, CampoContribuinte::Nenhum};
     }
 }
 

@@ -30,12 +30,12 @@ struct EntradaContribuinte {
 EntradaContribuinte paraEntrada(const Contribuinte &c);
 
 // The checks in their fixed order; the first failure, or nothing.
-std::optional<FalhaEntrada> verificarContribuinte(const EntradaContribuinte &e);
+std::optional<Falha<CampoContribuinte>> verificarContribuinte(const EntradaContribuinte &e);
 // The row to write (punctuation removed, states as codes).
 Contribuinte paraRegistro(const EntradaContribuinte &e);
 // SalvarContribuinte: checks, then updates the row of that state and registration or
 // inserts one, and commits (retaining). A database error rolls back.
-ResultadoGravacao SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e);
+ResultadoGravacao<CampoContribuinte> SalvarContribuinte(TDMKEMST &dm, const EntradaContribuinte &e);
 
 // Key of a taxpayer row: favoured state code and registration.
 using ChaveContribuinte = QPair<int, QString>;

@@ -13,7 +13,7 @@ namespace {
 
 const QString Atencao = QStringLiteral("Atenção");
 
-FalhaEntrada falha(const QString &msg, CampoDeclarante campo) { return {msg, Atencao, Icone::Aviso, int(campo)}; }
+Falha<CampoDeclarante> falha(const QString &msg, CampoDeclarante campo) { return falhaAtencao(msg, campo); }
 
 bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
 
@@ -46,12 +46,12 @@ EntradaDeclarante paraEntrada(const Declarante &d)
     return e;
 }
 
-std::optional<FalhaEntrada> verificarDeclarante(const EntradaDeclarante &e)
+std::optional<Falha<CampoDeclarante>> verificarDeclarante(const EntradaDeclarante &e)
 {
     for (const auto &[texto, nome, campo] : {std::tuple{&e.nome, QStringLiteral("Nome"), CampoDeclarante::Nome},
                                              std::tuple{&e.cargo, QStringLiteral("Cargo"), CampoDeclarante::Cargo},
                                              std::tuple{&e.email, QStringLiteral("E-Mail"), CampoDeclarante::Email}})
-        if (auto f = recusarNaoGravavel(*texto, nome, int(campo)))
+        if (auto f = recusarNaoGravavel(*texto, nome, campo))
             return f;
     if (vazio(e.cpf))
         return falha(QStringLiteral("O campo CPF deve ser preenchido. Verifique e tente novamente.     "), CampoDeclarante::CPF);
@@ -89,7 +89,7 @@ Declarante paraRegistro(const EntradaDeclarante &e)
     return d;
 }
 
-ResultadoGravacao SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e)
+ResultadoGravacao<CampoDeclarante> SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e)
 {
     if (auto f = verificarDeclarante(e))
         return f;
@@ -104,12 +104,12 @@ ResultadoGravacao SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e)
         return std::nullopt;
     } catch (const banco::ErroBanco &erro) {
         if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
-            return FalhaEntrada{QStringLiteral("Declarante já cadastrado. Verifique e tente novamente.     "), Atencao,
-                                Icone::Aviso, 0};
-        return FalhaEntrada{QStringLiteral("Não foi possível completar a transação. Os dados do Declarante não foram "
-                                           "salvos.     \rErro: ")
-                                + erro.texto(),
-                            Atencao, Icone::Erro, 0};
+            return Falha<CampoDeclarante>{QStringLiteral("Declarante já cadastrado. Verifique e tente novamente.     "),
+                                          Atencao, Icone::Aviso, CampoDeclarante::Nenhum};
+        return Falha<CampoDeclarante>{QStringLiteral("Não foi possível completar a transação. Os dados do Declarante "
+                                                     "não foram salvos.     \rErro: ")
+                                          + erro.texto(),
+                                      Atencao, Icone::Erro, CampoDeclarante::Nenhum};
     }
 }
 

@@ -25,11 +25,11 @@ struct EntradaDeclarante {
 
 EntradaDeclarante paraEntrada(const Declarante &d);
 
-std::optional<FalhaEntrada> verificarDeclarante(const EntradaDeclarante &e);
+std::optional<Falha<CampoDeclarante>> verificarDeclarante(const EntradaDeclarante &e);
 Declarante paraRegistro(const EntradaDeclarante &e);
 // SalvarDeclarante: checks, then updates the row of that CPF or inserts one, and commits
 // (retaining). A database error rolls back.
-ResultadoGravacao SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e);
+ResultadoGravacao<CampoDeclarante> SalvarDeclarante(TDMKEMST &dm, const EntradaDeclarante &e);
 
 // Asks, then deletes each selected declarer that still exists (one commit each); a
 // declarer named in a declaration gives its message and the loop goes on.

@@ -1,26 +1,17 @@
 #pragma once
-// The first failed check of an entry window, as data: the window shows the message and
-// puts the cursor in the field named.
-#include "interacao.h"
+// What the register checks give back when they refuse an entry (a Falha naming the
+// register's field), and the text checks they share with the declaration's entries.
+#include "falha.h"
 
 #include <QString>
 #include <optional>
 
 namespace kemst {
 
-struct FalhaEntrada {
-    QString mensagem;
-    QString titulo;
-    Icone icone = Icone::Aviso;
-    int campo = 0;               // the register's field enumeration; 0 = none
-    bool operator==(const FalhaEntrada &) const = default;
-};
+// Result of a save: empty on success, else the first failed check.
+template <class Campo>
+using ResultadoGravacao = std::optional<Falha<Campo>>;
 
-// Result of a save: empty on success.
-using ResultadoGravacao = std::optional<FalhaEntrada>;
-
-// The text without every character of `tirar`.
-QString semCaracteres(QString texto, const QString &tirar);
 // Digits only (what a digit box keeps of a typed or pasted text).
 QString somenteDigitos(const QString &texto);
 
@@ -29,7 +20,15 @@ QString somenteDigitos(const QString &texto);
 QString caractereNaoGravavel(const QString &texto);
 // The warning that names the field and that character.
 QString mensagemNaoGravavel(const QString &nomeCampo, const QString &caractere);
+
 // The text refused in the field named, or nothing: checked before anything is written.
-std::optional<FalhaEntrada> recusarNaoGravavel(const QString &texto, const QString &nomeCampo, int campo);
+template <class Campo>
+std::optional<Falha<Campo>> recusarNaoGravavel(const QString &texto, const QString &nomeCampo, Campo campo)
+{
+    const QString c = caractereNaoGravavel(texto);
+    if (c.isEmpty())
+        return std::nullopt;
+    return falhaAtencao(mensagemNaoGravavel(nomeCampo, c), campo);
+}
 
 } // namespace kemst

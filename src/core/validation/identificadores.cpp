@@ -31,12 +31,16 @@ int digitoModulo11(int soma)
     return r < 2 ? 0 : 11 - r;
 }
 
+} // namespace
+
 QString semCaracteres(QString texto, const QString &retirar)
 {
     for (QChar c : retirar)
         texto.remove(c);
     return texto;
 }
+
+namespace {
 
 // --- the outside library ---------------------------------------------------------------
 

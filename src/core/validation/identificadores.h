@@ -24,6 +24,9 @@ bool ValidaCNPJ(const QString &cnpj);
 // remains must be the 9 digits of the base followed by the two check digits.
 bool ValidaCPF(const QString &cpf);
 
+// The text without every character of `retirar`.
+QString semCaracteres(QString texto, const QString &retirar);
+
 // The registration is valid for the state, as DllInscE32 judges it; the number is passed
 // exactly as given (no blanks or punctuation removed). The library is loaded on the first
 // call and kept loaded. Throws ErroCargaInscricao when it cannot be loaded.

@@ -305,15 +305,7 @@ void JanelaAnexo::montar(const QVector<Coluna> &colunas, const QVector<int> &div
     lt->addStretch();
     for (int k = 0; k < rotulosTotais.size(); ++k) {
         lt->addWidget(new QLabel(rotulosTotais[k], g));
-        auto *e = new QLineEdit(g);
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        e->setFixedWidth(140);
-        e->setObjectName(QStringLiteral("edtTotal%1").arg(k));
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        e->setPalette(p);
+        auto *e = caixaLeitura(g, QStringLiteral("edtTotal%1").arg(k), FormaLeitura::Valor);
         totais_ << e;
         lt->addWidget(e);
     }

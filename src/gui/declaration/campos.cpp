@@ -221,13 +221,8 @@ QWidget *blocoIdentificacao(const DeclaracaoAtual &atual, QWidget *pai)
     auto *g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
     auto campo = [w](const QString &texto, const QString &nome) {
-        auto *e = new QLineEdit(texto, w);
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        e->setObjectName(nome);
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        e->setPalette(p);
+        auto *e = caixaLeitura(w, nome);
+        e->setText(texto);
         return e;
     };
     const ChaveDeclaracao &c = atual.chave();

@@ -92,18 +92,6 @@ const CampoEC camposEC[] = {{-1, &Declaracao::icmsDevidoEc},
                             {-4, &Declaracao::totIcmsDevEc},
                             {-5, &Declaracao::totIcmsAmpara}};
 
-QLineEdit *caixaLeitura(QWidget *pai, const QString &nome)
-{
-    auto *e = new QLineEdit(pai);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setObjectName(nome);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    e->setPalette(p);
-    return e;
-}
-
 // Display formats of the registers: telephone "0000-0000", area code "00", CEP "00000-000".
 QString textoTelefone(const std::optional<qint64> &v)
 {

@@ -23,20 +23,6 @@ namespace kemst {
 
 namespace {
 
-QLineEdit *caixaLeitura(QWidget *pai, const QString &nome)
-{
-    auto *e = new QLineEdit(pai);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setObjectName(nome);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->setFixedWidth(140);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    e->setPalette(p);
-    return e;
-}
-
 QDate lerData(const QString &armazenada)
 {
     if (armazenada.size() != 8)
@@ -94,9 +80,9 @@ TfrmKemKemI4::TfrmKemKemI4(DeclaracaoAtual &atual, QWidget *pai) : QDialog(pai),
     l->addLayout(g);
 
     auto *gt = new QGridLayout;
-    total_ = caixaLeitura(this, QStringLiteral("edtTotal"));
-    recolher_ = caixaLeitura(this, QStringLiteral("edtRecolher"));
-    totalFcp_ = caixaLeitura(this, QStringLiteral("edtTotalFCP"));
+    total_ = caixaLeitura(this, QStringLiteral("edtTotal"), FormaLeitura::Valor);
+    recolher_ = caixaLeitura(this, QStringLiteral("edtRecolher"), FormaLeitura::Valor);
+    totalFcp_ = caixaLeitura(this, QStringLiteral("edtTotalFCP"), FormaLeitura::Valor);
     gt->addWidget(new QLabel(QStringLiteral("Total:"), this), 0, 0, Qt::AlignRight);
     gt->addWidget(total_, 0, 1);
     gt->addWidget(new QLabel(QStringLiteral("21. Total ICMS-ST a recolher:"), this), 1, 0, Qt::AlignRight);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 
 namespace kemst {
@@ -109,6 +110,22 @@ void caixaDigitos(QLineEdit *caixa, int maximo, FormatoDigitos formato)
     // room for the punctuation of a pasted or formatted number
     caixa->setMaxLength(formato == FormatoDigitos::Nenhum ? maximo : maximo + 4);
     new CaixaDigitosFiltro(caixa, maximo, formato);
+}
+
+QLineEdit *caixaLeitura(QWidget *pai, const QString &nome, FormaLeitura forma)
+{
+    auto *e = new QLineEdit(pai);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setObjectName(nome);
+    if (forma == FormaLeitura::Valor) {
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setFixedWidth(140);
+    }
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    e->setPalette(p);
+    return e;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// Small services shared by the windows: digit-only boxes, showing a dialog modally
-// (tests answer it instead), the dialog currently in front (JanelaAtiva), the message
-// panel of the main window's status bar, and the message boxes of the windows.
+// Small services shared by the windows: digit-only boxes, read-only boxes, showing a
+// dialog modally (tests answer it instead), the dialog currently in front (JanelaAtiva),
+// the message panel of the main window's status bar, and the message boxes of the windows.
 #include <QString>
 #include <functional>
 
@@ -20,6 +20,11 @@ enum class FormatoDigitos { Nenhum, CNPJ, CPF, CEP, Telefone };
 void caixaDigitos(QLineEdit *caixa, int maximo, FormatoDigitos formato = FormatoDigitos::Nenhum);
 // The digits shown in the format (a number of another length is shown as it is).
 QString formatarDigitos(const QString &digitos, FormatoDigitos formato);
+
+// A box that only shows a value: read-only, passed over by the tab key and painted in the
+// window's colour. An amount (FormaLeitura::Valor) is right-aligned in a box 140 pixels wide.
+enum class FormaLeitura { Texto, Valor };
+QLineEdit *caixaLeitura(QWidget *pai, const QString &nome, FormaLeitura forma = FormaLeitura::Texto);
 
 // Shows the dialog modally and returns its result; a test can put its own handler.
 int exibirModal(QDialog &dialogo);

@@ -1,45 +1,21 @@
 #include "entrada_contribuinte.h"
 
 #include "auxiliares.h"
-#include "caixas.h"
 #include "dmkemst.h"
-#include "interacao.h"
-#include "transacao.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kemst {
 
-namespace {
-
-QLabel *rotulo(const QString &t, QWidget *buddy, QWidget *pai)
+TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai)
+    : JanelaEntrada(dm, QStringLiteral("Contribuinte"), ListaContribuintes, pai)
 {
-    auto *l = new QLabel(t, pai);
-    l->setBuddy(buddy);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-int larguraCaracteres(const QWidget *w, int n) { return w->fontMetrics().horizontalAdvance(QLatin1Char('9')) * n + 16; }
-
-} // namespace
-
-TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
-{
-    setWindowTitle(QStringLiteral("Cadastros"));
-    marcarJanelaDeEdicao(this);
-    definirJanelaAtiva(this);
-
-    auto *grupo = new QGroupBox(QStringLiteral("Contribuinte"), this);
+    QGroupBox *grupo = this->grupo();
     uffav_ = new QComboBox(grupo);
     cgcte_ = new QLineEdit(grupo);
     cnpj_ = new QLineEdit(grupo);
@@ -70,79 +46,39 @@ TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     endereco_->setMaxLength(50);
     municipio_->setMaxLength(30);
 
-    uffav_->setMinimumWidth(larguraCaracteres(this, 6));
-    uf_->setMinimumWidth(larguraCaracteres(this, 6));
-    cgcte_->setMinimumWidth(larguraCaracteres(this, 15));
-    cnpj_->setFixedWidth(larguraCaracteres(this, 18));
-    cep_->setFixedWidth(larguraCaracteres(this, 10));
-    ddd_->setFixedWidth(larguraCaracteres(this, 3));
-    fone_->setFixedWidth(larguraCaracteres(this, 11));
-    nome_->setMinimumWidth(larguraCaracteres(this, 40));
+    uffav_->setMinimumWidth(larguraCaracteres(6));
+    uf_->setMinimumWidth(larguraCaracteres(6));
+    cgcte_->setMinimumWidth(larguraCaracteres(15));
+    cnpj_->setFixedWidth(larguraCaracteres(18));
+    cep_->setFixedWidth(larguraCaracteres(10));
+    ddd_->setFixedWidth(larguraCaracteres(3));
+    fone_->setFixedWidth(larguraCaracteres(11));
+    nome_->setMinimumWidth(larguraCaracteres(40));
 
-    auto *g = new QGridLayout(grupo);
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(8);
-    g->addWidget(rotulo(QStringLiteral("UF &Favorecida:"), uffav_, grupo), 0, 0);
+    QGridLayout *g = grade();
+    g->addWidget(rotulo(QStringLiteral("UF &Favorecida:"), uffav_), 0, 0);
     g->addWidget(uffav_, 0, 1, Qt::AlignLeft);
-    g->addWidget(rotulo(QStringLiteral("&Inscrição Estadual:"), cgcte_, grupo), 0, 2);
+    g->addWidget(rotulo(QStringLiteral("&Inscrição Estadual:"), cgcte_), 0, 2);
     g->addWidget(cgcte_, 0, 3);
-    g->addWidget(rotulo(QStringLiteral("CNP&J:"), cnpj_, grupo), 1, 0);
+    g->addWidget(rotulo(QStringLiteral("CNP&J:"), cnpj_), 1, 0);
     g->addWidget(cnpj_, 1, 1, 1, 3, Qt::AlignLeft);
-    g->addWidget(rotulo(QStringLiteral("Ra&zão Social:"), nome_, grupo), 2, 0);
+    g->addWidget(rotulo(QStringLiteral("Ra&zão Social:"), nome_), 2, 0);
     g->addWidget(nome_, 2, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("&Endereço:"), endereco_, grupo), 3, 0);
+    g->addWidget(rotulo(QStringLiteral("&Endereço:"), endereco_), 3, 0);
     g->addWidget(endereco_, 3, 1, 1, 3);
-    g->addWidget(rotulo(QStringLiteral("&Município:"), municipio_, grupo), 4, 0);
+    g->addWidget(rotulo(QStringLiteral("&Município:"), municipio_), 4, 0);
     g->addWidget(municipio_, 4, 1);
-    g->addWidget(rotulo(QStringLiteral("&UF:"), uf_, grupo), 4, 2);
+    g->addWidget(rotulo(QStringLiteral("&UF:"), uf_), 4, 2);
     g->addWidget(uf_, 4, 3, Qt::AlignLeft);
-    g->addWidget(rotulo(QStringLiteral("CE&P:"), cep_, grupo), 5, 0);
+    g->addWidget(rotulo(QStringLiteral("CE&P:"), cep_), 5, 0);
     g->addWidget(cep_, 5, 1, Qt::AlignLeft);
-    auto *tel = new QHBoxLayout;
-    tel->setSpacing(4);
-    tel->addWidget(ddd_);
-    tel->addWidget(fone_);
-    tel->addStretch();
-    g->addWidget(rotulo(QStringLiteral("&Telefone:"), ddd_, grupo), 5, 2);
-    g->addLayout(tel, 5, 3);
+    g->addWidget(rotulo(QStringLiteral("&Telefone:"), ddd_), 5, 2);
+    g->addLayout(par(ddd_, fone_), 5, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
-    auto *bSalvar = new QPushButton(QStringLiteral("&Salvar"), this);
-    auto *bNovo = new QPushButton(QStringLiteral("Salvar e &Novo"), this);
-    auto *bSair = new QPushButton(QStringLiteral("Sai&r "), this);
-    auto *bCancelar = new QPushButton(QStringLiteral("&Cancelar  "), this);
-    bSalvar->setObjectName(QStringLiteral("btnSalvar"));
-    bNovo->setObjectName(QStringLiteral("btnSalvarNovo"));
-    bSair->setObjectName(QStringLiteral("btnSair"));
-    bCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    for (auto *b : {bSalvar, bNovo, bSair, bCancelar})
-        b->setAutoDefault(false);
-    connect(bSalvar, &QPushButton::clicked, this, &TfrmKemConI2::salvar);
-    connect(bNovo, &QPushButton::clicked, this, &TfrmKemConI2::salvarENovo);
-    connect(bSair, &QPushButton::clicked, this, &TfrmKemConI2::salvarESair);
-    connect(bCancelar, &QPushButton::clicked, this, &TfrmKemConI2::cancelar);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(bSalvar);
-    botoes->addWidget(bNovo);
-    botoes->addWidget(bSair);
-    botoes->addWidget(bCancelar);
-
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(grupo);
-    l->addLayout(botoes);
-
-    setTabOrder(uffav_, cgcte_);
-    setTabOrder(cgcte_, cnpj_);
-    setTabOrder(cnpj_, nome_);
-    setTabOrder(nome_, endereco_);
-    setTabOrder(endereco_, municipio_);
-    setTabOrder(municipio_, uf_);
-    setTabOrder(uf_, cep_);
-    setTabOrder(cep_, ddd_);
-    setTabOrder(ddd_, fone_);
-    setTabOrder(fone_, bSalvar);
+    montar({uffav_, cgcte_, cnpj_, nome_, endereco_, municipio_, uf_, cep_, ddd_, fone_});
+    definirChaves({uffav_, cgcte_, cnpj_}, nome_);
 
     // switching to an existing taxpayer while a new one is typed
     connect(cgcte_, &QLineEdit::textChanged, this, [this] { verificarTroca(); });
@@ -154,12 +90,6 @@ TfrmKemConI2::TfrmKemConI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     });
 
     carregarEstados();
-}
-
-TfrmKemConI2::~TfrmKemConI2()
-{
-    if (JanelaAtiva() == this)
-        definirJanelaAtiva(nullptr);
 }
 
 void TfrmKemConI2::carregarEstados()
@@ -229,10 +159,7 @@ void TfrmKemConI2::preencher(const EntradaContribuinte &e)
 
 void TfrmKemConI2::NovoContribuinte()
 {
-    alteracao_ = false;
-    uffav_->setEnabled(true);
-    cgcte_->setEnabled(true);
-    cnpj_->setEnabled(true);
+    modoNovo();
     carregarEstados();
     preencher({});
     cgcte_->setFocus();
@@ -245,11 +172,7 @@ bool TfrmKemConI2::abrirParaAlteracao(int uffav, const QString &cgcte)
     if (!c)
         return false;
     preencher(paraEntrada(*c));
-    alteracao_ = true;
-    uffav_->setEnabled(false);
-    cgcte_->setEnabled(false);
-    cnpj_->setEnabled(false);
-    nome_->setFocus();
+    modoAlteracao();
     return true;
 }
 
@@ -285,50 +208,10 @@ bool TfrmKemConI2::eventFilter(QObject *obj, QEvent *ev)
 
 bool TfrmKemConI2::SalvarContribuinte()
 {
-    const ResultadoGravacao r = kemst::SalvarContribuinte(dm_, entrada());
-    if (!r)
-        return true;
-    interacaoJanelas().mensagem(r->titulo, r->mensagem, r->icone);
-    if (QWidget *w = campo(CampoContribuinte(r->campo)); w && w->isEnabled())
-        w->setFocus();
-    return false;
-}
-
-void TfrmKemConI2::salvar()
-{
-    if (!SalvarContribuinte())
-        return;
-    alteracao_ = true;
-    uffav_->setEnabled(false);
-    cgcte_->setEnabled(false);
-    cnpj_->setEnabled(false);
-    nome_->setFocus();
-}
-
-void TfrmKemConI2::salvarENovo()
-{
-    if (SalvarContribuinte())
-        NovoContribuinte();
-}
-
-void TfrmKemConI2::salvarESair()
-{
-    if (SalvarContribuinte())
-        accept();
-}
-
-void TfrmKemConI2::cancelar()
-{
-    desfazerTransacao(dm_, &interacaoJanelas());
-    reject();
-}
-
-void TfrmKemConI2::done(int r)
-{
-    QDialog::done(r);
-    if (JanelaAtiva() == this)
-        definirJanelaAtiva(nullptr);
-    dm_.avisarListas(ListaContribuintes);
+    const ResultadoGravacao<CampoContribuinte> r = kemst::SalvarContribuinte(dm_, entrada());
+    if (r)
+        mostrarFalha(*r, campo(r->campo));
+    return !r;
 }
 
 } // namespace kemst

@@ -1,22 +1,17 @@
 #pragma once
 // TfrmKemConI2: the taxpayer entry window ("Cadastros"), new and change modes.
 #include "cadastro_contribuinte.h"
-
-#include <QDialog>
+#include "entrada_cadastro.h"
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace kemst {
 
-class TDMKEMST;
-
-class TfrmKemConI2 : public QDialog {
+class TfrmKemConI2 : public JanelaEntrada {
     Q_OBJECT
 public:
     explicit TfrmKemConI2(TDMKEMST &dm, QWidget *pai = nullptr);
-    ~TfrmKemConI2() override;
 
     // A new empty entry: key fields and CNPJ enabled, cursor in "Inscrição Estadual:".
     void NovoContribuinte();
@@ -26,17 +21,12 @@ public:
     // Checks and writes; a failure is shown and the cursor goes to its field.
     bool SalvarContribuinte();
 
-    bool emAlteracao() const { return alteracao_; }
     EntradaContribuinte entrada() const;
     QWidget *campo(CampoContribuinte c) const;
 
-    // The three saves and the cancel.
-    void salvar();
-    void salvarENovo();
-    void salvarESair();
-    void cancelar();
-
-    void done(int r) override;
+protected:
+    bool gravar() override { return SalvarContribuinte(); }
+    void novo() override { NovoContribuinte(); }
 
 private:
     void preencher(const EntradaContribuinte &e);
@@ -44,9 +34,6 @@ private:
     void verificarTroca();
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
-    TDMKEMST &dm_;
-    bool alteracao_ = false;
-    bool carregando_ = false;
     QComboBox *uffav_;
     QLineEdit *cgcte_;
     QLineEdit *cnpj_;

@@ -1,44 +1,35 @@
 #pragma once
 // TfrmKemDecI2: the declarer entry window ("Cadastros"), new and change modes.
 #include "cadastro_declarante.h"
-
-#include <QDialog>
+#include "entrada_cadastro.h"
 
 class QLineEdit;
 
 namespace kemst {
 
-class TDMKEMST;
-
-class TfrmKemDecI2 : public QDialog {
+class TfrmKemDecI2 : public JanelaEntrada {
     Q_OBJECT
 public:
     explicit TfrmKemDecI2(TDMKEMST &dm, QWidget *pai = nullptr);
-    ~TfrmKemDecI2() override;
 
     // A new empty entry with the cursor in "CPF:".
     void NovoDeclarante();
     // Loads a declarer for change (CPF disabled); false when it does not exist.
     bool abrirParaAlteracao(qint64 cpf);
+    // Checks and writes; a failure is shown and the cursor goes to its field.
     bool SalvarDeclarante();
 
-    bool emAlteracao() const { return alteracao_; }
     EntradaDeclarante entrada() const;
     QWidget *campo(CampoDeclarante c) const;
 
-    void salvar();
-    void salvarENovo();
-    void salvarESair();
-    void cancelar();
-    void done(int r) override;
+protected:
+    bool gravar() override { return SalvarDeclarante(); }
+    void novo() override { NovoDeclarante(); }
 
 private:
     void preencher(const EntradaDeclarante &e);
     void verificarTroca(const QString &cpf);
 
-    TDMKEMST &dm_;
-    bool alteracao_ = false;
-    bool carregando_ = false;
     QLineEdit *cpf_;
     QLineEdit *nome_;
     QLineEdit *cargo_;

@@ -104,11 +104,11 @@ TEST_F(Cadastros, ContribuinteParaNaPrimeiraFalhaComMensagemECampo)
     for (const Caso &c : casos) {
         EntradaContribuinte e = contribuinteValido();
         c.mudar(e);
-        const ResultadoGravacao r = SalvarContribuinte(dm(), e);
+        const ResultadoGravacao<CampoContribuinte> r = SalvarContribuinte(dm(), e);
         ASSERT_TRUE(r.has_value()) << c.nome;
         EXPECT_EQ(r->mensagem, c.mensagem) << c.nome;
         EXPECT_EQ(r->titulo, QStringLiteral("Atenção")) << c.nome;
-        EXPECT_EQ(r->campo, int(c.campo)) << c.nome;
+        EXPECT_EQ(r->campo, c.campo) << c.nome;
     }
     EXPECT_TRUE(dm().contGrid().isEmpty());
 }
@@ -211,10 +211,10 @@ TEST_F(Cadastros, DeclaranteParaNaPrimeiraFalhaComMensagemECampo)
     for (const Caso &c : casos) {
         EntradaDeclarante e = declaranteValido();
         c.mudar(e);
-        const ResultadoGravacao r = SalvarDeclarante(dm(), e);
+        const ResultadoGravacao<CampoDeclarante> r = SalvarDeclarante(dm(), e);
         ASSERT_TRUE(r.has_value()) << c.nome;
         EXPECT_EQ(r->mensagem, c.mensagem) << c.nome;
-        EXPECT_EQ(r->campo, int(c.campo)) << c.nome;
+        EXPECT_EQ(r->campo, c.campo) << c.nome;
     }
     EXPECT_TRUE(dm().declGrid().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "dmkemst.h"
 #include "entrada_contribuinte.h"
 #include "entrada_declarante.h"
+#include "identificadores.h"
 #include "lista_contribuintes.h"
 #include "lista_declarantes.h"
 
