@@ -25,28 +25,66 @@ QAction *TfrmMain::novaAcao(const QString &nome, const QString &texto, const QIc
 
 QAction *TfrmMain::acao(const QString &nome) const { return acoes_.value(nome); }
 
+namespace {
+
+// An action that runs one of the commands the main window routes to the active list.
+struct AcaoComando {
+    const char *nome;
+    const char *texto; // UTF-8
+    int icone;         // QStyle::StandardPixmap; -1 for none
+    void (TfrmMain::*comando)();
+    bool habilitada; // before a list is active
+};
+
+// The top tool bar: the record commands wait for a list.
+const AcaoComando acoesBarraSuperior[] = {
+    {"novo", "Novo", QStyle::SP_FileIcon, &TfrmMain::comandoNovo, false},
+    {"abrir", "Abrir", QStyle::SP_DialogOpenButton, &TfrmMain::comandoAbrir, false},
+    {"excluir", "Excluir", QStyle::SP_TrashIcon, &TfrmMain::comandoExcluir, false},
+    {"validar", "Validar", QStyle::SP_DialogApplyButton, &TfrmMain::comandoValidar, false},
+    {"visualizar", "Visualizar", QStyle::SP_FileDialogContentsView, &TfrmMain::comandoVisualizar, false},
+    {"imprimir", "Imprimir", QStyle::SP_DriveFDIcon, &TfrmMain::comandoImprimir, false},
+    {"calculadora", "Calculadora", QStyle::SP_ComputerIcon, &TfrmMain::comandoCalculadora, true},
+};
+
+// The pop-up of the lists; both print items open the preview.
+const AcaoComando acoesPopup[] = {
+    {"popupNovo", "&Novo", -1, &TfrmMain::comandoNovo, true},
+    {"popupAbrir", "&Abrir", -1, &TfrmMain::comandoAbrir, true},
+    {"popupExcluir", "&Excluir", -1, &TfrmMain::comandoExcluir, true},
+    {"popupVisualizar", "&Visualizar Impressão", -1, &TfrmMain::comandoVisualizar, true},
+    {"popupImprimir", "&Imprimir", -1, &TfrmMain::comandoVisualizar, true},
+};
+
+// Menu items that lead to dialogs of their own, through the hook of the same name.
+const struct {
+    const char *nome;
+    const char *texto; // UTF-8
+} acoesGanchos[] = {
+    {"importarProprio", "Importar de Sistema &Próprio"},
+    {"importarV2", "Importar &Dados da KEM-ST v2"},
+    {"exportarGuias", "&Exportar Guias"},
+    {"copiaSeguranca", "&Fazer Cópia de Segurança"},
+    {"restaurarCopia", "&Restaurar Cópia de Segurança"},
+    {"corrigirBanco", "Corrigir &Banco de Dados Corrompido"},
+    {"diagnostico", "&Diagnóstico do Sistema"},
+};
+
+} // namespace
+
 void TfrmMain::criarAcoes()
 {
     QStyle *s = style();
+    auto comandos = [this, s](const auto &tabela) {
+        for (const AcaoComando &c : tabela) {
+            const QIcon icone = c.icone < 0 ? QIcon() : s->standardIcon(QStyle::StandardPixmap(c.icone));
+            QAction *a = novaAcao(QString::fromLatin1(c.nome), QString::fromUtf8(c.texto), icone);
+            connect(a, &QAction::triggered, this, c.comando);
+            a->setEnabled(c.habilitada);
+        }
+    };
     // top tool bar
-    connect(novaAcao(QStringLiteral("novo"), QStringLiteral("Novo"), s->standardIcon(QStyle::SP_FileIcon)),
-            &QAction::triggered, this, &TfrmMain::comandoNovo);
-    connect(novaAcao(QStringLiteral("abrir"), QStringLiteral("Abrir"), s->standardIcon(QStyle::SP_DialogOpenButton)),
-            &QAction::triggered, this, &TfrmMain::comandoAbrir);
-    connect(novaAcao(QStringLiteral("excluir"), QStringLiteral("Excluir"), s->standardIcon(QStyle::SP_TrashIcon)),
-            &QAction::triggered, this, &TfrmMain::comandoExcluir);
-    connect(novaAcao(QStringLiteral("validar"), QStringLiteral("Validar"), s->standardIcon(QStyle::SP_DialogApplyButton)),
-            &QAction::triggered, this, &TfrmMain::comandoValidar);
-    connect(novaAcao(QStringLiteral("visualizar"), QStringLiteral("Visualizar"),
-                     s->standardIcon(QStyle::SP_FileDialogContentsView)),
-            &QAction::triggered, this, &TfrmMain::comandoVisualizar);
-    connect(novaAcao(QStringLiteral("imprimir"), QStringLiteral("Imprimir"), s->standardIcon(QStyle::SP_DriveFDIcon)),
-            &QAction::triggered, this, &TfrmMain::comandoImprimir);
-    connect(novaAcao(QStringLiteral("calculadora"), QStringLiteral("Calculadora"),
-                     s->standardIcon(QStyle::SP_ComputerIcon)),
-            &QAction::triggered, this, &TfrmMain::comandoCalculadora);
-    for (const char *n : {"novo", "abrir", "excluir", "validar", "visualizar", "imprimir"})
-        acao(QString::fromLatin1(n))->setEnabled(false);
+    comandos(acoesBarraSuperior);
 
     // side tool bar
     connect(novaAcao(QStringLiteral("declarantes"), QStringLiteral("Declarantes"),
@@ -70,28 +108,13 @@ void TfrmMain::criarAcoes()
         ->setEnabled(false);
 
     // pop-up of the lists
-    connect(novaAcao(QStringLiteral("popupNovo"), QStringLiteral("&Novo")), &QAction::triggered, this,
-            &TfrmMain::comandoNovo);
-    connect(novaAcao(QStringLiteral("popupAbrir"), QStringLiteral("&Abrir")), &QAction::triggered, this,
-            &TfrmMain::comandoAbrir);
-    connect(novaAcao(QStringLiteral("popupExcluir"), QStringLiteral("&Excluir")), &QAction::triggered, this,
-            &TfrmMain::comandoExcluir);
-    connect(novaAcao(QStringLiteral("popupVisualizar"), QStringLiteral("&Visualizar Impressão")), &QAction::triggered,
-            this, &TfrmMain::comandoVisualizar);
-    connect(novaAcao(QStringLiteral("popupImprimir"), QStringLiteral("&Imprimir")), &QAction::triggered, this,
-            &TfrmMain::comandoVisualizar); // both print items open the preview
+    comandos(acoesPopup);
 
     // menu items that lead to dialogs of their own
-    auto gancho = [this](const QString &nome, const QString &texto, const QString &comando) {
-        connect(novaAcao(nome, texto), &QAction::triggered, this, [this, comando] { executarGancho(comando); });
-    };
-    gancho(QStringLiteral("importarProprio"), QStringLiteral("Importar de Sistema &Próprio"), QStringLiteral("importarProprio"));
-    gancho(QStringLiteral("importarV2"), QStringLiteral("Importar &Dados da KEM-ST v2"), QStringLiteral("importarV2"));
-    gancho(QStringLiteral("exportarGuias"), QStringLiteral("&Exportar Guias"), QStringLiteral("exportarGuias"));
-    gancho(QStringLiteral("copiaSeguranca"), QStringLiteral("&Fazer Cópia de Segurança"), QStringLiteral("copiaSeguranca"));
-    gancho(QStringLiteral("restaurarCopia"), QStringLiteral("&Restaurar Cópia de Segurança"), QStringLiteral("restaurarCopia"));
-    gancho(QStringLiteral("corrigirBanco"), QStringLiteral("Corrigir &Banco de Dados Corrompido"), QStringLiteral("corrigirBanco"));
-    gancho(QStringLiteral("diagnostico"), QStringLiteral("&Diagnóstico do Sistema"), QStringLiteral("diagnostico"));
+    for (const auto &g : acoesGanchos) {
+        const QString nome = QString::fromLatin1(g.nome);
+        connect(novaAcao(nome, QString::fromUtf8(g.texto)), &QAction::triggered, this, [this, nome] { executarGancho(nome); });
+    }
     connect(novaAcao(QStringLiteral("opcoes"), QStringLiteral("&Opções")), &QAction::triggered, this, [this] {
         mensagemStatus(textoAguarde());
         mensagemStatus(QString());
