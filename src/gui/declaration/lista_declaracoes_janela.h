@@ -22,7 +22,8 @@ public:
 
     ModeloDeclaracoes *modeloDeclaracoes() const { return modelo_; }
     // CarregarLista: reads the rows with the filter and order and rebuilds the tree,
-    // keeping the focused declaration.
+    // keeping the focused line, the selection and the scroll position; when the focused
+    // line is gone, the first year and month are opened and the first declaration focused.
     void recarregar() override;
     void abrir() override;
     void excluir() override;
