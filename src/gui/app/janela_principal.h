@@ -108,6 +108,10 @@ private:
     TfrmBaseForm *criarLista(TfrmBaseForm::Tipo tipo);
     void ligarLista(TfrmBaseForm *lista);
     QAction *novaAcao(const QString &nome, const QString &texto, const QIcon &icone = {});
+    // " Aguarde..." in the status bar while a command gets ready.
+    static QString textoAguarde();
+    // A program file beside this one, with the platform's suffix.
+    static QString arquivoPrograma(const QString &base);
 
     TDMKEMST *dm_;
     QMdiArea *area_;

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -33,276 +32,9 @@ namespace kemst {
 
 namespace {
 
-const QStringList nomesMeses = {QStringLiteral("Janeiro"),  QStringLiteral("Fevereiro"), QStringLiteral("Março"),
-                                QStringLiteral("Abril"),    QStringLiteral("Maio"),      QStringLiteral("Junho"),
-                                QStringLiteral("Julho"),    QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
-                                QStringLiteral("Outubro"),  QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
-
-enum Marca { MarcaSim, MarcaNao, MarcaInconsistente, MarcaConsistente, SetaAberta, SetaFechada };
-
-QIcon marca(Marca m)
-{
-    static QIcon cache[6];
-    if (!cache[m].isNull())
-        return cache[m];
-    QPixmap p(16, 16);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    switch (m) {
-    case MarcaSim:
-        g.setPen(QPen(QColor(0x2E, 0x7D, 0x32), 2.4));
-        g.drawLine(3, 8, 7, 12);
-        g.drawLine(7, 12, 13, 4);
-        break;
-    case MarcaNao:
-        g.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 2));
-        g.drawLine(4, 4, 12, 12);
-        g.drawLine(12, 4, 4, 12);
-        break;
-    case MarcaInconsistente:
-        g.setPen(Qt::NoPen);
-        g.setBrush(QColor(0xC6, 0x28, 0x28));
-        g.drawEllipse(1, 1, 14, 14);
-        g.setPen(QPen(Qt::white, 2));
-        g.drawLine(8, 4, 8, 9);
-        g.drawPoint(8, 12);
-        break;
-    case MarcaConsistente:
-        g.setPen(Qt::NoPen);
-        g.setBrush(QColor(0x2E, 0x7D, 0x32));
-        g.drawEllipse(1, 1, 14, 14);
-        g.setPen(QPen(Qt::white, 2));
-        g.drawLine(4, 8, 7, 11);
-        g.drawLine(7, 11, 12, 5);
-        break;
-    case SetaAberta:
-    case SetaFechada: {
-        g.setPen(Qt::NoPen);
-        g.setBrush(QColor(0x44, 0x44, 0x44));
-        const QPolygonF t = m == SetaAberta ? QPolygonF({QPointF(3, 5), QPointF(13, 5), QPointF(8, 11)})
-                                            : QPolygonF({QPointF(5, 3), QPointF(11, 8), QPointF(5, 13)});
-        g.drawPolygon(t);
-        break;
-    }
-    }
-    cache[m] = QIcon(p);
-    return cache[m];
-}
-
 QString doisDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); }
 
 } // namespace
-
-// ------------------------------------------------------------------ model
-
-void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas)
-{
-    // groups expanded before stay expanded
-    QSet<qint64> abertos;
-    for (const Grupo &g : grupos_)
-        if (g.expandido)
-            abertos.insert(qint64(g.ano) * 100 + g.mes);
-    beginResetModel();
-    decl_ = std::move(linhas);
-    grupos_.clear();
-    int ano = -1, mes = -1, grupoAno = -1, grupoMes = -1;
-    for (int k = 0; k < decl_.size(); ++k) {
-        const ChaveDeclaracao &c = decl_[k].chave;
-        if (c.gano != ano) {
-            if (grupoMes >= 0)
-                grupos_[grupoMes].fim = k;
-            if (grupoAno >= 0)
-                grupos_[grupoAno].fim = k;
-            grupos_.push_back({c.gano, 0, k, k, -1, abertos.contains(qint64(c.gano) * 100)});
-            grupoAno = int(grupos_.size()) - 1;
-            ano = c.gano;
-            mes = -1;
-            grupoMes = -1;
-        }
-        if (c.gmes != mes) {
-            if (grupoMes >= 0)
-                grupos_[grupoMes].fim = k;
-            grupos_.push_back({c.gano, c.gmes, k, k, grupoAno, abertos.contains(qint64(c.gano) * 100 + c.gmes)});
-            grupoMes = int(grupos_.size()) - 1;
-            mes = c.gmes;
-        }
-    }
-    if (grupoMes >= 0)
-        grupos_[grupoMes].fim = int(decl_.size());
-    if (grupoAno >= 0)
-        grupos_[grupoAno].fim = int(decl_.size());
-    reconstruir();
-    endResetModel();
-}
-
-void ModeloDeclaracoes::reconstruir()
-{
-    visiveis_.clear();
-    visiveis_.reserve(decl_.size() + grupos_.size());
-    bool anoAberto = false;
-    for (int g = 0; g < grupos_.size(); ++g) {
-        const Grupo &x = grupos_[g];
-        if (x.mes == 0) {
-            visiveis_.push_back({Ano, g});
-            anoAberto = x.expandido;
-            continue;
-        }
-        if (!anoAberto)
-            continue;
-        visiveis_.push_back({Mes, g});
-        if (x.expandido)
-            for (int d = x.primeira; d < x.fim; ++d)
-                visiveis_.push_back({Declaracao, d});
-    }
-}
-
-QStringList ModeloDeclaracoes::titulos() const
-{
-    return {QStringLiteral("Ano"),    QStringLiteral("Período"),    QStringLiteral("UF Fav."), QStringLiteral("Inscrição Estadual"),
-            QStringLiteral("Gerada"), QStringLiteral("Retificada"), QStringLiteral("Sem Mov."), QStringLiteral("Situação")};
-}
-
-ModeloDeclaracoes::TipoLinha ModeloDeclaracoes::tipo(int linha) const { return visiveis_[linha].tipo; }
-
-int ModeloDeclaracoes::declaracao(int linha) const
-{
-    if (linha < 0 || linha >= visiveis_.size() || visiveis_[linha].tipo != Declaracao)
-        return -1;
-    return visiveis_[linha].indice;
-}
-
-QString ModeloDeclaracoes::texto(int linha, int coluna) const
-{
-    const Visivel &v = visiveis_[linha];
-    if (v.tipo == Ano)
-        return coluna == 0 ? QString::number(grupos_[v.indice].ano) : QString();
-    if (v.tipo == Mes)
-        return coluna == 1 ? nomesMeses.value(grupos_[v.indice].mes - 1) : QString();
-    const TDMKEMST::LinhaGrade &d = decl_[v.indice];
-    switch (coluna) {
-    case 1: return doisDigitos(d.chave.gmes) + u'/' + QString::number(d.chave.gano);
-    case 2: return SiglaDaUF(d.chave.guf);
-    case 3: return d.chave.gcgcte;
-    case 4:
-        return d.dataGerada.size() == 8 ? d.dataGerada.left(2) + u'/' + d.dataGerada.mid(2, 2) + u'/' + d.dataGerada.mid(4)
-                                        : QString();
-    case 5: return d.retificacao == u"S" ? QStringLiteral("Sim") : QStringLiteral("Não");
-    case 6: return d.semMovimento == u"S" ? QStringLiteral("Sim") : QStringLiteral("Não");
-    case 7: return d.inconsistente == u"S" ? QStringLiteral("Inconsistente") : QStringLiteral("Consistente");
-    default: return {};
-    }
-}
-
-QVariant ModeloDeclaracoes::data(const QModelIndex &indice, int papel) const
-{
-    if (!indice.isValid() || indice.row() >= visiveis_.size())
-        return {};
-    const int linha = indice.row(), coluna = indice.column();
-    const Visivel &v = visiveis_[linha];
-    switch (papel) {
-    case Qt::DisplayRole:
-        if (v.tipo == Declaracao && coluna >= 5)
-            return {};
-        return texto(linha, coluna);
-    case Qt::FontRole:
-        if (v.tipo != Declaracao) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        return {};
-    case Qt::DecorationRole:
-        if (v.tipo == Ano && coluna == 0)
-            return marca(grupos_[v.indice].expandido ? SetaAberta : SetaFechada);
-        if (v.tipo == Mes && coluna == 1)
-            return marca(grupos_[v.indice].expandido ? SetaAberta : SetaFechada);
-        if (v.tipo == Declaracao) {
-            const TDMKEMST::LinhaGrade &d = decl_[v.indice];
-            if (coluna == 4 && d.dataGerada.isEmpty())
-                return marca(MarcaNao);
-            if (coluna == 5)
-                return marca(d.retificacao == u"S" ? MarcaSim : MarcaNao);
-            if (coluna == 6)
-                return marca(d.semMovimento == u"S" ? MarcaSim : MarcaNao);
-            if (coluna == 7)
-                return marca(d.inconsistente == u"S" ? MarcaInconsistente : MarcaConsistente);
-        }
-        return {};
-    case Qt::ToolTipRole:
-        if (v.tipo == Declaracao && coluna == 7)
-            return texto(linha, 7);
-        return {};
-    case Qt::TextAlignmentRole:
-        if (coluna >= 4)
-            return int(Qt::AlignCenter);
-        return {};
-    default: return {};
-    }
-}
-
-bool ModeloDeclaracoes::expandida(int linha) const
-{
-    const Visivel &v = visiveis_[linha];
-    return v.tipo != Declaracao && grupos_[v.indice].expandido;
-}
-
-void ModeloDeclaracoes::alternar(int linha)
-{
-    if (linha < 0 || linha >= visiveis_.size() || visiveis_[linha].tipo == Declaracao)
-        return;
-    beginResetModel();
-    grupos_[visiveis_[linha].indice].expandido = !grupos_[visiveis_[linha].indice].expandido;
-    reconstruir();
-    endResetModel();
-}
-
-void ModeloDeclaracoes::expandirTudo(bool expandir)
-{
-    beginResetModel();
-    for (Grupo &g : grupos_)
-        g.expandido = expandir;
-    reconstruir();
-    endResetModel();
-}
-
-void ModeloDeclaracoes::expandirPrimeiro()
-{
-    beginResetModel();
-    if (grupos_.size() >= 2) {
-        grupos_[0].expandido = true;
-        grupos_[1].expandido = true;
-    }
-    reconstruir();
-    endResetModel();
-}
-
-int ModeloDeclaracoes::linhaDe(const ChaveDeclaracao &c)
-{
-    int d = -1;
-    for (int k = 0; k < decl_.size(); ++k)
-        if (decl_[k].chave == c) {
-            d = k;
-            break;
-        }
-    if (d < 0)
-        return -1;
-    bool mudou = false;
-    for (Grupo &g : grupos_)
-        if (d >= g.primeira && d < g.fim && !g.expandido) {
-            g.expandido = true;
-            mudou = true;
-        }
-    if (mudou) {
-        beginResetModel();
-        reconstruir();
-        endResetModel();
-    }
-    for (int k = 0; k < visiveis_.size(); ++k)
-        if (visiveis_[k].tipo == Declaracao && visiveis_[k].indice == d)
-            return k;
-    return -1;
-}
 
 // ------------------------------------------------------------------ window
 
@@ -448,10 +180,9 @@ void TfrmKemKemI1::limparFiltro()
 
 void TfrmKemKemI1::recarregar()
 {
-    std::optional<ChaveDeclaracao> focada;
-    const int d = modelo_->declaracao(linhaAtual());
-    if (d >= 0)
-        focada = modelo_->declaracoes()[d].chave;
+    // the model moves the lines that stay, so the focused line (a declaration or a group)
+    // follows its row; only when it is gone does the list start again from the top
+    const QPersistentModelIndex focada = grade()->currentIndex();
     QVector<TDMKEMST::LinhaGrade> linhas;
     try {
         linhas = LerListaDeclaracoes(dm_, filtro_, ordem_);
@@ -459,15 +190,20 @@ void TfrmKemKemI1::recarregar()
         interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
     }
     modelo_->definir(std::move(linhas));
-    int linha = focada ? modelo_->linhaDe(*focada) : -1;
-    if (linha < 0) {
-        modelo_->expandirPrimeiro();
-        for (int k = 0; k < modelo_->rowCount(); ++k)
-            if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao) {
-                linha = k;
-                break;
-            }
+    if (focada.isValid()) {
+        if (grade()->currentIndex().row() != focada.row())
+            grade()->selectionModel()->setCurrentIndex(focada, QItemSelectionModel::NoUpdate);
+        if (!grade()->selectionModel()->isRowSelected(focada.row(), {}))
+            grade()->selectionModel()->select(focada, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return;
     }
+    modelo_->expandirPrimeiro();
+    int linha = -1;
+    for (int k = 0; k < modelo_->rowCount(); ++k)
+        if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao) {
+            linha = k;
+            break;
+        }
     if (linha >= 0)
         selecionarLinha(linha);
 }
@@ -520,8 +256,9 @@ void TfrmKemKemI1::expandirTudo(bool expandir)
     const std::optional<ChaveDeclaracao> focada =
         d >= 0 ? std::optional<ChaveDeclaracao>(modelo_->declaracoes()[d].chave) : std::nullopt;
     modelo_->expandirTudo(expandir);
+    // the focused declaration stays in view, its groups open
     const int linha = focada ? modelo_->linhaDe(*focada) : -1;
-    if (linha >= 0)
+    if (linha >= 0 && linha != linhaAtual())
         selecionarLinha(linha);
 }
 
@@ -660,10 +397,9 @@ bool TfrmKemKemI1::eventFilter(QObject *obj, QEvent *ev)
         if (i.isValid() && modelo_->tipo(i.row()) != ModeloDeclaracoes::Declaracao) {
             const bool naSeta = (modelo_->tipo(i.row()) == ModeloDeclaracoes::Ano && i.column() == 0)
                                 || (modelo_->tipo(i.row()) == ModeloDeclaracoes::Mes && i.column() == 1);
+            // the arrow opens or closes the group and leaves the selection as it is
             if (ev->type() == QEvent::MouseButtonDblClick || naSeta) {
-                const int linha = i.row();
-                modelo_->alternar(linha);
-                selecionarLinha(linha);
+                modelo_->alternar(i.row());
                 return true;
             }
         }
@@ -677,7 +413,6 @@ bool TfrmKemKemI1::eventFilter(QObject *obj, QEvent *ev)
                 || ((k->key() == Qt::Key_Left || k->key() == Qt::Key_Minus) && aberta)
                 || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
                 modelo_->alternar(linha);
-                selecionarLinha(linha);
                 return true;
             }
         }

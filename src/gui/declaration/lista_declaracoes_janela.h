@@ -2,7 +2,7 @@
 // TfrmKemKemI1: every declaration grouped by year and month, with the filter panel, the
 // order per level and the operations on the selected declarations.
 #include "lista_declaracoes.h"
-#include "modelo_lista.h"
+#include "modelo_declaracoes.h"
 #include "navegador_lista.h"
 
 #include <QSet>
@@ -15,50 +15,6 @@ namespace kemst {
 
 class TfrmMain;
 
-// The tree as lines of a table: year lines, month lines and declaration lines, each
-// group line expanded or collapsed.
-class ModeloDeclaracoes : public ModeloLista {
-    Q_OBJECT
-public:
-    enum TipoLinha { Ano, Mes, Declaracao };
-    using ModeloLista::ModeloLista;
-
-    void definir(QVector<TDMKEMST::LinhaGrade> linhas);
-    const QVector<TDMKEMST::LinhaGrade> &declaracoes() const { return decl_; }
-
-    int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : int(visiveis_.size()); }
-    QString texto(int linha, int coluna) const override;
-    QStringList titulos() const override;
-    QVariant data(const QModelIndex &indice, int papel) const override;
-
-    TipoLinha tipo(int linha) const;
-    // The declaration of a line (-1 for group lines).
-    int declaracao(int linha) const;
-    // The line showing a declaration (expanding its groups); -1 when absent.
-    int linhaDe(const ChaveDeclaracao &c);
-    bool expandida(int linha) const;
-    void alternar(int linha);
-    void expandirTudo(bool expandir);
-    void expandirPrimeiro();
-
-private:
-    struct Grupo {
-        int ano, mes;      // mes 0 for a year
-        int primeira, fim; // declarations [primeira, fim)
-        int pai;           // year group of a month; -1 for a year
-        bool expandido = false;
-    };
-    struct Visivel {
-        TipoLinha tipo;
-        int indice; // group or declaration
-    };
-    void reconstruir();
-
-    QVector<TDMKEMST::LinhaGrade> decl_;
-    QVector<Grupo> grupos_;
-    QVector<Visivel> visiveis_;
-};
-
 class TfrmKemKemI1 : public TfrmBaseForm {
     Q_OBJECT
 public:
@@ -66,7 +22,8 @@ public:
 
     ModeloDeclaracoes *modeloDeclaracoes() const { return modelo_; }
     // CarregarLista: reads the rows with the filter and order and rebuilds the tree,
-    // keeping the focused declaration.
+    // keeping the focused line, the selection and the scroll position; when the focused
+    // line is gone, the first year and month are opened and the first declaration focused.
     void recarregar() override;
     void abrir() override;
     void excluir() override;

@@ -1,0 +1,62 @@
+#pragma once
+// The declarations of the list window as lines of a table: year lines, month lines and
+// declaration lines, each group line expanded or collapsed.
+#include "dmkemst.h"
+#include "modelo_lista.h"
+
+#include <QVector>
+
+namespace kemst {
+
+// Expanding, collapsing and reading the rows again (another filter or order) never reset
+// the model: lines that disappear are removed, lines that stay are moved (persistent
+// indexes follow them, so the selection, the focus and the scroll position of a view
+// survive) and new lines are inserted.
+class ModeloDeclaracoes : public ModeloLista {
+    Q_OBJECT
+public:
+    enum TipoLinha { Ano, Mes, Declaracao };
+    using ModeloLista::ModeloLista;
+
+    // Replaces the rows; groups expanded before stay expanded.
+    void definir(QVector<TDMKEMST::LinhaGrade> linhas);
+    const QVector<TDMKEMST::LinhaGrade> &declaracoes() const { return decl_; }
+
+    int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : int(visiveis_.size()); }
+    QString texto(int linha, int coluna) const override;
+    QStringList titulos() const override;
+    QVariant data(const QModelIndex &indice, int papel) const override;
+
+    TipoLinha tipo(int linha) const;
+    // The declaration of a line (-1 for group lines).
+    int declaracao(int linha) const;
+    // The line showing a declaration (expanding its groups); -1 when absent.
+    int linhaDe(const ChaveDeclaracao &c);
+    bool expandida(int linha) const;
+    void alternar(int linha);
+    void expandirTudo(bool expandir);
+    void expandirPrimeiro();
+
+private:
+    struct Grupo {
+        int ano, mes;      // mes 0 for a year
+        int primeira, fim; // declarations [primeira, fim)
+        int pai;           // year group of a month; -1 for a year
+        bool expandido = false;
+    };
+    struct Visivel {
+        TipoLinha tipo;
+        int indice; // group or declaration
+    };
+    static QVector<Visivel> visiveisDe(const QVector<Grupo> &grupos);
+    static QString identidade(const Visivel &v, const QVector<TDMKEMST::LinhaGrade> &decl, const QVector<Grupo> &grupos);
+    // Moves the model from what it shows to the given rows and groups through removals,
+    // one layout change and insertions.
+    void transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Grupo> grupos);
+
+    QVector<TDMKEMST::LinhaGrade> decl_;
+    QVector<Grupo> grupos_;
+    QVector<Visivel> visiveis_;
+};
+
+} // namespace kemst
