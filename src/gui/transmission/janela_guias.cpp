@@ -10,7 +10,6 @@
 #include "interacao.h"
 #include "pastas.h"
 #include "progresso_janela.h"
-#include "regras_validacao.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -607,7 +606,7 @@ void TfrmListaGuias::gerar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
     p.aoComecar = [this] { barra_->setTextVisible(true); };
-    GeracaoArquivos g(dm_, regrasDoSistema(dm_), interacaoJanelas(), p);
+    GeracaoArquivos g(dm_, interacaoJanelas(), p);
     const ResultadoGeracao r = g.gerar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
     if (r.concluida) {
         trabalhando_ = false;
