@@ -169,6 +169,8 @@ struct GeracaoArquivos::Corrida {
     qint64 passo = 0, total = 0;
     QString ultimoArquivo;   // name of the last transmission file produced
     QSet<QString> raizes;    // name stems taken in this run
+    // the settings of the receipt and the media call, read once per run
+    QString site, acesso, chave;
 };
 
 bool GeracaoArquivos::liberadas(const QVector<EntradaGuia> &marcadas, ResultadoGeracao &r)
@@ -224,7 +226,7 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
     const QString caminhoMidia = corrida.pastaDestino + nomeMidia;
     const QString caminhoTexto = corrida.trabalho + u'/' + raiz + QStringLiteral(".TXT");
     const QString caminhoRecibo = corrida.trabalho + QStringLiteral("/compkst.txt");
-    const Comprovante comp = textoComprovante(e.sigla, c.gcgcte, c.gmes, c.gano, siteRecibo());
+    const Comprovante comp = textoComprovante(e.sigla, c.gcgcte, c.gmes, c.gano, corrida.site);
     Recibo recibo(i_, caminhoRecibo);
     recibo.abrir();
     recibo.escrever(comp.inicio);
@@ -280,8 +282,8 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
 
     if (r.falhou || !QFile::exists(caminhoTexto))
         return;
-    const ResultadoMidia m = gerarMidia(arquivoBibliotecaMidia(), {caminhoTexto, caminhoMidia, caminhoRecibo, textoAcessoMidia(),
-                                                                   VersaoPrograma(), e.sigla, mes + ano, chaveMidia()});
+    const ResultadoMidia m = gerarMidia(arquivoBibliotecaMidia(), {caminhoTexto, caminhoMidia, caminhoRecibo, corrida.acesso,
+                                                                   VersaoPrograma(), e.sigla, mes + ano, corrida.chave});
     switch (m.situacao) {
     case ResultadoMidia::Situacao::SemBiblioteca:
         i_.mensagem(QStringLiteral("Erro"),
@@ -354,6 +356,9 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
         p_.passo(0, c.total);
         QDir().mkpath(c.trabalho);
         c.hoje = agora().date();
+        c.site = siteRecibo();
+        c.acesso = textoAcessoMidia();
+        c.chave = chaveMidia();
         for (const EntradaGuia &e : marcadas)
             gerarUma(e, c);
         concluir(marcadas.size(), c);

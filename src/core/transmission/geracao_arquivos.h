@@ -55,7 +55,8 @@ public:
     std::function<bool(const QString &)> iniciar = iniciarTransmissor;
     // The gate each checked declaration passes before any file is written. Only a
     // measurement of the writing alone replaces it.
-    std::function<bool(TDMKEMST &, const ChaveDeclaracao &, Interacao *)> liberada = LiberadaParaGeracao;
+    std::function<bool(TDMKEMST &, const ChaveDeclaracao &, Interacao *)> liberada =
+        [](TDMKEMST &dm, const ChaveDeclaracao &c, Interacao *i) { return LiberadaParaGeracao(dm, c, i); };
     // Work folder: "Arquivos/Temp" under the program folder.
     QString pastaTrabalho() const;
 
