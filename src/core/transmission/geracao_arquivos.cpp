@@ -326,10 +326,12 @@ void GeracaoArquivos::concluir(qsizetype marcadas, Corrida &c)
     QString texto;
     if (marcadas == 1)
         texto = QStringLiteral("O Arquivo gerado está no caminho ") + c.pastaDestino + c.ultimoArquivo + u'.'
-                + QStringLiteral("\r\r") + QStringLiteral("Este arquivo deverá ser transmitido pelo QXD, que gravará o recibo no mesmo.")
+                + QStringLiteral("\r\r")
+                + QStringLiteral("Este arquivo deverá ser transmitido pelo QXD, que gravará o recibo no mesmo.")
                 + QStringLiteral("\r\r") + pergunta;
     else
-        texto = QStringLiteral("Os Arquivos gerados estão no caminho ") + c.pastaDestino.chopped(1) + u'.' + QStringLiteral("\r\r")
+        texto = QStringLiteral("Os Arquivos gerados estão no caminho ") + c.pastaDestino.chopped(1) + u'.'
+                + QStringLiteral("\r\r")
                 + QStringLiteral("Estes arquivos deverão ser transmitidos pelo QXD, que gravará o recibo nos mesmos.")
                 + QStringLiteral("\r\r") + pergunta;
     if (i_.pergunta(QStringLiteral("Aviso"), texto, Icone::Pergunta) && iniciar)

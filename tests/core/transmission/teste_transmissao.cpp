@@ -301,7 +301,8 @@ TEST_F(Geracao, FilesOfTheSameMomentGetDistinctNames)
     const auto r = gerar({uma[0], uma[0]});
     ASSERT_TRUE(r.concluida) << interacao.textos().join(u'\n').toStdString();
     const QString raiz = QStringLiteral("KST03_012017_2243658792_20-02-2017_10-00-00-");
-    QStringList esperados = {raiz + QStringLiteral("0000.QXD"), raiz + QStringLiteral("0001.QXD"), raiz + QStringLiteral("0002.QXD")};
+    const QStringList esperados = {raiz + QStringLiteral("0000.QXD"), raiz + QStringLiteral("0001.QXD"),
+                                   raiz + QStringLiteral("0002.QXD")};
     EXPECT_EQ(QDir(destino()).entryList(QDir::Files, QDir::Name), esperados);
     EXPECT_EQ(r.arquivos, (QStringList{destino() + u'/' + esperados[1], destino() + u'/' + esperados[2]}));
     // each file is whole: its own text and receipt, sealed with the key
