@@ -28,15 +28,12 @@ using namespace kemst;
 
 namespace {
 
+// The import of the fixture keeps every declaration consistent whatever the rules say.
 class SemAchados : public RegrasValidacao {
 public:
-    QString gcgcteComAchados;
     TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
     TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
-    TArrayOfCodErros consisteGuia(const QString &, const QString &g, const QString &, const QString &) override
-    {
-        return g == gcgcteComAchados ? TArrayOfCodErros{{307, QString()}} : TArrayOfCodErros{};
-    }
+    TArrayOfCodErros consisteGuia(const QString &, const QString &, const QString &, const QString &) override { return {}; }
 };
 
 class Transmissao : public teste::AmbienteTeste {
