@@ -10,7 +10,7 @@
 #include "escolha_arquivos.h"
 #include "interacao.h"
 #include "janela_guias.h"
-#include "regras_validacao.h"
+#include "regras.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,11 +111,10 @@ int main(int argc, char **argv)
         definirDMKEMST(&dm);
         carregarEstados(dm.estados());
         preencher(dm);
-        // the same gate the generation runs: every declaration must pass it
-        RegrasDoSistema regras(dm);
+        // the rules of the generation's gate: every declaration must pass them
         int comAchados = 0;
         for (const auto &l : dm.gerarGrid())
-            comAchados += !regras.consisteGuia(l.chave).isEmpty();
+            comAchados += !ConsisteGuia(dm, l.chave).isEmpty();
         dm.commit();
         if (comAchados) {
             std::fprintf(stderr, "%d declarações de teste com achados\n", comAchados);

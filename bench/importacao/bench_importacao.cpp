@@ -110,13 +110,6 @@ long rssKb()
     return -1;
 }
 
-class Permissiva : public RegrasValidacao { // the generation figure measures the writing, not the rules
-public:
-    TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
-    TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
-    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &) override { return {}; }
-};
-
 int filhoMemoria(const QString &arquivo, const QString &home)
 {
     auto dm = novoBanco(home);
@@ -224,17 +217,18 @@ int main(int argc, char **argv)
         FiltroGuias f;
         f.soConsistentes = true;
         QVector<EntradaGuia> e = listarGuias(*dm, f).mid(0, 1000);
-        Permissiva regras;
         InteracaoRoteirizada ii;
         ProgressoNulo p;
-        GeracaoArquivos g(*dm, regras, ii, p);
+        GeracaoArquivos g(*dm, ii, p);
+        // the generation figure measures the writing, not the rules
+        g.liberada = [](TDMKEMST &, const ChaveDeclaracao &, Interacao *) { return true; };
         g.iniciar = [](const QString &) { return true; };
         const QString destino = raiz.path() + QStringLiteral("/destino");
         QDir().mkpath(destino);
         t.restart();
         const auto r = g.gerar(e, destino);
         const double tGer = t.nsecsElapsed() / 1e9;
-        std::printf("(d) generation: %d files in %.2f s = %.1f files/s (10 ms pause per file included)\n",
+        std::printf("(d) generation: %d files in %.2f s = %.1f files/s\n",
                     int(r.arquivos.size()), tGer, r.arquivos.size() / tGer);
     }
 

@@ -7,7 +7,6 @@
 #include "dmkemst.h"
 #include "exportacao_guias.h"
 #include "geracao_arquivos.h"
-#include "regras_validacao.h"
 
 #include <memory>
 #include <QDir>
@@ -44,8 +43,7 @@ void registrar(CLI::App &app, Contexto &ctx)
             TDMKEMST &dm = ctx.dm();
             const auto guias = listarGuias(dm, filtro);
             ProgressoTerminal p;
-            RegrasDoSistema regras(dm);
-            GeracaoArquivos g(dm, regras, ctx.interacao(), p);
+            GeracaoArquivos g(dm, ctx.interacao(), p);
             const auto r = g.gerar(guias, QString::fromLocal8Bit(destino->c_str()));
             for (const QString &a : r.arquivos)
                 escrever(a);

@@ -5,32 +5,22 @@
 #include "configuracoes.h"
 #include "dmkemst.h"
 #include "interacao.h"
+#include "midia_qxd.h"
 #include "pastas.h"
 #include "registro_fixo.h"
-#include "regras_validacao.h"
 #include "texto1252.h"
 #include "texto_guia.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QProcess>
-#include <QThread>
+#include <QSet>
 
 namespace kemst {
 
 namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
-
-#if defined(_WIN32)
-#define KEMST_STDCALL __stdcall
-#else
-#define KEMST_STDCALL
-#endif
-using FuncaoMidia = int(KEMST_STDCALL *)(const char *, const char *, const char *, const char *, const char *, const char *,
-                                         const char *, const char *, const char *, const char *, const char *, const char *,
-                                         const char *, const char *, char *);
 
 constexpr char16_t TextoAcessoPadrao[] = u"KST03ACESS";
 constexpr char16_t ChaveMidiaPadrao[] = u"QXD-KEMST03-CHAVE1";
@@ -121,10 +111,7 @@ bool iniciarTransmissor(const QString &arquivo)
     return QProcess::startDetached(programa, {arquivo});
 }
 
-GeracaoArquivos::GeracaoArquivos(TDMKEMST &dm, RegrasValidacao &regras, Interacao &i, Progresso &p)
-    : dm_(dm), regras_(regras), i_(i), p_(p)
-{
-}
+GeracaoArquivos::GeracaoArquivos(TDMKEMST &dm, Interacao &i, Progresso &p) : dm_(dm), i_(i), p_(p) {}
 
 QString GeracaoArquivos::pastaTrabalho() const { return pastaPrograma() + QStringLiteral("/Arquivos/Temp"); }
 
@@ -173,184 +160,210 @@ struct FimDaGeracao {}; // the run ends at once (its message has been shown)
 
 } // namespace
 
+// What one run carries from declaration to declaration.
+struct GeracaoArquivos::Corrida {
+    ResultadoGeracao r;
+    QString trabalho;     // work folder
+    QString pastaDestino; // with its trailing delimiter
+    QDate hoje;
+    qint64 passo = 0, total = 0;
+    QString ultimoArquivo;   // name of the last transmission file produced
+    QSet<QString> raizes;    // name stems taken in this run
+    // the settings of the receipt and the media call, read once per run
+    QString site, acesso, chave;
+};
+
+bool GeracaoArquivos::liberadas(const QVector<EntradaGuia> &marcadas, ResultadoGeracao &r)
+{
+    for (const EntradaGuia &e : marcadas) {
+        if (liberada(dm_, e.chave, &i_))
+            continue;
+        dm_.commit();
+        i_.mensagem(QStringLiteral("Atenção"),
+                    QStringLiteral("Foram encontradas guias inconsistentes.\rA tela de geração será recarregada ."),
+                    Icone::Aviso);
+        dm_.avisarListas(ListaDeclaracoes);
+        r.recarregar = true;
+        return false;
+    }
+    return true;
+}
+
+QString GeracaoArquivos::raizUnica(const QString &prefixo, Corrida &c)
+{
+    QDateTime momento = agora();
+    QString raiz = prefixo + CarimboDataHora(momento);
+    // A stem taken earlier in this run, or whose transmission file is already in the
+    // destination, moves its stamp on by a millisecond until it is free: no file
+    // replaces another. (An invalid clock has no stamp to move.)
+    while (momento.isValid() && (c.raizes.contains(raiz) || QFile::exists(c.pastaDestino + raiz + QStringLiteral(".QXD")))) {
+        momento = momento.addMSecs(1);
+        raiz = prefixo + CarimboDataHora(momento);
+    }
+    c.raizes.insert(raiz);
+    return raiz;
+}
+
+void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
+{
+    ResultadoGeracao &r = corrida.r;
+    const ChaveDeclaracao &c = e.chave;
+    const QString mes = PreencherZeros(QString::number(c.gmes), QStringLiteral("E"), 2);
+    const QString ano = QString::number(c.gano);
+    const QDate &hoje = corrida.hoje;
+    if (!(c.gano < hoje.year() || (c.gano == hoje.year() && c.gmes < hoje.month()))) {
+        i_.mensagem(QStringLiteral("Erro"),
+                    QStringLiteral("A transmissão é permitida apenas para guias de períodos anteriores ao mês atual.\r"
+                                   "O arquivo refererente a KEM-ST do período ")
+                        + mes + u'/' + ano + QStringLiteral(" não será gerado."),
+                    Icone::Aviso);
+        p_.passo(++corrida.passo, corrida.total);
+        return;
+    }
+    // one stem, one moment: the file and its text carry the same stamp
+    const QString raiz = raizUnica(QStringLiteral("KST03_") + mes + ano + u'_' + c.gcgcte, corrida);
+    const QString nomeMidia = raiz + QStringLiteral(".QXD");
+    const QString caminhoMidia = corrida.pastaDestino + nomeMidia;
+    const QString caminhoTexto = corrida.trabalho + u'/' + raiz + QStringLiteral(".TXT");
+    const QString caminhoRecibo = corrida.trabalho + QStringLiteral("/compkst.txt");
+    const Comprovante comp = textoComprovante(e.sigla, c.gcgcte, c.gmes, c.gano, corrida.site);
+    Recibo recibo(i_, caminhoRecibo);
+    recibo.abrir();
+    recibo.escrever(comp.inicio);
+
+    QFile arquivoTexto(caminhoTexto);
+    if (!arquivoTexto.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        i_.mensagem(QStringLiteral("Erro"), QStringLiteral("O caminho do Arquivo é inválido.    "), Icone::Aviso);
+        throw FimDaGeracao{};
+    }
+    p_.passo(++corrida.passo, corrida.total);
+    const std::optional<DadosGuia> dados = lerDadosGuia(dm_, c);
+    if (!dados) {
+        i_.mensagem(QStringLiteral("Erro - KEM-ST Excluída"),
+                    QStringLiteral("Não foi possível gerar o Arquivo.\r\rUma ou mais guias selecionadas foram excluídas "
+                                   "em outra máquina da Rede."),
+                    Icone::Aviso);
+        r.recarregar = true;
+        throw FimDaGeracao{};
+    }
+    QString texto;
+    try {
+        texto = juntarLinhas(registrosDaGuia(*dados, FormaTexto::Transmissao), true);
+    } catch (const registro::ErroCampo &x) {
+        // A value without room in its field would make a wrong record: this
+        // declaration is left out, without a generation date.
+        arquivoTexto.close();
+        arquivoTexto.remove();
+        recibo.fechar();
+        i_.mensagem(QStringLiteral("Erro"),
+                    QStringLiteral("O arquivo da KEM-ST da IE ") + FormatarCGCTE(c.gcgcte, true) + QStringLiteral(" do período ")
+                        + mes + u'/' + ano + QStringLiteral(" não será gerado.\r\r") + x.mensagem(),
+                    Icone::Aviso);
+        return;
+    }
+    recibo.escrever(comp.guia);
+
+    const QByteArray bytes = paraWin1252(texto);
+    const bool gravado = arquivoTexto.write(bytes) == bytes.size();
+    arquivoTexto.close();
+    QFile releitura(caminhoTexto);
+    const bool confere = gravado && releitura.open(QIODevice::ReadOnly) && releitura.readAll() == bytes;
+    releitura.close();
+    if (!confere) {
+        i_.mensagem(QStringLiteral("Erro"),
+                    QStringLiteral("O arquivo de transmissão para a IE ") + FormatarCGCTE(c.gcgcte, true)
+                        + QStringLiteral(" não foi gerado corretamente. Tente novamente após a conclusão da geração "
+                                         "dos demais arquivos."),
+                    Icone::Aviso);
+        r.falhou = true;
+    }
+    recibo.escrever(comp.fim);
+    recibo.fechar();
+
+    if (r.falhou || !QFile::exists(caminhoTexto))
+        return;
+    const ResultadoMidia m = gerarMidia(arquivoBibliotecaMidia(), {caminhoTexto, caminhoMidia, caminhoRecibo, corrida.acesso,
+                                                                   VersaoPrograma(), e.sigla, mes + ano, corrida.chave});
+    switch (m.situacao) {
+    case ResultadoMidia::Situacao::SemBiblioteca:
+        i_.mensagem(QStringLiteral("Erro"),
+                    QStringLiteral("Problemas ao tentar carregar GeraMidiaQxd.dll - Não foi possível gerar o arquivo!"),
+                    Icone::Erro);
+        r.falhou = true;
+        return;
+    case ResultadoMidia::Situacao::Recusada:
+        i_.mensagem(QStringLiteral("Erro"), m.erro, Icone::Erro);
+        r.falhou = true;
+        return;
+    case ResultadoMidia::Situacao::Gerada:
+        break;
+    }
+    if (!QFile::exists(caminhoMidia)) {
+        i_.mensagem(QStringLiteral("Erro"),
+                    QStringLiteral("O arquivo de transmissão ") + caminhoMidia
+                        + QStringLiteral(" não foi criado. Não foi possível gerar o arquivo!"),
+                    Icone::Erro);
+        r.falhou = true;
+        return;
+    }
+    // the generation date only for a declaration whose file exists
+    dm_.updateGeradas(c, DataParaTexto(hoje));
+    dm_.commit();
+    ++r.geradas;
+    r.arquivos << caminhoMidia;
+    corrida.ultimoArquivo = nomeMidia;
+}
+
+void GeracaoArquivos::concluir(qsizetype marcadas, Corrida &c)
+{
+    if (c.r.geradas == 0 || c.r.falhou) {
+        p_.passo(0, c.total);
+        p_.linha(QStringLiteral("Geração Interrompida."));
+        return;
+    }
+    p_.linha(QStringLiteral("Geração Concluída."));
+    const QString pergunta = QStringLiteral("Deseja transmitir para a TESORIA de destino desta KEM-ST agora?");
+    QString texto;
+    if (marcadas == 1)
+        texto = QStringLiteral("O Arquivo gerado está no caminho ") + c.pastaDestino + c.ultimoArquivo + u'.'
+                + QStringLiteral("\r\r")
+                + QStringLiteral("Este arquivo deverá ser transmitido pelo QXD, que gravará o recibo no mesmo.")
+                + QStringLiteral("\r\r") + pergunta;
+    else
+        texto = QStringLiteral("Os Arquivos gerados estão no caminho ") + c.pastaDestino.chopped(1) + u'.'
+                + QStringLiteral("\r\r")
+                + QStringLiteral("Estes arquivos deverão ser transmitidos pelo QXD, que gravará o recibo nos mesmos.")
+                + QStringLiteral("\r\r") + pergunta;
+    if (i_.pergunta(QStringLiteral("Aviso"), texto, Icone::Pergunta) && iniciar)
+        iniciar(marcadas == 1 ? c.pastaDestino + c.ultimoArquivo : QString());
+    c.r.concluida = true;
+}
+
 ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, const QString &destino)
 {
-    ResultadoGeracao r;
+    Corrida c;
     dm_.commit();
     if (marcadas.isEmpty()) {
         i_.mensagem(QStringLiteral("Atenção"), QStringLiteral("Nenhuma KEM-ST selecionada. Não é possível continuar.   "),
                     Icone::Aviso);
-        return r;
+        return c.r;
     }
-    const QString trabalho = pastaTrabalho();
-    auto apagarTrabalho = [&] { QDir(trabalho).removeRecursively(); };
-    const QString pastaDestino = pastaComBarra(destino);
-    QString ultimoArquivo;
+    c.trabalho = pastaTrabalho();
+    c.pastaDestino = pastaComBarra(destino);
     try {
-        // Gate: the declaration rules once more, in list order.
-        for (const EntradaGuia &e : marcadas) {
-            const TArrayOfCodErros erros = regras_.consisteGuia(e.chave);
-            if (erros.isEmpty())
-                continue;
-            InserirErros(dm_, e.chave, erros);
-            dm_.inconsistenteUpdate(e.chave, QStringLiteral("S"));
-            dm_.commit();
-            i_.mensagem(QStringLiteral("Atenção"),
-                        QStringLiteral("Foram encontradas guias inconsistentes.\rA tela de geração será recarregada ."),
-                        Icone::Aviso);
-            dm_.avisarListas(ListaDeclaracoes);
-            r.recarregar = true;
-            return r;
-        }
-
-        const qint64 total = marcadas.size();
+        if (!liberadas(marcadas, c.r))
+            return c.r; // no file written, nothing to clean
+        c.total = marcadas.size();
         p_.linha(QStringLiteral("Gerando Arquivo..."));
-        p_.passo(0, total);
-        QDir().mkpath(trabalho);
-        const QDate hoje = agora().date();
-        qint64 passo = 0;
-        for (const EntradaGuia &e : marcadas) {
-            const ChaveDeclaracao &c = e.chave;
-            const QString mes = PreencherZeros(QString::number(c.gmes), QStringLiteral("E"), 2);
-            const QString ano = QString::number(c.gano);
-            if (!(c.gano < hoje.year() || (c.gano == hoje.year() && c.gmes < hoje.month()))) {
-                i_.mensagem(QStringLiteral("Erro"),
-                            QStringLiteral("A transmissão é permitida apenas para guias de períodos anteriores ao mês atual.\r"
-                                           "O arquivo refererente a KEM-ST do período ")
-                                + mes + u'/' + ano + QStringLiteral(" não será gerado."),
-                            Icone::Aviso);
-                p_.passo(++passo, total);
-                continue;
-            }
-            // one stem, one moment: the file and its text carry the same stamp
-            const QString raiz = QStringLiteral("KST03_") + mes + ano + u'_' + c.gcgcte + CarimboDataHora(agora());
-            const QString nomeMidia = raiz + QStringLiteral(".QXD");
-            const QString caminhoMidia = pastaDestino + nomeMidia;
-            const QString caminhoTexto = trabalho + u'/' + raiz + QStringLiteral(".TXT");
-            const QString caminhoRecibo = trabalho + QStringLiteral("/compkst.txt");
-            const Comprovante comp = textoComprovante(e.sigla, c.gcgcte, c.gmes, c.gano, siteRecibo());
-            Recibo recibo(i_, caminhoRecibo);
-            recibo.abrir();
-            recibo.escrever(comp.inicio);
-
-            QFile arquivoTexto(caminhoTexto);
-            if (!arquivoTexto.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                i_.mensagem(QStringLiteral("Erro"), QStringLiteral("O caminho do Arquivo é inválido.    "), Icone::Aviso);
-                throw FimDaGeracao{};
-            }
-            p_.passo(++passo, total);
-            const std::optional<DadosGuia> dados = lerDadosGuia(dm_, c);
-            if (!dados) {
-                i_.mensagem(QStringLiteral("Erro - KEM-ST Excluída"),
-                            QStringLiteral("Não foi possível gerar o Arquivo.\r\rUma ou mais guias selecionadas foram excluídas "
-                                           "em outra máquina da Rede."),
-                            Icone::Aviso);
-                r.recarregar = true;
-                throw FimDaGeracao{};
-            }
-            QString texto;
-            try {
-                texto = juntarLinhas(registrosDaGuia(*dados, FormaTexto::Transmissao), true);
-            } catch (const registro::ErroCampo &x) {
-                // A value without room in its field would make a wrong record: this
-                // declaration is left out, without a generation date.
-                arquivoTexto.close();
-                arquivoTexto.remove();
-                recibo.fechar();
-                i_.mensagem(QStringLiteral("Erro"),
-                            QStringLiteral("O arquivo da KEM-ST da IE ") + FormatarCGCTE(c.gcgcte, true)
-                                + QStringLiteral(" do período ") + mes + u'/' + ano + QStringLiteral(" não será gerado.\r\r")
-                                + x.mensagem(),
-                            Icone::Aviso);
-                continue;
-            }
-            recibo.escrever(comp.guia);
-
-            const QByteArray bytes = paraWin1252(texto);
-            const bool gravado = arquivoTexto.write(bytes) == bytes.size();
-            arquivoTexto.close();
-            QFile releitura(caminhoTexto);
-            const bool confere = gravado && releitura.open(QIODevice::ReadOnly) && releitura.readAll() == bytes;
-            releitura.close();
-            if (!confere) {
-                i_.mensagem(QStringLiteral("Erro"),
-                            QStringLiteral("O arquivo de transmissão para a IE ") + FormatarCGCTE(c.gcgcte, true)
-                                + QStringLiteral(" não foi gerado corretamente. Tente novamente após a conclusão da geração "
-                                                 "dos demais arquivos."),
-                            Icone::Aviso);
-                r.falhou = true;
-            }
-            recibo.escrever(comp.fim);
-            recibo.fechar();
-
-            if (!r.falhou && QFile::exists(caminhoTexto)) {
-                QLibrary lib(arquivoBibliotecaMidia());
-                auto funcao = lib.load() ? reinterpret_cast<FuncaoMidia>(lib.resolve("GerarMidiaQxdEx")) : nullptr;
-                if (!funcao) {
-                    i_.mensagem(QStringLiteral("Erro"),
-                                QStringLiteral("Problemas ao tentar carregar GeraMidiaQxd.dll - Não foi possível gerar o arquivo!"),
-                                Icone::Erro);
-                    r.falhou = true;
-                } else {
-                    const Versao v = VersaoPrograma();
-                    const QByteArray a1 = QFile::encodeName(caminhoTexto) + ",txt,1";
-                    const QByteArray a2 = QFile::encodeName(caminhoMidia);
-                    const QByteArray a3 = QFile::encodeName(caminhoRecibo);
-                    const QByteArray a7 = paraWin1252(textoAcessoMidia());
-                    QByteArray a14 = paraWin1252(chaveMidia());
-                    const QByteArray a9 = QByteArray::number(v[0]), a10 = QByteArray::number(v[1]),
-                                     a11 = QByteArray::number(v[2]);
-                    const QByteArray a12 = paraWin1252(e.sigla), a13 = paraWin1252(mes + ano);
-                    char erro[256] = {};
-                    const int res = funcao(a1.constData(), a2.constData(), a3.constData(), "CL_PADRAO", "KEMST03", "KEM-ST v3",
-                                           a7.constData(), "01", a9.constData(), a10.constData(), a11.constData(),
-                                           a12.constData(), a13.constData(), a14.constData(), erro);
-                    a14.fill('\0');
-                    if (res == 1) {
-                        erro[255] = '\0';
-                        i_.mensagem(QStringLiteral("Erro"), deWin1252(QByteArray(erro)), Icone::Erro);
-                        r.falhou = true;
-                    } else if (!QFile::exists(caminhoMidia)) {
-                        i_.mensagem(QStringLiteral("Erro"),
-                                    QStringLiteral("O arquivo de transmissão ") + caminhoMidia
-                                        + QStringLiteral(" não foi criado. Não foi possível gerar o arquivo!"),
-                                    Icone::Erro);
-                        r.falhou = true;
-                    } else {
-                        // the generation date only for a declaration whose file exists
-                        dm_.updateGeradas(c, DataParaTexto(hoje));
-                        dm_.commit();
-                        ++r.geradas;
-                        r.arquivos << caminhoMidia;
-                        ultimoArquivo = nomeMidia;
-                    }
-                }
-                lib.unload();
-            }
-            QThread::msleep(10);
-        }
-
-        if (r.geradas > 0 && !r.falhou) {
-            p_.linha(QStringLiteral("Geração Concluída."));
-            const QString pergunta = QStringLiteral("Deseja transmitir para a TESORIA de destino desta KEM-ST agora?");
-            QString texto;
-            if (marcadas.size() == 1)
-                texto = QStringLiteral("O Arquivo gerado está no caminho ") + pastaDestino + ultimoArquivo + u'.'
-                        + QStringLiteral("\r\r")
-                        + QStringLiteral("Este arquivo deverá ser transmitido pelo QXD, que gravará o recibo no mesmo.")
-                        + QStringLiteral("\r\r") + pergunta;
-            else
-                texto = QStringLiteral("Os Arquivos gerados estão no caminho ") + pastaDestino.chopped(1) + u'.'
-                        + QStringLiteral("\r\r")
-                        + QStringLiteral("Estes arquivos deverão ser transmitidos pelo QXD, que gravará o recibo nos mesmos.")
-                        + QStringLiteral("\r\r") + pergunta;
-            if (i_.pergunta(QStringLiteral("Aviso"), texto, Icone::Pergunta) && iniciar)
-                iniciar(marcadas.size() == 1 ? pastaDestino + ultimoArquivo : QString());
-            r.concluida = true;
-        } else {
-            p_.passo(0, total);
-            p_.linha(QStringLiteral("Geração Interrompida."));
-        }
+        p_.passo(0, c.total);
+        QDir().mkpath(c.trabalho);
+        c.hoje = agora().date();
+        c.site = siteRecibo();
+        c.acesso = textoAcessoMidia();
+        c.chave = chaveMidia();
+        for (const EntradaGuia &e : marcadas)
+            gerarUma(e, c);
+        concluir(marcadas.size(), c);
     } catch (const FimDaGeracao &) {
         p_.passo(0, marcadas.size());
         p_.linha(QStringLiteral("Geração Interrompida."));
@@ -363,9 +376,9 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
                     QStringLiteral("Erro inesperado ao tentar gerar o Arquivo.\r\r") + QString::fromUtf8(x.what()), Icone::Aviso);
         p_.linha(QStringLiteral("Geração Interrompida."));
     }
-    apagarTrabalho();
+    QDir(c.trabalho).removeRecursively();
     dm_.avisarListas(ListaDeclaracoes);
-    return r;
+    return c.r;
 }
 
 } // namespace kemst

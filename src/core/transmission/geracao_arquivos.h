@@ -3,6 +3,7 @@
 // chosen declaration, the media library that seals them into the transmission file, the
 // generation date, and the offer to start the transmission program.
 #include "lista_guias.h"
+#include "regras.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,7 +15,6 @@ namespace kemst {
 
 class Interacao;
 class Progresso;
-class RegrasValidacao;
 class TDMKEMST;
 
 // The receipt in its three parts: lines 1-6 (written when the names are made), line 7
@@ -45,7 +45,7 @@ struct ResultadoGeracao {
 
 class GeracaoArquivos {
 public:
-    GeracaoArquivos(TDMKEMST &dm, RegrasValidacao &regras, Interacao &i, Progresso &p);
+    GeracaoArquivos(TDMKEMST &dm, Interacao &i, Progresso &p);
 
     // The checked entries, in list order, into the destination folder.
     ResultadoGeracao gerar(const QVector<EntradaGuia> &marcadas, const QString &destino);
@@ -53,12 +53,27 @@ public:
     // Hooks for the clock and the program start (tests and the command line).
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
     std::function<bool(const QString &)> iniciar = iniciarTransmissor;
+    // The gate each checked declaration passes before any file is written. Only a
+    // measurement of the writing alone replaces it.
+    std::function<bool(TDMKEMST &, const ChaveDeclaracao &, Interacao *)> liberada =
+        [](TDMKEMST &dm, const ChaveDeclaracao &c, Interacao *i) { return LiberadaParaGeracao(dm, c, i); };
     // Work folder: "Arquivos/Temp" under the program folder.
     QString pastaTrabalho() const;
 
 private:
+    struct Corrida;
+    // The gate: each entry, in list order, through `liberada`. The first refused one is
+    // committed, reported and ends the run (false).
+    bool liberadas(const QVector<EntradaGuia> &marcadas, ResultadoGeracao &r);
+    // The declaration text, receipt and transmission file of one entry.
+    void gerarUma(const EntradaGuia &e, Corrida &c);
+    // The name stem of a declaration's files: prefix and a time stamp no other file of the
+    // run or of the destination has.
+    QString raizUnica(const QString &prefixo, Corrida &c);
+    // The closing text and question, or the interrupted run.
+    void concluir(qsizetype marcadas, Corrida &c);
+
     TDMKEMST &dm_;
-    RegrasValidacao &regras_;
     Interacao &i_;
     Progresso &p_;
 };

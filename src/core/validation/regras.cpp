@@ -65,7 +65,7 @@ bool LiberadaParaGeracao(TDMKEMST &dm, RegrasValidacao &regras, const ChaveDecla
     const TArrayOfCodErros achados = regras.consisteGuia(chave);
     if (achados.isEmpty())
         return true;
-    GravarErros(dm, chave.guf, chave.gcgcte, chave.gano, chave.gmes, achados, i);
+    InserirErros(dm, chave, achados);
     dm.inconsistenteUpdate(chave, QStringLiteral("S"));
     return false;
 }

@@ -46,9 +46,9 @@ bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante
 
 // Gate of the transmission-file generation, called for each chosen declaration just
 // before its text is written. Runs the declaration rule set alone; when it finds
-// anything the findings are stored beside the older ones (committed), INCONSISTENTE
-// becomes "S" (left for the caller to commit) and the answer is false: the generation
-// must stop. True: the declaration may go into the file. The second form takes the
+// anything the findings are inserted beside the older ones and INCONSISTENTE becomes
+// "S", both left for the caller to commit in one commit, and the answer is false: the
+// generation must stop. True: the declaration may go into the file. The second form takes the
 // declaration rules from regras (the first uses the system's own).
 bool LiberadaParaGeracao(TDMKEMST &dm, const ChaveDeclaracao &chave, Interacao *i = nullptr);
 bool LiberadaParaGeracao(TDMKEMST &dm, RegrasValidacao &regras, const ChaveDeclaracao &chave, Interacao *i = nullptr);

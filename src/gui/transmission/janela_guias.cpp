@@ -10,7 +10,6 @@
 #include "interacao.h"
 #include "pastas.h"
 #include "progresso_janela.h"
-#include "regras_validacao.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -607,8 +606,7 @@ void TfrmListaGuias::gerar()
 {
     ProgressoJanela p(textoProgresso_, nullptr, barra_);
     p.aoComecar = [this] { barra_->setTextVisible(true); };
-    RegrasDoSistema regras(dm_);
-    GeracaoArquivos g(dm_, regras, interacaoJanelas(), p);
+    GeracaoArquivos g(dm_, interacaoJanelas(), p);
     const ResultadoGeracao r = g.gerar(modelo_->marcadas(), QDir::fromNativeSeparators(pasta_->text()));
     if (r.concluida) {
         trabalhando_ = false;

@@ -14,6 +14,7 @@
 #include "importacao_sistema_proprio.h"
 #include "lista_declaracoes.h"
 #include "registro_fixo.h"
+#include "regras.h"
 #include "regras_validacao.h"
 #include "texto1252.h"
 #include "texto_guia.h"
@@ -27,15 +28,12 @@ using namespace kemst;
 
 namespace {
 
+// The import of the fixture keeps every declaration consistent whatever the rules say.
 class SemAchados : public RegrasValidacao {
 public:
-    QString gcgcteComAchados;
     TArrayOfCodErros consisteContribuinte(const QString &, const QString &) override { return {}; }
     TArrayOfCodErros consisteDeclarante(const QString &) override { return {}; }
-    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &chave) override
-    {
-        return chave.gcgcte == gcgcteComAchados ? TArrayOfCodErros{{307, QString()}} : TArrayOfCodErros{};
-    }
+    TArrayOfCodErros consisteGuia(const ChaveDeclaracao &) override { return {}; }
 };
 
 class Transmissao : public teste::AmbienteTeste {
@@ -209,9 +207,23 @@ TEST_F(Transmissao, ReceiptText)
 
 class Geracao : public Transmissao {
 protected:
+    // The fixture's declarations as the generation's gate passes them: the RS one gets a
+    // single due date paying its amount to pay in place of its two (one of them empty).
+    void importarConsistentes()
+    {
+        importarFixture();
+        const Declaracao d = *dm().kemstSelect(rs());
+        const Vencimento v = dm().vencSelect(rs()).first();
+        dm().vencDelete(rs());
+        dm().vencInsert({rs(), v.dataVencimento, d.recolher, v.valorAmpara});
+        dm().commit();
+        for (const ChaveDeclaracao &k : {rs(), sp()})
+            ASSERT_TRUE(ConsisteGuia(dm(), k).isEmpty()) << k.gcgcte.toStdString();
+        dm().commit();
+    }
     ResultadoGeracao gerar(const QVector<EntradaGuia> &e)
     {
-        GeracaoArquivos g(dm(), regras, interacao, progresso);
+        GeracaoArquivos g(dm(), interacao, progresso);
         g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
         g.iniciar = [&](const QString &a) { iniciados << a; return true; };
         return g.gerar(e, destino());
@@ -223,22 +235,35 @@ protected:
 
 TEST_F(Geracao, GatePreventsEveryFile)
 {
-    importarFixture();
-    regras.gcgcteComAchados = QStringLiteral("110042490114");
+    // The gate runs the system's declaration rules, whatever rules the import used: the
+    // second of two checked declarations has lost its place of signature (finding 312).
+    importarConsistentes();
+    Declaracao d = *dm().kemstSelect(sp());
+    d.local.clear();
+    dm().kemstUpdate(d);
+    dm().errosInsert(sp(), 206, {}); // an older finding stays beside the new ones
+    dm().commit();
     const auto r = gerar(listarGuias(dm(), {}));
     EXPECT_TRUE(r.recarregar);
     EXPECT_EQ(r.geradas, 0);
     EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("Foram encontradas guias inconsistentes.\rA tela de geração será "
                                                              "recarregada .")});
+    dm().rollback(); // what follows reads what the generation committed
     EXPECT_EQ(dm().kemstSelect(sp())->inconsistente, QStringLiteral("S"));
-    EXPECT_EQ(dm().errosSelect(sp()).size(), 1);
+    QVector<int> codigos;
+    for (const ErroGravado &e : dm().errosSelect(sp()))
+        codigos << e.codigo;
+    EXPECT_TRUE(codigos.contains(206) && codigos.contains(312)) << codigos.size();
+    EXPECT_EQ(dm().kemstSelect(rs())->inconsistente, QStringLiteral("N")) << "the first declaration is not marked";
+    EXPECT_EQ(dm().errosConta(rs()), 0);
     EXPECT_TRUE(dm().kemstSelect(rs())->dataGerada.isEmpty());
     EXPECT_TRUE(QDir(destino()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QDir(home() + QStringLiteral("/Arquivos/Temp")).exists());
 }
 
 TEST_F(Geracao, SealedFileDateAndQuestion)
 {
-    importarFixture();
+    importarConsistentes();
     interacao.responder(true);
     const auto r = gerar(listarGuias(dm(), {}));
     ASSERT_TRUE(r.concluida) << interacao.textos().join(u'\n').toStdString();
@@ -263,11 +288,37 @@ TEST_F(Geracao, SealedFileDateAndQuestion)
     EXPECT_EQ(verificar(QFile::encodeName(r.arquivos[0]).constData(), "QXD-KEMST03-CHAVE2", erro), 1);
 }
 
+TEST_F(Geracao, FilesOfTheSameMomentGetDistinctNames)
+{
+    // The clock stands still: the same declaration generated twice, and twice within one
+    // run, never replaces a file; the later names move the stamp on by a millisecond.
+    importarConsistentes();
+    const QVector<EntradaGuia> uma = {listarGuias(dm(), {})[0]};
+    ASSERT_TRUE(gerar(uma).concluida) << interacao.textos().join(u'\n').toStdString();
+    const auto r = gerar({uma[0], uma[0]});
+    ASSERT_TRUE(r.concluida) << interacao.textos().join(u'\n').toStdString();
+    const QString raiz = QStringLiteral("KST03_012017_2243658792_20-02-2017_10-00-00-");
+    const QStringList esperados = {raiz + QStringLiteral("0000.QXD"), raiz + QStringLiteral("0001.QXD"),
+                                   raiz + QStringLiteral("0002.QXD")};
+    EXPECT_EQ(QDir(destino()).entryList(QDir::Files, QDir::Name), esperados);
+    EXPECT_EQ(r.arquivos, (QStringList{destino() + u'/' + esperados[1], destino() + u'/' + esperados[2]}));
+    // each file is whole: its own text and receipt, sealed with the key
+    QLibrary lib(arquivoBibliotecaMidia());
+    ASSERT_TRUE(lib.load());
+    using Verificar = int (*)(const char *, const char *, char *);
+    auto verificar = reinterpret_cast<Verificar>(lib.resolve("VerificarMidiaQxd"));
+    ASSERT_TRUE(verificar);
+    for (const QString &a : esperados) {
+        char erro[256] = {};
+        EXPECT_EQ(verificar(QFile::encodeName(destino() + u'/' + a).constData(), "QXD-KEMST03-CHAVE1", erro), 0) << erro;
+    }
+}
+
 TEST_F(Geracao, CurrentMonthIsRefusedAndNothingMeansInterrupted)
 {
-    importarFixture();
+    importarConsistentes();
     QVector<EntradaGuia> e = listarGuias(dm(), {});
-    GeracaoArquivos g(dm(), regras, interacao, progresso);
+    GeracaoArquivos g(dm(), interacao, progresso);
     g.agora = [] { return QDateTime(QDate(2015, 12, 1), QTime(10, 0)); };
     const auto r = g.gerar(e, destino());
     EXPECT_EQ(r.geradas, 0);
@@ -280,7 +331,7 @@ TEST_F(Geracao, CurrentMonthIsRefusedAndNothingMeansInterrupted)
 
 TEST_F(Geracao, MissingLibraryAndLibraryFailureMarkTheRun)
 {
-    importarFixture();
+    importarConsistentes();
     const QVector<EntradaGuia> uma = {listarGuias(dm(), {})[0]};
     // a library with a wrong access text answers 1 with its reason
     ASSERT_TRUE(GravarConfig(QStringLiteral("Transmissao"), QStringLiteral("TextoAcesso"), QStringLiteral("curto"), &interacao)
