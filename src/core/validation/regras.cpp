@@ -60,7 +60,7 @@ bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante
     return inconsistente;
 }
 
-bool LiberadaParaGeracao(TDMKEMST &dm, RegrasValidacao &regras, const ChaveDeclaracao &chave, Interacao *i)
+bool LiberadaParaGeracao(TDMKEMST &dm, RegrasValidacao &regras, const ChaveDeclaracao &chave, Interacao *)
 {
     const TArrayOfCodErros achados = regras.consisteGuia(chave);
     if (achados.isEmpty())
