@@ -2,7 +2,8 @@
 //   (a) the whole import (three steps, validation included) of N declarations with 6 due
 //       dates and 5 annex lines each, with the time of each step;
 //   (b) a bare loop that reads the same tables with the same library (shapelib) and inserts
-//       the same rows with prepared statements in one transaction, and the ratio;
+//       the same rows with prepared statements in one transaction, and the ratio; (b') the
+//       same loop on a database with forced writes off, as the import runs;
 //   (c) peak memory of the import (a child process) against the tables' size;
 //   (d) the price of one commit with forced writes here, and the state the import leaves
 //       the database in (forced writes back on, no preventive copy beside it).
@@ -14,6 +15,7 @@
 #include "importacao_v2.h"
 #include "interacao.h"
 #include "regras_validacao.h"
+#include "servicos_banco.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -276,6 +278,15 @@ int main(int argc, char **argv)
         const double tBare = t.nsecsElapsed() / 1e9;
         std::printf("(b) bare read + prepared-insert loop, one transaction: %d rows in %.2f s; import / bare = %.2fx\n", linhas,
                     tBare, tImport / tBare);
+        // the same loop on a database whose forced writes are off, as the import runs
+        auto semForcar = novoBanco(raiz.path() + QStringLiteral("/b2"));
+        semForcar->commit();
+        semForcar->desconectar();
+        servicos::gravacaoForcada(CaminhoBanco, false);
+        t.start();
+        lacoSimples(*semForcar, pasta);
+        const double tBare2 = t.nsecsElapsed() / 1e9;
+        std::printf("(b') the same bare loop with forced writes off: %.2f s; import / bare = %.2fx\n", tBare2, tImport / tBare2);
         const double ms = custoCommit(*dm, 100);
         std::printf("(d) one commit of a one-row write with forced writes: %.1f ms here; the import commits %d times (one per "
                     "declaration row, three per validation, one per other step), with forced writes off during the run; "
