@@ -132,8 +132,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosImportacao(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

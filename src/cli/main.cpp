@@ -21,12 +21,6 @@
 
 using namespace kemst;
 
-std::vector<cli::Registrador> &cli::registradores()
-{
-    static std::vector<Registrador> r;
-    return r;
-}
-
 int main(int argc, char **argv)
 {
     // The reports measure and draw text, which needs the fonts of a GUI application;
@@ -68,9 +62,7 @@ int main(int argc, char **argv)
         return *dm;
     };
 
-    for (const auto &r : cli::registradores())
-        r(cli, ctx);
-    cli::agruparComandos(cli);
+    cli::registrarComandos(cli, ctx);
 
     // Ctrl+C, kill, a closed terminal: the job is cancelled and rolled back
     cli::instalarInterrupcao();
