@@ -1,10 +1,8 @@
 #pragma once
-// Each family of kemst commands registers its subcommands here.
+// The kemst commands: a library that the program links and the tests run in-process.
 #include <CLI/CLI.hpp>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace kemst {
 class TDMKEMST;
@@ -21,12 +19,20 @@ struct Contexto {
     std::function<Interacao &()> interacao;
 };
 
-using Registrador = std::function<void(CLI::App &, Contexto &)>;
-std::vector<Registrador> &registradores();
-// A file of commands registers them with one static object:
-//   static RegistroComandos r([](CLI::App &app, Contexto &ctx) { ... });
-struct RegistroComandos {
-    explicit RegistroComandos(Registrador r) { registradores().push_back(std::move(r)); }
-};
+// Registers every kemst subcommand on the parser, in the order the help lists them, and
+// groups them under "Comandos". The commands run in the parser's callbacks and leave their
+// exit status in ctx.codigoSaida.
+void registrarComandos(CLI::App &app, Contexto &ctx);
+
+// Each family of commands, in its own file.
+void registrarComandosBanco(CLI::App &app, Contexto &ctx);
+void registrarComandosCopiaSaida(CLI::App &app, Contexto &ctx);
+void registrarComandosDiagnostico(CLI::App &app, Contexto &ctx);
+void registrarComandosExclusao(CLI::App &app, Contexto &ctx);
+void registrarComandosImportacao(CLI::App &app, Contexto &ctx);
+void registrarComandosImportacaoV2(CLI::App &app, Contexto &ctx);
+void registrarComandosManutencao(CLI::App &app, Contexto &ctx);
+void registrarComandosRelatorio(CLI::App &app, Contexto &ctx);
+void registrarComandosTransmissao(CLI::App &app, Contexto &ctx);
 
 } // namespace kemst::cli

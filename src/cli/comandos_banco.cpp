@@ -31,8 +31,8 @@ void registrarBanco(CLI::App &app, Contexto &ctx)
     });
 }
 
-const RegistroComandos registro(registrarBanco);
-
 } // namespace
+
+void registrarComandosBanco(CLI::App &app, Contexto &ctx) { registrarBanco(app, ctx); }
 
 } // namespace kemst::cli

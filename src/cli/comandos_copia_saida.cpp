@@ -44,8 +44,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     });
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosCopiaSaida(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

@@ -102,8 +102,8 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
     });
 }
 
-const RegistroComandos registro(registrarDiagnostico);
-
 } // namespace
+
+void registrarComandosDiagnostico(CLI::App &app, Contexto &ctx) { registrarDiagnostico(app, ctx); }
 
 } // namespace kemst::cli

@@ -65,8 +65,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     });
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosExclusao(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

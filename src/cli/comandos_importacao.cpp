@@ -133,8 +133,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosImportacao(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

@@ -116,8 +116,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     });
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosImportacaoV2(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

@@ -79,8 +79,8 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
     });
 }
 
-const RegistroComandos registro(registrarManutencao);
-
 } // namespace
+
+void registrarComandosManutencao(CLI::App &app, Contexto &ctx) { registrarManutencao(app, ctx); }
 
 } // namespace kemst::cli

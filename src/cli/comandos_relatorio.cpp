@@ -114,8 +114,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     cmd->callback([&ctx, o] { ctx.codigoSaida = executar(ctx, *o); });
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosRelatorio(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

@@ -72,8 +72,8 @@ void registrar(CLI::App &app, Contexto &ctx)
     }
 }
 
-const RegistroComandos registro(registrar);
-
 } // namespace
+
+void registrarComandosTransmissao(CLI::App &app, Contexto &ctx) { registrar(app, ctx); }
 
 } // namespace kemst::cli

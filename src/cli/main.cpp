@@ -23,12 +23,6 @@
 
 using namespace kemst;
 
-std::vector<cli::Registrador> &cli::registradores()
-{
-    static std::vector<Registrador> r;
-    return r;
-}
-
 static int executarKemst(int argc, char **argv)
 {
     // The reports measure and draw text, which needs the fonts of a GUI application;
@@ -70,9 +64,7 @@ static int executarKemst(int argc, char **argv)
         return *dm;
     };
 
-    for (const auto &r : cli::registradores())
-        r(cli, ctx);
-    cli::agruparComandos(cli);
+    cli::registrarComandos(cli, ctx);
 
     // Ctrl+C, kill, a closed terminal: the job is cancelled and rolled back
     cli::instalarInterrupcao();

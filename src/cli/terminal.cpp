@@ -5,6 +5,20 @@
 
 namespace kemst::cli {
 
+namespace {
+std::FILE *saida_ = nullptr;
+std::FILE *erro_ = nullptr;
+} // namespace
+
+std::FILE *saidaPadrao() { return saida_ ? saida_ : stdout; }
+std::FILE *saidaErro() { return erro_ ? erro_ : stderr; }
+
+void redirecionarSaidas(std::FILE *saida, std::FILE *erro)
+{
+    saida_ = saida;
+    erro_ = erro;
+}
+
 QString paraTerminal(const QString &texto)
 {
     QString t = texto;
@@ -15,16 +29,18 @@ QString paraTerminal(const QString &texto)
 
 void escrever(const QString &texto)
 {
-    std::fputs(paraTerminal(texto).toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE *f = saidaPadrao();
+    std::fputs(paraTerminal(texto).toUtf8().constData(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
 }
 
 void escreverErro(const QString &texto)
 {
-    std::fputs(paraTerminal(texto).toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    std::FILE *f = saidaErro();
+    std::fputs(paraTerminal(texto).toUtf8().constData(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
 }
 
 void InteracaoTerminal::mensagem(const QString &titulo, const QString &texto, Icone)
@@ -39,14 +55,14 @@ bool InteracaoTerminal::pergunta(const QString &titulo, const QString &texto, Ic
     return sim_;
 }
 
-ProgressoTerminal::ProgressoTerminal() : tty_(::isatty(STDERR_FILENO) == 1) {}
+ProgressoTerminal::ProgressoTerminal() : tty_(::isatty(::fileno(saidaErro())) == 1) {}
 
 ProgressoTerminal::~ProgressoTerminal() { limparBarra(); }
 
 void ProgressoTerminal::limparBarra()
 {
     if (barraVisivel_) {
-        std::fputs("\r\033[K", stderr);
+        std::fputs("\r\033[K", saidaErro());
         barraVisivel_ = false;
     }
 }
@@ -67,15 +83,15 @@ void ProgressoTerminal::passo(qint64 atual, qint64 total)
     ultimoPercentual_ = pct;
     if (!tty_) {
         if (pct % 10 == 0)
-            std::fprintf(stderr, "%d%%\n", pct);
+            std::fprintf(saidaErro(), "%d%%\n", pct);
         return;
     }
     const int largura = 40, cheios = pct * largura / 100;
     QByteArray barra(cheios, '#');
     barra.append(QByteArray(largura - cheios, '.'));
-    std::fprintf(stderr, "\r[%s] %3d%% (%lld/%lld)", barra.constData(), pct, static_cast<long long>(atual),
+    std::fprintf(saidaErro(), "\r[%s] %3d%% (%lld/%lld)", barra.constData(), pct, static_cast<long long>(atual),
                  static_cast<long long>(total));
-    std::fflush(stderr);
+    std::fflush(saidaErro());
     barraVisivel_ = true;
 }
 

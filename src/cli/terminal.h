@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdio>
+
 namespace kemst::cli {
 
 class InteracaoTerminal : public Interacao {
@@ -35,5 +37,11 @@ private:
 QString paraTerminal(const QString &texto);
 void escrever(const QString &texto);       // standard output, with a new line
 void escreverErro(const QString &texto);   // standard error, with a new line
+
+// Where the commands write: standard output and standard error, unless a test that runs
+// the commands in-process sends them elsewhere (nullptr: back to the standard streams).
+std::FILE *saidaPadrao();
+std::FILE *saidaErro();
+void redirecionarSaidas(std::FILE *saida, std::FILE *erro);
 
 } // namespace kemst::cli
