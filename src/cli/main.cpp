@@ -110,12 +110,18 @@ static int executarKemst(int argc, char **argv)
         std::fputs(cli.help().c_str(), stdout);
         return 0;
     }
+    // what the command left open is committed; a commit that fails is a failed command
     try {
         if (dm && dm->conectado()) {
             dm->commit();
             dm->desconectar();
         }
-    } catch (...) {
+    } catch (const banco::ErroBanco &e) {
+        cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
+        return 3;
+    } catch (const std::exception &e) {
+        cli::escreverErro(QString::fromUtf8(e.what()));
+        return 1;
     }
     return ctx.codigoSaida;
 }
