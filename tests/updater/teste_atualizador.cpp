@@ -459,12 +459,3 @@ TEST_F(InicioPrincipal, AtualizouDecideEntreAvisoEAtualizador)
     EXPECT_EQ(dialogos.count(QStringLiteral("kemst::TfrmAtualizado")), 0);
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
 }
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -191,12 +191,3 @@ TEST_F(JanelaDiagnostico, PararDuranteAIntegridade)
     EXPECT_FALSE(w.semErros()->isVisible());
     EXPECT_TRUE(dm().conectado());
 }
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -404,13 +404,3 @@ TEST_F(JanelasCadastro, BuscaApagadaNaoMudaALinhaESetaDeOrdemParaCima)
     EXPECT_EQ(lista.modelo()->texto(0, 1), QStringLiteral("Silvia Souza"));
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
 }
-
-int main(int argc, char **argv)
-{
-    // test discovery runs the program outside CTest's environment
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
