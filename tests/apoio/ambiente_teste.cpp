@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -82,6 +83,17 @@ void AmbienteTeste::fecharDm()
         }
         dm_.reset();
     }
+}
+
+SaidaKemst AmbienteTeste::kemst(const QStringList &args) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+    p.setProcessEnvironment(env);
+    p.start(pastaBin() + QStringLiteral("/kemst"), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace kemst::teste

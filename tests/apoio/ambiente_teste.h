@@ -5,6 +5,7 @@
 #include "interacao.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,6 +16,12 @@ namespace kemst::teste {
 void prepararProcesso();
 QString pastaBin();
 QString pastaFixtures();
+
+// What a program run by a test left: its exit status and its two outputs.
+struct SaidaKemst {
+    int codigo = -1;
+    QString out, err;
+};
 
 class AmbienteTeste : public ::testing::Test {
 protected:
@@ -28,6 +35,9 @@ protected:
     // Creates the data module (first-run settings, connection string) and loads the states.
     TDMKEMST &dm();
     void fecharDm();
+    // Runs the kemst program beside the tests as a user runs it, on this test's data
+    // folder and settings.
+    SaidaKemst kemst(const QStringList &args) const;
 
     InteracaoRoteirizada interacao;
 

@@ -13,10 +13,7 @@
 
 namespace {
 
-struct Saida {
-    int codigo = -1;
-    QString out, err;
-};
+using Saida = kemst::teste::SaidaKemst;
 
 class Comandos : public kemst::teste::AmbienteTeste {
 protected:
@@ -24,16 +21,6 @@ protected:
     {
         AmbienteTeste::SetUp();
         usarBanco();
-    }
-    Saida kemst(const QStringList &args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
-        p.setProcessEnvironment(env);
-        p.start(kemst::teste::pastaBin() + QStringLiteral("/kemst"), args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     QString fixture() const { return kemst::teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"); }
 };

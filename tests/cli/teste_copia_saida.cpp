@@ -16,10 +16,7 @@
 
 namespace {
 
-struct Saida {
-    int codigo = -1;
-    QString out, err;
-};
+using Saida = kemst::teste::SaidaKemst;
 
 class ComandosCopia : public kemst::teste::AmbienteTeste {
 protected:
@@ -29,16 +26,6 @@ protected:
         usarBanco();
         dm();
         fecharDm();
-    }
-    Saida kemst(const QStringList &args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
-        p.setProcessEnvironment(env);
-        p.start(kemst::teste::pastaBin() + QStringLiteral("/kemst"), args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     QStringList zips(const QString &pasta) const { return QDir(pasta).entryList({"*.zip"}, QDir::Files, QDir::Name); }
 };

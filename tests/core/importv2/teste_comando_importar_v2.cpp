@@ -14,10 +14,7 @@
 
 namespace {
 
-struct Saida {
-    int codigo = -1;
-    QString out, err;
-};
+using Saida = kemst::teste::SaidaKemst;
 
 class ComandoImportarV2 : public kemst::teste::AmbienteTeste {
 protected:
@@ -25,16 +22,6 @@ protected:
     {
         AmbienteTeste::SetUp();
         usarBanco();
-    }
-    Saida kemst(const QStringList &args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
-        p.setProcessEnvironment(env);
-        p.start(kemst::teste::pastaBin() + QStringLiteral("/kemst"), args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     QString base() const { return kemst::teste::pastaFixtures() + QStringLiteral("/v2/base"); }
     qint64 contar(const QString &sql)
