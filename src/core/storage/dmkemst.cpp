@@ -1,4 +1,5 @@
 #include "dmkemst.h"
+#include "uso_banco.h"
 
 #include "configuracoes.h"
 #include "auxiliares.h"
@@ -288,11 +289,39 @@ void TDMKEMST::conectar()
         const QString travas = banco::erroPastaTravas();
         if (!travas.isEmpty())
             throw banco::ErroBanco(travas, QStringLiteral("conectar"));
+        // no file is opened while a restore or repair of another program replaces it
+        if (!uso_.obtido) {
+            const QString uso = banco::obterUsoCompartilhado(banco::esperaUsoPadrao());
+            if (!uso.isEmpty())
+                throw banco::ErroBanco(uso, QStringLiteral("conectar"));
+            uso_.obtido = true;
+        }
     }
-    con_.conectar(parametros(CaminhoBanco));
+    try {
+        con_.conectar(parametros(CaminhoBanco));
+    } catch (...) {
+        uso_.liberar();
+        throw;
+    }
 }
 
-void TDMKEMST::desconectar() { con_.desconectar(); }
+void TDMKEMST::UsoDoArquivo::liberar()
+{
+    if (obtido)
+        banco::liberarUsoCompartilhado();
+    obtido = false;
+}
+
+void TDMKEMST::desconectar()
+{
+    try {
+        con_.desconectar();
+    } catch (...) {
+        uso_.liberar(); // the attachment is gone either way
+        throw;
+    }
+    uso_.liberar();
+}
 bool TDMKEMST::conectado() const { return con_.conectada(); }
 void TDMKEMST::commit() { con_.commit(); }
 void TDMKEMST::commitRetaining() { con_.commitRetaining(); }
