@@ -78,6 +78,8 @@ bool criarPastaPrivada(const QString &pasta)
     return true;
 }
 
+// The owner too, where this process may give it away (root): a database file rebuilt or
+// put back under another name keeps the access of every user that shares it.
 void copiarModoEGrupo(const QString &de, const QString &para)
 {
     if (!QFileInfo::exists(de)) {

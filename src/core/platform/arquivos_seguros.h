@@ -25,9 +25,8 @@ bool criarPastaPrivada(const QString &pasta);
 // folder that refuses writes) leaves destino as it was and no working file behind.
 bool copiarComSeguranca(const QString &origem, const QString &destino, QString *erro = nullptr);
 
-// Gives para the permissions, the owner and the group of de (a database file rebuilt or
-// put back under another name keeps what the users sharing it need). The owner only
-// where this process may give it away (root); the group where it belongs to it.
+// Gives para the permissions and the group of de (a database file rebuilt under another
+// name keeps what the users sharing it need).
 void copiarModoEGrupo(const QString &de, const QString &para);
 
 // A name beside arquivo that no other file has: arquivo + "." + marca + a random part.

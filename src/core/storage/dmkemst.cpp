@@ -8,10 +8,26 @@
 #include "pastas.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QThread>
 
 namespace kemst {
+
+namespace {
+// The data modules whose open connection holds a share of the use of the local database
+// file (see uso_banco.h). Used on the user-interface thread only.
+QSet<const TDMKEMST *> &comUsoDoArquivo()
+{
+    static QSet<const TDMKEMST *> s;
+    return s;
+}
+void liberarUsoDoArquivo(const TDMKEMST *dm)
+{
+    if (comUsoDoArquivo().remove(dm))
+        banco::liberarUsoCompartilhado();
+}
+} // namespace
 
 using banco::Linha;
 using banco::Nulo;
@@ -223,6 +239,13 @@ TDMKEMST::~TDMKEMST()
 {
     if (g_dm == this)
         g_dm = nullptr;
+    // the attachment ends before the share of the file is given back
+    try {
+        con_.desconectar();
+    } catch (const banco::ErroBanco &) {
+        // the connection's own destruction releases what is left of it
+    }
+    liberarUsoDoArquivo(this);
 }
 
 SincronizacaoCliente sincronizarBibliotecaCliente(const QString &pastaInstancia, const QString &pastaDestino,
@@ -290,26 +313,19 @@ void TDMKEMST::conectar()
         if (!travas.isEmpty())
             throw banco::ErroBanco(travas, QStringLiteral("conectar"));
         // no file is opened while a restore or repair of another program replaces it
-        if (!uso_.obtido) {
+        if (!comUsoDoArquivo().contains(this)) {
             const QString uso = banco::obterUsoCompartilhado(banco::esperaUsoPadrao());
             if (!uso.isEmpty())
                 throw banco::ErroBanco(uso, QStringLiteral("conectar"));
-            uso_.obtido = true;
+            comUsoDoArquivo().insert(this);
         }
     }
     try {
         con_.conectar(parametros(CaminhoBanco));
     } catch (...) {
-        uso_.liberar();
+        liberarUsoDoArquivo(this);
         throw;
     }
-}
-
-void TDMKEMST::UsoDoArquivo::liberar()
-{
-    if (obtido)
-        banco::liberarUsoCompartilhado();
-    obtido = false;
 }
 
 void TDMKEMST::desconectar()
@@ -317,10 +333,10 @@ void TDMKEMST::desconectar()
     try {
         con_.desconectar();
     } catch (...) {
-        uso_.liberar(); // the attachment is gone either way
+        liberarUsoDoArquivo(this); // the attachment is gone either way
         throw;
     }
-    uso_.liberar();
+    liberarUsoDoArquivo(this);
 }
 bool TDMKEMST::conectado() const { return con_.conectada(); }
 void TDMKEMST::commit() { con_.commit(); }

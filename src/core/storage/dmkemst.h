@@ -194,12 +194,6 @@ private:
     Interacao *interacao_;
     std::unique_ptr<ServidorLocal> servidorPadrao_;
     ServidorLocal *servidor_;
-    // this connection's share of the use of the local file (given back after con_ closes)
-    struct UsoDoArquivo {
-        bool obtido = false;
-        void liberar();
-        ~UsoDoArquivo() { liberar(); }
-    } uso_;
     banco::Conexao con_;
     QString biblioteca_;
 };
