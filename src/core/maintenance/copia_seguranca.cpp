@@ -133,13 +133,13 @@ void exigirPasso(const QString &passo, const QString &arquivo)
 // Before a file made by a maintenance takes the database's place: the database must be
 // the file the maintenance read. A program that is not ours (or one that bypassed the
 // hold on the database) may have written it meanwhile; its work is not thrown away.
-void exigirNaoAlterado(const QString &banco, const banco::IdentidadeArquivo &lido)
+void exigirNaoAlterado(const QString &arquivoBanco, const banco::IdentidadeArquivo &lido)
 {
-    if (banco::identidadeArquivo(banco) != lido)
+    if (banco::identidadeArquivo(arquivoBanco) != lido)
         throw arquivo_copia::ErroArquivo(
             QStringLiteral("O Banco de Dados %1 foi alterado por outro programa enquanto a operação era feita. Ele não foi "
                            "substituído, para que nada do que foi gravado nele se perca.")
-                .arg(banco));
+                .arg(arquivoBanco));
 }
 
 // The private folder of one run's working files (0700, a name of its own, removed at
@@ -316,10 +316,13 @@ namespace {
 // clears those without losing a row, while the warnings of a page overwritten by
 // something else cost rows. So a copy of the file is mended and checked again: when it
 // comes out clean and holds, table by table, as many rows as the database, the warnings
-// were no damage. The database itself is not touched.
+// were no damage. The database itself is not touched. A summary that stays without its
+// counts (the engine words none now and then, more often after a killed writer) is put
+// to the same proof.
 bool avisosQueACorrecaoLimpa(const QString &achados)
 {
-    if (!achadosSoAvisos(achados) || servicos::alvoDe(CaminhoBanco).remoto)
+    const bool semContagens = !achados.contains(u'\n');
+    if (!(achadosSoAvisos(achados) || semContagens) || servicos::alvoDe(CaminhoBanco).remoto)
         return false;
     try {
         const auto trabalho = pastaDeTrabalho();
@@ -1063,7 +1066,7 @@ ResultadoManutencao executarCorrigirCopia(const QString &arquivoEscolhido, TDMKE
     p.linha(QStringLiteral(" "));
     p.linha(QStringLiteral(" Corrigindo a cópia do Banco de Dados danificado"));
     const QMap<QString, qint64> antes = contarLinhasPorTabela(CaminhoBanco);
-    if (!repararBanco(interacao, p)) {
+    if (!repararBanco(interacao, progresso)) {
         apagarCopiaPreventiva(); // already back in the database's place
         return ResultadoManutencao::Falhou;
     }

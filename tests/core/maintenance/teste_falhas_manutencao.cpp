@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <ostream>
 
 #include <sys/stat.h>
@@ -285,13 +286,17 @@ TEST_F(Falhas, CopiaDeSaidaVerificaAntesDeRemover)
     EXPECT_FALSE(agora.contains(QStringLiteral("a.zip")));
     EXPECT_TRUE(agora.contains(QStringLiteral("b.zip")));
 
-    // damaged: no copy, and no old copy deleted
+    // damaged: no old copy deleted; the file as it is goes beside them, marked as damaged
     inserirDeclarantes(dm(), 2000, QStringLiteral("DANO "));
     fecharDm();
     ASSERT_TRUE(danificarPaginaCom(banco(), QByteArrayLiteral("DANO 01212")));
     interacao.registros.clear();
     EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Corrompido);
-    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), agora);
+    QStringList depois = QDir(pasta).entryList(QDir::Files);
+    for (const QString &f : agora)
+        EXPECT_TRUE(depois.removeOne(f)) << f.toStdString();
+    ASSERT_EQ(depois.size(), 1);
+    EXPECT_TRUE(depois[0].endsWith(QStringLiteral("-danificado.zip")));
 }
 
 // After a first start, a database file that went missing is never replaced by an empty
@@ -494,9 +499,30 @@ TEST(AchadosDaValidacao, AvisosNaoSaoDano)
         // counts the engine could not word, by code: what a killed writer leaves is harmless
         {"Summary of validation errors\n-\tcódigo 335741055\t: 1\n-\tcódigo 335741057\t: 600", false},
         {"Summary of validation errors\n-\tcódigo 335740960\t: 1", true},
+        // index entries of a transaction that never ended: every restore rebuilds indexes
+        {"Summary of validation errors\n-\tNumber of index page warnings\t: 2\n-\tNumber of database page warnings\t: 9", false},
+        {"Summary of validation errors\n-\tNumber of index page errors\t: 1", true},
     };
     for (const auto &c : casos)
         EXPECT_EQ(achadosSaoDano(QString::fromUtf8(c.texto)), c.dano) << c.texto;
+}
+
+// Warnings alone are the case where a mend of a copy decides; one error is damage at once.
+TEST(AchadosDaValidacao, SoAvisos)
+{
+    const struct {
+        const char *texto;
+        bool soAvisos;
+    } casos[] = {
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 3", true},
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 3\n-\tNumber of index page warnings\t: 1", true},
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 3\n-\tNumber of data page errors\t: 1", false},
+        {"Summary of validation errors\n-\tNumber of record level errors\t: 0\n-\tNumber of record level warnings\t: 1", true},
+        {"Summary of validation errors\n-\tcódigo 335740960\t: 1", false},
+        {"Summary of validation errors", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(achadosSoAvisos(QString::fromUtf8(c.texto)), c.soAvisos) << c.texto;
 }
 
 namespace {
@@ -656,6 +682,7 @@ TEST_F(Falhas, ArquivoDoBancoMantemModoDonoEGrupo)
     EXPECT_EQ(donoDe(banco()), esperado) << "repair";
 
     ganchoPassoManutencao() = [](const QString &passo) { return passo != u"reparo-substituir"; };
+    interacao.responder(true);
     ProgressoRegistrado r3;
     EXPECT_EQ(executarCorrigir(dm(), interacao, r3), ResultadoManutencao::Falhou);
     ganchoPassoManutencao() = {};
@@ -731,10 +758,10 @@ TEST_F(Falhas, CopiaDeBancoDanificadoGuardaOArquivoComoEsta)
     inserirDeclarantes(dm(), 2000, QStringLiteral("DANO "));
     fecharDm();
     ASSERT_TRUE(danificarPaginaCom(banco(), QByteArrayLiteral("DANO 01212")));
-    const QByteArray danificado = conteudo(banco());
     const QString zip = destinos + QStringLiteral("/danificado.zip");
     ProgressoRegistrado r;
     EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Corrompido);
+    const QByteArray danificado = conteudo(banco());
     EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Foi detectado que o Banco de Dados está corrompido.")));
     ASSERT_TRUE(QFile::exists(zip)) << r.linhas.join(u'\n').toStdString();
     EXPECT_TRUE(comentarioCopiaDanificadaValido(comentarioZip(zip)));
@@ -762,11 +789,19 @@ TEST_F(Falhas, CopiaDeBancoDanificadoGuardaOArquivoComoEsta)
 
     // a restore refuses it and changes nothing
     fecharDm();
+    const ino_t arquivoAntes = QFileInfo(banco()).exists() ? [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(banco()).constData(), &st);
+        return st.st_ino;
+    }() : 0;
     ProgressoRegistrado rs;
     EXPECT_EQ(executarRestaurar(zip, dm(), interacao, rs), ResultadoManutencao::Recusado);
     EXPECT_TRUE(rs.linhas.contains(QStringLiteral(" O arquivo é a cópia de um Banco de Dados danificado.")));
     fecharDm();
-    EXPECT_EQ(conteudo(banco()), danificado);
+    struct stat depois {};
+    ::stat(QFile::encodeName(banco()).constData(), &depois);
+    EXPECT_EQ(depois.st_ino, arquivoAntes); // the database file was not replaced
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
 
     // the repair of the copy: a sound database from it, whatever the database was
     inserirDeclarantes(dm(), 3, QStringLiteral("OUTRO "), 90000);
@@ -786,4 +821,74 @@ TEST_F(Falhas, CopiaDeBancoDanificadoGuardaOArquivoComoEsta)
                               {QStringLiteral("reparar"), QStringLiteral("--copia"), home() + QStringLiteral("/config/KEMST3.conf")},
                               ambienteFilho());
     EXPECT_EQ(outra.codigo, 4) << outra.texto.toStdString();
+}
+
+// An import killed with -9 in the middle of its transaction leaves record versions and
+// index entries of a transaction that never ended. The rows are what they were before,
+// and neither the backup nor the copy on exit refuse to copy them.
+TEST_F(Falhas, ImportacaoMortaNaoImpedeACopia)
+{
+    // 192 declarations with their annexes: the import runs long enough to be killed in it
+    const QString arquivo = home() + QStringLiteral("/grande.txt");
+    {
+        QFile fixture(pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = fixture.readAll().split('\n');
+        ASSERT_GE(linhas.size(), 7);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int ano = 2001; ano <= 2016; ++ano)
+            for (int mes = 1; mes <= 12; ++mes) {
+                const QByteArray a0 = linhas[0].left(7) + QByteArray::number(mes).rightJustified(2, '0')
+                                      + QByteArray::number(ano) + linhas[0].mid(13);
+                f.write(a0 + '\n');
+                for (int k = 1; k < 7; ++k)
+                    f.write(linhas[k] + '\n');
+            }
+    }
+    fecharDm();
+    const QByteArray original = conteudo(banco());
+    const QString pasta = home() + QStringLiteral("/preventiva");
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pasta);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment filho = ambienteFilho();
+    for (const QString &k : filho.keys())
+        env.insert(k, filho.value(k));
+    int mortas = 0;
+    for (const int espera : {250, 500, 800, 1200, 1800}) {
+        SCOPED_TRACE(espera);
+        {
+            QFile f(banco());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        QProcess importacao;
+        importacao.setProcessEnvironment(env);
+        importacao.start(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("importar"), arquivo});
+        ASSERT_TRUE(importacao.waitForStarted(10000));
+        if (!importacao.waitForFinished(espera)) {
+            ::kill(pid_t(importacao.processId()), SIGKILL);
+            ASSERT_TRUE(importacao.waitForFinished(20000));
+            ++mortas;
+        }
+        const qint64 declaracoes = contar(dm(), QStringLiteral("SELECT COUNT(*) FROM KEMST"));
+        EXPECT_TRUE(declaracoes == 0 || declaracoes == 192) << declaracoes;
+        fecharDm();
+        std::string achados;
+        try {
+            servicos::reparar(banco(), servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                           | servicos::ReparoIgnorarChecksum);
+        } catch (const banco::ErroBanco &e) {
+            achados = e.texto().toStdString();
+        }
+        ProgressoRegistrado r;
+        const QString zip = destinos + QStringLiteral("/morta-%1.zip").arg(espera);
+        EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Concluido)
+            << achados << '\n' << r.linhas.join(u'\n').toStdString();
+        EXPECT_TRUE(comentarioValido(comentarioZip(zip)));
+        ProgressoRegistrado janela;
+        EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Concluido) << achados;
+        fecharDm();
+    }
+    EXPECT_GT(mortas, 0) << "no import was killed in the middle";
 }
