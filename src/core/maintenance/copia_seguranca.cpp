@@ -656,8 +656,8 @@ bool semUsoExclusivo(banco::UsoExclusivo &uso, Interacao &interacao, ProgressoCo
     p.linha(QStringLiteral(" O Banco de Dados está em uso por outro programa ou computador."));
     p.linha(QStringLiteral(" Operação cancelada."));
     interacao.aviso(QStringLiteral("Atenção"), erro
-                                                  + QStringLiteral("\rFeche a KEM-ST nos outros computadores e os demais "
-                                                                   "programas que usam o Banco de Dados e tente novamente."));
+                                                   + QStringLiteral("\rFeche a KEM-ST nos outros computadores e os demais "
+                                                                    "programas que usam o Banco de Dados e tente novamente."));
     return true;
 }
 
@@ -1008,8 +1008,9 @@ ResultadoManutencao executarCorrigirCopia(const QString &arquivoEscolhido, TDMKE
         return ResultadoManutencao::Recusado;
     }
     if (CaminhoBanco.isEmpty() || servicos::alvoDe(CaminhoBanco).remoto) {
-        interacao.aviso(QStringLiteral("Aviso"), QStringLiteral("A cópia de um Banco de Dados danificado só pode ser corrigida "
-                                                                "no computador em que fica o Banco de Dados.\rNada foi alterado."));
+        interacao.aviso(QStringLiteral("Aviso"),
+                        QStringLiteral("A cópia de um Banco de Dados danificado só pode ser corrigida "
+                                       "no computador em que fica o Banco de Dados.\rNada foi alterado."));
         return ResultadoManutencao::Cancelado;
     }
     if (bancoEmUsoPorOutros(dm, interacao, &p))
@@ -1038,8 +1039,9 @@ ResultadoManutencao executarCorrigirCopia(const QString &arquivoEscolhido, TDMKE
         const QStringList arquivos = arquivo_copia::extrair(arquivo, trabalho->path());
         if (arquivos.isEmpty())
             throw arquivo_copia::ErroArquivo(QStringLiteral("O arquivo compactado não contém a cópia do banco de dados."));
-        novo = QFileInfo(CaminhoBanco).absoluteDir().filePath(prefixoRestauracao()
-                                                              + QString::number(QRandomGenerator::global()->generate64(), 36));
+        novo = QFileInfo(CaminhoBanco)
+                   .absoluteDir()
+                   .filePath(prefixoRestauracao() + QString::number(QRandomGenerator::global()->generate64(), 36));
         QString erro;
         if (!copiarSubstituindo(arquivos.last(), novo, QStringLiteral("restaurar-servidor"), &erro))
             throw arquivo_copia::ErroArquivo(erro);
@@ -1058,7 +1060,8 @@ ResultadoManutencao executarCorrigirCopia(const QString &arquivoEscolhido, TDMKE
                 + textoDoErro(e));
         p.linha(QStringLiteral(" O Banco de Dados em uso não foi alterado."));
         interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível corrigir a cópia do Banco de Dados danificado:\r")
-                                                   + textoDoErro(e) + QStringLiteral("\r\rO Banco de Dados em uso não foi alterado."));
+                                                   + textoDoErro(e)
+                                                   + QStringLiteral("\r\rO Banco de Dados em uso não foi alterado."));
         apagarCopiaPreventiva();
         return ResultadoManutencao::Falhou;
     }

@@ -59,8 +59,9 @@ QString condicaoOrfa(const ChaveEstrangeira &k)
         preenchida << QStringLiteral("F.%1 IS NOT NULL").arg(identificador(k.colunasFilha[i]));
         igual << QStringLiteral("M.%1 = F.%2").arg(identificador(k.colunasMae[i]), identificador(k.colunasFilha[i]));
     }
-    return preenchida.join(QStringLiteral(" AND ")) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 M WHERE %2)")
-                                                        .arg(identificador(k.mae), igual.join(QStringLiteral(" AND ")));
+    return preenchida.join(QStringLiteral(" AND "))
+           + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 M WHERE %2)")
+                 .arg(identificador(k.mae), igual.join(QStringLiteral(" AND ")));
 }
 
 qint64 contar(banco::Conexao &c, const QString &tabela)
@@ -92,7 +93,8 @@ QMap<QString, qint64> removerLinhasOrfas(const QString &caminho)
                 if (k.colunasFilha.isEmpty() || k.colunasFilha.size() != k.colunasMae.size())
                     continue;
                 // names from the database's own catalogue, quoted; no outside text
-                nestaPassada += c.executar(QStringLiteral("DELETE FROM %1 F WHERE %2").arg(identificador(k.filha), condicaoOrfa(k)));
+                nestaPassada +=
+                    c.executar(QStringLiteral("DELETE FROM %1 F WHERE %2").arg(identificador(k.filha), condicaoOrfa(k)));
             }
             c.commit();
             if (nestaPassada == 0)

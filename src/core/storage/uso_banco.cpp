@@ -53,8 +53,9 @@ bool abrir(Estado &e, QString *erro)
 #ifdef Q_OS_WIN
     if (e.h != INVALID_HANDLE_VALUE)
         return true;
-    e.h = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(arquivo).utf16()), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    e.h =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(arquivo).utf16()), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (e.h == INVALID_HANDLE_VALUE) {
         if (erro)
             *erro = QStringLiteral("Não foi possível abrir o arquivo de uso do Banco de Dados %1 (erro %2).")
@@ -139,7 +140,8 @@ QString obterUsoCompartilhado(std::chrono::milliseconds espera)
         }
 #ifndef Q_OS_WIN
         if (errno != EWOULDBLOCK) {
-            erro = QStringLiteral("Não foi possível travar o arquivo de uso do Banco de Dados %1: %2").arg(arquivoUsoBanco(), textoErrno());
+            erro = QStringLiteral("Não foi possível travar o arquivo de uso do Banco de Dados %1: %2")
+                       .arg(arquivoUsoBanco(), textoErrno());
             fechar(e);
             return erro;
         }

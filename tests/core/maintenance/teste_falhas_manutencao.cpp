@@ -490,7 +490,8 @@ TEST(AchadosDaValidacao, AvisosNaoSaoDano)
         {"Summary of validation errors\n-\tNumber of database page warnings\t: 3", false},
         {"Summary of validation errors\n-\tNumber of database page warnings\t: 12\n-\tNumber of data page errors\t: 0", false},
         // what a writer killed in a long transaction leaves
-        {"Summary of validation errors\n-\tNumber of pointer page warnings\t: 1\n-\tNumber of database page warnings\t: 600", false},
+        {"Summary of validation errors\n-\tNumber of pointer page warnings\t: 1\n-\tNumber of database page warnings\t: 600",
+         false},
         // what a page overwritten in the middle of its records gives
         {"Summary of validation errors\n-\tNumber of record level warnings\t: 1", true},
         {"Summary of validation errors\n-\tNumber of record level errors\t: 1\n-\tNumber of database page warnings\t: 2", true},
@@ -533,7 +534,8 @@ namespace {
 void inserirDeclaracoes(TDMKEMST &dm, int n)
 {
     auto &c = dm.conexao();
-    c.executar(QStringLiteral("INSERT INTO CONTRIBUINTE (UFFAV, CGCTE, CNPJ, NOME, UF) VALUES (21, '2243658792', 11222333000181, 'EMPRESA', 21)"));
+    c.executar(QStringLiteral(
+        "INSERT INTO CONTRIBUINTE (UFFAV, CGCTE, CNPJ, NOME, UF) VALUES (21, '2243658792', 11222333000181, 'EMPRESA', 21)"));
     c.executar(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (1, 'DECLARANTE', 'DIRETOR', 51)"));
     for (int k = 0; k < n; ++k) {
         const QVector<banco::Valor> chave{qint64(21), QStringLiteral("2243658792"), qint64(k % 12 + 1), qint64(1900 + k / 12)};
@@ -582,7 +584,10 @@ Dono donoDe(const QString &caminho)
     return {int(s.st_mode & 07777), s.st_uid, s.st_gid};
 }
 
-std::ostream &operator<<(std::ostream &o, const Dono &d) { return o << std::oct << d.modo << std::dec << ' ' << d.uid << ':' << d.gid; }
+std::ostream &operator<<(std::ostream &o, const Dono &d)
+{
+    return o << std::oct << d.modo << std::dec << ' ' << d.uid << ':' << d.gid;
+}
 
 } // namespace
 
@@ -725,7 +730,8 @@ TEST_F(Falhas, ReparoRemoveLinhasQuePerderamADeclaracao)
 
     ProgressoRegistrado r;
     EXPECT_EQ(executarCorrigir(dm(), interacao, r), ResultadoManutencao::Concluido) << r.linhas.join(u'\n').toStdString();
-    EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Banco de Dados recuperado com sucesso."))) << r.linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Banco de Dados recuperado com sucesso.")))
+        << r.linhas.join(u'\n').toStdString();
     EXPECT_TRUE(VerificarBanco());
     const qint64 declaracoes = contar(dm(), QStringLiteral("SELECT COUNT(*) FROM KEMST"));
     EXPECT_LT(declaracoes, n);
@@ -740,13 +746,15 @@ TEST_F(Falhas, ReparoRemoveLinhasQuePerderamADeclaracao)
             << r.linhas.join(u'\n').toStdString();
     }
     // the foreign keys are active again
-    EXPECT_THROW(dm().conexao().executar(QStringLiteral("INSERT INTO VENCIMENTOS (GUF, GCGCTE, GMES, GANO, DATAVENCIMENTO, VALOR) "
-                                                        "VALUES (21, '2243658792', 1, 1800, '20170210', 7)")),
-                 banco::ErroBanco);
+    EXPECT_THROW(
+        dm().conexao().executar(QStringLiteral("INSERT INTO VENCIMENTOS (GUF, GCGCTE, GMES, GANO, DATAVENCIMENTO, VALOR) "
+                                               "VALUES (21, '2243658792', 1, 1800, '20170210', 7)")),
+        banco::ErroBanco);
     dm().rollback();
     // the user is told, and the database from before the repair is kept
     ASSERT_FALSE(interacao.registros.empty());
-    EXPECT_TRUE(interacao.registros.back().texto.contains(QStringLiteral("Tabela VENCIMENTOS: %1 linha(s) removida(s)").arg(perdidas)))
+    EXPECT_TRUE(
+        interacao.registros.back().texto.contains(QStringLiteral("Tabela VENCIMENTOS: %1 linha(s) removida(s)").arg(perdidas)))
         << interacao.registros.back().texto.toStdString();
     EXPECT_EQ(QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.antes-do-reparo-*")}).size(), 1);
 }
@@ -785,7 +793,8 @@ TEST_F(Falhas, CopiaDeBancoDanificadoGuardaOArquivoComoEsta)
     EXPECT_TRUE(naPasta[0].endsWith(QStringLiteral("-danificado.zip")));
     EXPECT_TRUE(comentarioCopiaDanificadaValido(comentarioZip(pasta + u'/' + naPasta[0])));
     ASSERT_FALSE(interacao.registros.empty());
-    EXPECT_TRUE(interacao.registros.back().texto.startsWith(QStringLiteral("O Banco de Dados está corrompido.\rCópia de segurança cancelada.")));
+    EXPECT_TRUE(interacao.registros.back().texto.startsWith(
+        QStringLiteral("O Banco de Dados está corrompido.\rCópia de segurança cancelada.")));
 
     // a restore refuses it and changes nothing
     fecharDm();
@@ -817,9 +826,9 @@ TEST_F(Falhas, CopiaDeBancoDanificadoGuardaOArquivoComoEsta)
     EXPECT_EQ(restosNaPastaDoBanco().filter(QStringLiteral("restaurando")), QStringList());
     EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
     // an ordinary archive is no copy of a damaged database
-    const Saida outra = rodar(pastaBin() + QStringLiteral("/kemst"),
-                              {QStringLiteral("reparar"), QStringLiteral("--copia"), home() + QStringLiteral("/config/KEMST3.conf")},
-                              ambienteFilho());
+    const Saida outra = rodar(
+        pastaBin() + QStringLiteral("/kemst"),
+        {QStringLiteral("reparar"), QStringLiteral("--copia"), home() + QStringLiteral("/config/KEMST3.conf")}, ambienteFilho());
     EXPECT_EQ(outra.codigo, 4) << outra.texto.toStdString();
 }
 
@@ -839,8 +848,8 @@ TEST_F(Falhas, ImportacaoMortaNaoImpedeACopia)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         for (int ano = 2001; ano <= 2016; ++ano)
             for (int mes = 1; mes <= 12; ++mes) {
-                const QByteArray a0 = linhas[0].left(7) + QByteArray::number(mes).rightJustified(2, '0')
-                                      + QByteArray::number(ano) + linhas[0].mid(13);
+                const QByteArray a0 = linhas[0].left(7) + QByteArray::number(mes).rightJustified(2, '0') + QByteArray::number(ano)
+                                      + linhas[0].mid(13);
                 f.write(a0 + '\n');
                 for (int k = 1; k < 7; ++k)
                     f.write(linhas[k] + '\n');
@@ -883,8 +892,8 @@ TEST_F(Falhas, ImportacaoMortaNaoImpedeACopia)
         }
         ProgressoRegistrado r;
         const QString zip = destinos + QStringLiteral("/morta-%1.zip").arg(espera);
-        EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Concluido)
-            << achados << '\n' << r.linhas.join(u'\n').toStdString();
+        EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Concluido) << achados << '\n'
+                                                                                          << r.linhas.join(u'\n').toStdString();
         EXPECT_TRUE(comentarioValido(comentarioZip(zip)));
         ProgressoRegistrado janela;
         EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Concluido) << achados;
