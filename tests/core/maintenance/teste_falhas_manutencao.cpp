@@ -10,6 +10,7 @@
 #include "pastas.h"
 #include "protecao_manutencao.h"
 #include "servicos_banco.h"
+#include "uso_banco.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -621,6 +622,10 @@ TEST_F(Falhas, ImportacaoDuranteRestauracaoNaoSePerde)
                      {QStringLiteral("importar"), pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt")});
     ASSERT_TRUE(importacao.waitForStarted(10000));
     EXPECT_FALSE(importacao.waitForFinished(2000)) << "the import did not wait: " << importacao.readAll().toStdString();
+    // any other program is held off the same way, and told why once its wait is over
+    EXPECT_TRUE(banco::obterUsoCompartilhado(std::chrono::milliseconds(300))
+                    .startsWith(QStringLiteral("O Banco de Dados está em manutenção (restauração de Cópia de Segurança ou "
+                                               "correção) em outro programa.")));
     QFile(sinal + QStringLiteral(".segue")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(restauracao.waitForFinished(60000));
     EXPECT_EQ(restauracao.exitCode(), 0) << restauracao.readAll().toStdString();
