@@ -29,7 +29,7 @@ int codigoDe(ResultadoManutencao r)
 
 void registrarManutencao(CLI::App &app, Contexto &ctx)
 {
-    static std::string arquivoBackup, arquivoRestaurar;
+    static std::string arquivoBackup, arquivoRestaurar, copiaDanificada;
     static bool forcar = false;
 
     auto *bk = app.add_subcommand("backup", "Faz uma Cópia de Segurança do banco de dados no arquivo .zip indicado");
@@ -58,11 +58,17 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
 
     auto *rp = app.add_subcommand("reparar", "Verifica o banco de dados e o corrige quando está danificado");
     rp->add_flag("--forcar", forcar, "Repara mesmo quando não há erros");
+    rp->add_option("--copia", copiaDanificada,
+                   "Põe no lugar do banco de dados o arquivo guardado na cópia de um banco danificado (.zip) e o repara");
     rp->callback([&ctx] {
         ProgressoTerminal progresso;
         InteracaoTerminal perguntas(ctx.sim || forcar);
         TDMKEMST &dm = ctx.dm();
         ctx.interacao();
+        if (!copiaDanificada.empty()) {
+            ctx.codigoSaida = codigoDe(executarCorrigirCopia(deLocal(copiaDanificada), dm, perguntas, progresso));
+            return;
+        }
         const auto r = executarCorrigir(dm, perguntas, progresso);
         // no damage and no repair wanted is a successful check
         ctx.codigoSaida = r == ResultadoManutencao::Cancelado ? 0 : codigoDe(r);

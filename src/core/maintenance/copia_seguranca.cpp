@@ -7,10 +7,12 @@
 #include "cifra.h"
 #include "configuracoes.h"
 #include "dmkemst.h"
+#include "linhas_orfas.h"
 #include "firebird.h"
 #include "pastas.h"
 #include "protecao_manutencao.h"
 #include "servicos_banco.h"
+#include "uso_banco.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -128,6 +130,18 @@ void exigirPasso(const QString &passo, const QString &arquivo)
         throw arquivo_copia::ErroArquivo(QStringLiteral("Não foi possível gravar %1: não há espaço no disco.").arg(arquivo));
 }
 
+// Before a file made by a maintenance takes the database's place: the database must be
+// the file the maintenance read. A program that is not ours (or one that bypassed the
+// hold on the database) may have written it meanwhile; its work is not thrown away.
+void exigirNaoAlterado(const QString &arquivoBanco, const banco::IdentidadeArquivo &lido)
+{
+    if (banco::identidadeArquivo(arquivoBanco) != lido)
+        throw arquivo_copia::ErroArquivo(
+            QStringLiteral("O Banco de Dados %1 foi alterado por outro programa enquanto a operação era feita. Ele não foi "
+                           "substituído, para que nada do que foi gravado nele se perca.")
+                .arg(arquivoBanco));
+}
+
 // The private folder of one run's working files (0700, a name of its own, removed at
 // the end): they never meet the user's own files of the temporary folder.
 std::unique_ptr<QTemporaryDir> pastaDeTrabalho()
@@ -199,6 +213,18 @@ bool comentarioValido(const QByteArray &comentario)
     return DecodeString(chaveCifra(), comentario) == txt(MarcadorCopia);
 }
 
+QString nomeEntradaCopiaDanificada(const QString &arquivoZip)
+{
+    return nomeEntradaCopia(arquivoZip).chopped(4) + QStringLiteral(".fdb");
+}
+
+QByteArray comentarioCopiaDanificada() { return EncodeString(chaveCifra(), txt(MarcadorCopiaDanificada)); }
+
+bool comentarioCopiaDanificadaValido(const QByteArray &comentario)
+{
+    return DecodeString(chaveCifra(), comentario) == txt(MarcadorCopiaDanificada);
+}
+
 // ------------------------------------------------------------------ translation of the verbose output
 
 QString traduzirLinhaBackup(const QString &linha, const QString &caminhoBanco, const QString &arquivoBackup)
@@ -255,7 +281,11 @@ bool fazerCopiaPreventiva()
 {
     if (servicos::alvoDe(CaminhoBanco).remoto || !QFileInfo(CaminhoBanco).isFile())
         return false;
-    return copiarSubstituindo(CaminhoBanco, arquivoPreventivo(), QStringLiteral("copia-preventiva"));
+    if (!copiarSubstituindo(CaminhoBanco, arquivoPreventivo(), QStringLiteral("copia-preventiva")))
+        return false;
+    // the copy is read by the same users as the database, and may become it again
+    copiarModoEGrupo(CaminhoBanco, arquivoPreventivo());
+    return true;
 }
 
 void devolverCopiaPreventiva()
@@ -263,6 +293,10 @@ void devolverCopiaPreventiva()
     const QString old = arquivoPreventivo();
     if (servicos::alvoDe(CaminhoBanco).remoto || !QFileInfo::exists(old))
         return;
+    // the file that becomes the database again keeps the mode, owner and group of the
+    // one it replaces: the other users of the database keep their access
+    if (QFileInfo::exists(CaminhoBanco))
+        copiarModoEGrupo(CaminhoBanco, old);
     // one step: the database file is always either the one before or the copy
     substituirArquivo(old, CaminhoBanco);
 }
@@ -274,6 +308,52 @@ void apagarCopiaPreventiva()
 }
 
 // ------------------------------------------------------------------ integrity check
+
+namespace {
+
+// Warnings alone (no error) may be what a writer killed in the middle of its transaction
+// left: record versions and index entries of a transaction that never ended. A mend
+// clears those without losing a row, while the warnings of a page overwritten by
+// something else cost rows. So a copy of the file is mended and checked again: when it
+// comes out clean and holds, table by table, as many rows as the database, the warnings
+// were no damage. The database itself is not touched. A summary that stays without its
+// counts (the engine words none now and then, more often after a killed writer) is put
+// to the same proof.
+bool avisosQueACorrecaoLimpa(const QString &achados)
+{
+    const bool semContagens = !achados.contains(u'\n');
+    if (!(achadosSoAvisos(achados) || semContagens) || servicos::alvoDe(CaminhoBanco).remoto)
+        return false;
+    try {
+        const auto trabalho = pastaDeTrabalho();
+        const QString copia = QDir(trabalho->path()).filePath(QStringLiteral("verificacao.fdb"));
+        if (!copiarComSeguranca(CaminhoBanco, copia))
+            return false;
+        try {
+            servicos::reparar(copia, servicos::ReparoCompleto | servicos::ReparoCorrigir | servicos::ReparoIgnorarChecksum);
+        } catch (const banco::ErroBanco &e) {
+            if (!servicos::ehAchadoDaValidacao(e.codigo()))
+                return false;
+        }
+        try {
+            servicos::reparar(copia, servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                         | servicos::ReparoIgnorarChecksum);
+        } catch (const banco::ErroBanco &e) {
+            if (!servicos::ehAchadoDaValidacao(e.codigo()) || achadosSaoDano(e.texto()))
+                return false;
+        }
+        const QMap<QString, qint64> noBanco = contarLinhasPorTabela(CaminhoBanco);
+        const QMap<QString, qint64> naCopia = contarLinhasPorTabela(copia);
+        for (auto i = noBanco.cbegin(); i != noBanco.cend(); ++i)
+            if (i.value() < 0 || naCopia.value(i.key(), -1) != i.value())
+                return false;
+        return true;
+    } catch (const std::exception &) {
+        return false; // what could not be shown harmless counts as damage
+    }
+}
+
+} // namespace
 
 bool VerificarBanco()
 {
@@ -292,7 +372,7 @@ bool VerificarBanco()
             const bool semContagens = !e.texto().contains(u'\n');
             if (semContagens && tentativa < 3)
                 continue;
-            return !achadosSaoDano(e.texto());
+            return !achadosSaoDano(e.texto()) || avisosQueACorrecaoLimpa(e.texto());
         }
     }
 }
@@ -341,17 +421,64 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
     return ok;
 }
 
+bool GerarCopiaDanificada(const QString &destino, ProgressoCopia &p)
+{
+    bool ok = false;
+    try {
+        if (servicos::alvoDe(CaminhoBanco).remoto)
+            throw arquivo_copia::ErroArquivo(QStringLiteral("O arquivo de um Banco de Dados em servidor não pode ser copiado "
+                                                            "deste computador."));
+        if (mesmoArquivo(destino, CaminhoBanco) || mesmoArquivo(destino, arquivoPreventivo()))
+            throw arquivo_copia::ErroArquivo(QStringLiteral("O destino escolhido é o próprio arquivo do Banco de Dados."));
+        // the file is read as a whole: nobody may write it meanwhile
+        banco::UsoExclusivo uso;
+        QString erro;
+        if (!uso.obter(&erro))
+            throw arquivo_copia::ErroArquivo(erro);
+        const auto trabalho = pastaDeTrabalho();
+        const QString arquivo = QDir(trabalho->path()).filePath(QStringLiteral("copia.zip"));
+        p.linha(QStringLiteral(" Gerando uma cópia do arquivo do Banco de Dados como ele está, aguarde..."));
+        p.eventos();
+        exigirPasso(QStringLiteral("arquivo-compactado"), arquivo);
+        arquivo_copia::criar(arquivo, CaminhoBanco, nomeEntradaCopiaDanificada(destino), comentarioCopiaDanificada());
+        p.linha(QStringLiteral(" Copiando para o destino escolhido..."));
+        if (!copiarSubstituindo(arquivo, destino, QStringLiteral("destino")))
+            throw arquivo_copia::ErroArquivo(QStringLiteral("Não foi possível copiar o arquivo para o destino escolhido."));
+        p.linha(QString());
+        p.linha(QStringLiteral(" Foi gravada uma cópia do Banco de Dados danificado em ") + destino + u'.');
+        p.linha(QStringLiteral(" Ela só pode ser restaurada pela correção (kemst reparar --copia ARQUIVO)."));
+        ok = true;
+    } catch (const std::exception &e) {
+        p.linha(QString());
+        p.linha(QStringLiteral(" A cópia do Banco de Dados danificado falhou. Erro: ") + textoDoErro(e));
+    }
+    return ok;
+}
+
 // ------------------------------------------------------------------ restore
 
-bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado)
+bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado, bool *substituiu)
 {
     if (recusado)
         *recusado = false;
+    if (substituiu)
+        *substituiu = false;
     p.linha(QStringLiteral(" Iniciando restauração da Cópia de Segurança."));
     p.linha(QStringLiteral(" Descompactando o arquivo de origem, aguarde..."));
 
     // A file that is not a zip archive is no copy of ours either.
     const auto comentario = arquivo_copia::lerComentario(arquivo);
+    if (comentario && comentarioCopiaDanificadaValido(*comentario)) {
+        p.linha(QString());
+        p.linha(QStringLiteral(" O arquivo é a cópia de um Banco de Dados danificado."));
+        p.linha(QStringLiteral(" Ela só pode ser restaurada pela correção (kemst reparar --copia ARQUIVO)."));
+        p.linha(QString());
+        p.linha(QStringLiteral(" A Restauração da Cópia de Segurança não pode ser executada."));
+        p.barra(0);
+        if (recusado)
+            *recusado = true;
+        return true;
+    }
     if (!comentario || !comentarioValido(*comentario)) {
         p.linha(QString());
         p.linha(QStringLiteral(" Erro ao validar o arquivo."));
@@ -379,6 +506,8 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         p.linha(QString());
         p.linha(QStringLiteral(" Iniciando transferência dos dados:"));
         prepararBanco(dm);
+        // what the database file is now: it is replaced only if nobody wrote it meanwhile
+        const banco::IdentidadeArquivo antes = banco::identidadeArquivo(bancoVivo);
 
         auto saida = [&](const QString &l) {
             const QString t = traduzirLinhaRestauracao(l);
@@ -407,6 +536,7 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         if (local) {
             prepararBanco(dm);
             exigirPasso(QStringLiteral("substituir-banco"), bancoVivo);
+            exigirNaoAlterado(bancoVivo, antes);
             copiarModoEGrupo(bancoVivo, novo);
             sincronizarNoDisco(novo);
             QString erro;
@@ -414,6 +544,8 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
                 throw arquivo_copia::ErroArquivo(erro);
             novo.clear();
             CaminhoBanco = bancoVivo;
+            if (substituiu)
+                *substituiu = true;
         }
 
         p.linha(QString());
@@ -511,6 +643,24 @@ bool outraManutencaoEmAndamento(TravaManutencao &trava, Interacao &interacao, Pr
     return true;
 }
 
+// A restore or repair replaces the database file: from here to its end no other program
+// may open it (they wait, and are refused after a while, in TDMKEMST::conectar). Taken
+// once our own connection is closed; refused while another program has the file open.
+bool semUsoExclusivo(banco::UsoExclusivo &uso, Interacao &interacao, ProgressoCopia &p)
+{
+    if (servicos::alvoDe(CaminhoBanco).remoto)
+        return false; // the server itself refuses to replace a database in use
+    QString erro;
+    if (uso.obter(&erro))
+        return false;
+    p.linha(QStringLiteral(" O Banco de Dados está em uso por outro programa ou computador."));
+    p.linha(QStringLiteral(" Operação cancelada."));
+    interacao.aviso(QStringLiteral("Atenção"), erro
+                                                   + QStringLiteral("\rFeche a KEM-ST nos outros computadores e os demais "
+                                                                    "programas que usam o Banco de Dados e tente novamente."));
+    return true;
+}
+
 // Without the preventive copy a restore or a repair that fails half-way would leave
 // nothing to go back to: such work does not start.
 bool semCopiaPreventiva(Interacao &interacao, ProgressoCopia &p, const QString &operacao)
@@ -585,6 +735,9 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
                                   u" É necessário corrigir o Banco de dados antes de fazer o Backup.",
                                   u" No menu Ferramentas, escolha 'Corrigir Banco de Dados Corrompido'."})
             p.linha(txt(l));
+        // the user still holds a copy: the file as it is, marked as damaged
+        p.linha(QStringLiteral(" "));
+        GerarCopiaDanificada(arquivo, p);
         p.barra(0);
         return ResultadoManutencao::Corrompido;
     }
@@ -618,6 +771,9 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
         return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para a cópia"));
     prepararBanco(dm);
+    banco::UsoExclusivo uso;
+    if (semUsoExclusivo(uso, interacao, p))
+        return ResultadoManutencao::EmUso;
     if (!tratarRestosManutencao(interacao, &progresso, true))
         return ResultadoManutencao::Cancelado;
 
@@ -632,13 +788,16 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
                         QStringLiteral("A pasta escolhida não existe.\rEscolha outro caminho para restaurar a Cópia de Segurança."));
         r = ResultadoManutencao::Cancelado;
     } else {
-        bool recusado = false;
-        if (!RestaurarCopia(arquivo, dm, p, &recusado)) {
+        bool recusado = false, substituiu = false;
+        if (!RestaurarCopia(arquivo, dm, p, &recusado, &substituiu)) {
             interacao.erro(QStringLiteral("Erro"), txt(MsgFalhaRestauracao));
             p.linha(QString());
             p.linha(QStringLiteral(" A restauração da Cópia de segurança falhou."));
             p.barra(0);
-            devolverCopiaPreventiva();
+            // A local database is replaced only at the end, in one step: before that it
+            // was never touched, and putting the copy back would only risk what is in it.
+            if (servicos::alvoDe(CaminhoBanco).remoto || substituiu)
+                devolverCopiaPreventiva();
             r = ResultadoManutencao::Falhou;
         } else if (recusado) {
             r = ResultadoManutencao::Recusado;
@@ -651,11 +810,12 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
 
 // ------------------------------------------------------------------ repair
 
-bool repararBanco(Interacao &interacao, Progresso &p)
+bool repararBanco(Interacao &interacao, Progresso &p, QStringList *orfasRemovidas)
 {
     const QString pastaBackup = pastaPrograma() + QStringLiteral("/Backup");
     const QString reconstrucao = pastaBackup + QStringLiteral("/tempDB.gbk");
     QString novo;
+    bool alteradoPorOutro = false;
     try {
         p.linha(QStringLiteral(" "));
         try {
@@ -667,6 +827,19 @@ bool repararBanco(Interacao &interacao, Progresso &p)
         }
         servicos::reparar(CaminhoBanco, servicos::ReparoVarrer | servicos::ReparoIgnorarChecksum);
 
+        // rows whose declaration (or other parent) the mend threw away would keep the
+        // rebuilt file from activating its foreign keys: they go first, said per table
+        const QMap<QString, qint64> orfas = removerLinhasOrfas(CaminhoBanco);
+        if (!orfas.isEmpty()) {
+            p.linha(QStringLiteral(" Removidas as linhas que pertenciam a registros perdidos no dano:"));
+            for (auto i = orfas.cbegin(); i != orfas.cend(); ++i) {
+                const QString l = QStringLiteral("   - Tabela %1: %2 linha(s) removida(s)").arg(i.key()).arg(i.value());
+                p.linha(l);
+                if (orfasRemovidas)
+                    *orfasRemovidas << l.trimmed();
+            }
+        }
+
         p.linha(QStringLiteral(" Recuperando dados, esta operação pode levar alguns minutos, aguarde..."));
         p.linha(QStringLiteral(" "));
         p.linha(QStringLiteral("  - Realizando Cópia "));
@@ -675,6 +848,8 @@ bool repararBanco(Interacao &interacao, Progresso &p)
         removerSeExiste(reconstrucao);
         servicos::backup(CaminhoBanco, reconstrucao, servicos::BackupIgnorarChecksums | servicos::BackupIgnorarLimbo, false, {});
         somenteDono(reconstrucao);
+        // the last time this repair touched the database file
+        const banco::IdentidadeArquivo lido = banco::identidadeArquivo(CaminhoBanco);
 
         p.linha(QStringLiteral("  - Restaurando Cópia "));
         p.eventos();
@@ -689,6 +864,10 @@ bool repararBanco(Interacao &interacao, Progresso &p)
             copiarModoEGrupo(CaminhoBanco, novo);
             sincronizarNoDisco(novo);
             exigirPasso(QStringLiteral("reparo-substituir"), CaminhoBanco);
+            if (banco::identidadeArquivo(CaminhoBanco) != lido) {
+                alteradoPorOutro = true;
+                exigirNaoAlterado(CaminhoBanco, lido);
+            }
             QString erro;
             if (!substituirArquivo(novo, CaminhoBanco, &erro))
                 throw arquivo_copia::ErroArquivo(erro);
@@ -707,7 +886,19 @@ bool repararBanco(Interacao &interacao, Progresso &p)
         p.linha(QStringLiteral(" A recuperação do Banco de dados falhou."));
         removerSeExiste(reconstrucao);
         removerSeExiste(novo);
-        devolverCopiaPreventiva();
+        // what another program wrote into the mended file is not thrown away; the copy
+        // from before the repair is kept for the user
+        if (alteradoPorOutro) {
+            const QString guarda = CaminhoBanco + QStringLiteral(".antes-do-reparo-")
+                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+            QString erro;
+            p.linha(substituirArquivo(arquivoPreventivo(), guarda, &erro)
+                        ? QStringLiteral(" O Banco de Dados foi alterado por outro programa durante a correção e continua "
+                                         "em uso; o de antes da correção foi guardado em ")
+                              + guarda
+                        : QStringLiteral(" Não foi possível guardar o Banco de Dados de antes da correção: ") + erro);
+        } else
+            devolverCopiaPreventiva();
         return false;
     }
 }
@@ -725,6 +916,9 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
         return ResultadoManutencao::EmUso;
     p.linha(QStringLiteral(" Preparando o Banco de Dados para verificação"));
     prepararBanco(dm);
+    banco::UsoExclusivo uso;
+    if (semUsoExclusivo(uso, interacao, pc))
+        return ResultadoManutencao::EmUso;
     if (!tratarRestosManutencao(interacao, &p, true))
         return ResultadoManutencao::Cancelado;
     p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
@@ -748,7 +942,8 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
         if (reparar) {
             const bool local = !servicos::alvoDe(CaminhoBanco).remoto;
             const QMap<QString, qint64> antes = local ? contarLinhasPorTabela(CaminhoBanco) : QMap<QString, qint64>();
-            if (!repararBanco(interacao, p)) {
+            QStringList orfas;
+            if (!repararBanco(interacao, p, &orfas)) {
                 r = ResultadoManutencao::Falhou;
             } else if (local) {
                 // rows that could be read before and are gone now: the copy from before
@@ -770,6 +965,13 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
                                       QString()};
                     for (const QString &l : perdas)
                         texto << l.trimmed();
+                    if (!orfas.isEmpty()) {
+                        texto << QString()
+                              << QStringLiteral("Foram removidas as linhas que pertenciam a registros perdidos no dano "
+                                                "(anexos, vencimentos e inconsistências de declarações que não puderam "
+                                                "ser lidas):");
+                        texto << orfas;
+                    }
                     texto << QString();
                     texto << (guardou ? QStringLiteral("O Banco de Dados de antes do reparo foi guardado em %1.").arg(guarda)
                                       : QStringLiteral("Atenção: não foi possível guardar o Banco de Dados de antes do "
@@ -788,6 +990,100 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
     }
     apagarCopiaPreventiva();
     return r;
+}
+
+ResultadoManutencao executarCorrigirCopia(const QString &arquivoEscolhido, TDMKEMST &dm, Interacao &interacao,
+                                          Progresso &progresso)
+{
+    const QString arquivo = arquivoEscolhido.trimmed();
+    ProgressoCopia p(progresso, ProgressoCopia::Copia);
+    const auto comentario = arquivo_copia::lerComentario(arquivo);
+    if (!comentario || !comentarioCopiaDanificadaValido(*comentario)) {
+        p.linha(QStringLiteral(" O arquivo não é a cópia de um Banco de Dados danificado feita pela KEM-ST 3."));
+        p.linha(QStringLiteral(" Nada foi alterado."));
+        interacao.aviso(QStringLiteral("Aviso"),
+                        QStringLiteral("O arquivo %1 não é a cópia de um Banco de Dados danificado feita pela KEM-ST 3.\r"
+                                       "Nada foi alterado.")
+                            .arg(arquivo));
+        return ResultadoManutencao::Recusado;
+    }
+    if (CaminhoBanco.isEmpty() || servicos::alvoDe(CaminhoBanco).remoto) {
+        interacao.aviso(QStringLiteral("Aviso"),
+                        QStringLiteral("A cópia de um Banco de Dados danificado só pode ser corrigida "
+                                       "no computador em que fica o Banco de Dados.\rNada foi alterado."));
+        return ResultadoManutencao::Cancelado;
+    }
+    if (bancoEmUsoPorOutros(dm, interacao, &p))
+        return ResultadoManutencao::EmUso;
+    TravaManutencao trava;
+    if (outraManutencaoEmAndamento(trava, interacao, &p))
+        return ResultadoManutencao::EmUso;
+    p.linha(QStringLiteral(" Preparando o Banco de Dados para a correção"));
+    prepararBanco(dm);
+    banco::UsoExclusivo uso;
+    if (semUsoExclusivo(uso, interacao, p))
+        return ResultadoManutencao::EmUso;
+    if (!tratarRestosManutencao(interacao, &progresso, true))
+        return ResultadoManutencao::Cancelado;
+    p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
+    if (semCopiaPreventiva(interacao, p, QStringLiteral("Correção")))
+        return ResultadoManutencao::Falhou;
+    const banco::IdentidadeArquivo lido = banco::identidadeArquivo(CaminhoBanco);
+
+    // the damaged file takes the database's place in one step, like a restored one
+    QString novo;
+    try {
+        p.linha(QStringLiteral(" Descompactando o arquivo de origem, aguarde..."));
+        const auto trabalho = pastaDeTrabalho();
+        exigirPasso(QStringLiteral("extrair"), trabalho->path());
+        const QStringList arquivos = arquivo_copia::extrair(arquivo, trabalho->path());
+        if (arquivos.isEmpty())
+            throw arquivo_copia::ErroArquivo(QStringLiteral("O arquivo compactado não contém a cópia do banco de dados."));
+        novo = QFileInfo(CaminhoBanco)
+                   .absoluteDir()
+                   .filePath(prefixoRestauracao() + QString::number(QRandomGenerator::global()->generate64(), 36));
+        QString erro;
+        if (!copiarSubstituindo(arquivos.last(), novo, QStringLiteral("restaurar-servidor"), &erro))
+            throw arquivo_copia::ErroArquivo(erro);
+        if (QFileInfo::exists(CaminhoBanco)) {
+            copiarModoEGrupo(CaminhoBanco, novo);
+            exigirNaoAlterado(CaminhoBanco, lido);
+        }
+        exigirPasso(QStringLiteral("substituir-banco"), CaminhoBanco);
+        if (!substituirArquivo(novo, CaminhoBanco, &erro))
+            throw arquivo_copia::ErroArquivo(erro);
+        novo.clear();
+    } catch (const std::exception &e) {
+        removerSeExiste(novo);
+        p.linha(QString());
+        p.linha(QStringLiteral(" A cópia do Banco de Dados danificado não pôde tomar o lugar do Banco de Dados. Erro: ")
+                + textoDoErro(e));
+        p.linha(QStringLiteral(" O Banco de Dados em uso não foi alterado."));
+        interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível corrigir a cópia do Banco de Dados danificado:\r")
+                                                   + textoDoErro(e)
+                                                   + QStringLiteral("\r\rO Banco de Dados em uso não foi alterado."));
+        apagarCopiaPreventiva();
+        return ResultadoManutencao::Falhou;
+    }
+
+    p.linha(QStringLiteral(" "));
+    p.linha(QStringLiteral(" Corrigindo a cópia do Banco de Dados danificado"));
+    const QMap<QString, qint64> antes = contarLinhasPorTabela(CaminhoBanco);
+    if (!repararBanco(interacao, progresso)) {
+        apagarCopiaPreventiva(); // already back in the database's place
+        return ResultadoManutencao::Falhou;
+    }
+    const QStringList perdas = diferencasDeLinhas(antes, contarLinhasPorTabela(CaminhoBanco));
+    if (!perdas.isEmpty()) {
+        p.linha(QStringLiteral(" "));
+        p.linha(QStringLiteral(" Atenção: o reparo mudou o número de linhas de tabelas:"));
+        for (const QString &l : perdas)
+            p.linha(l);
+        p.linha(QStringLiteral(" A cópia danificada, como estava, continua em ") + arquivo);
+    }
+    apagarCopiaPreventiva();
+    dm.avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
+    return ResultadoManutencao::Concluido;
 }
 
 // ------------------------------------------------------------------ copy on exit
@@ -893,7 +1189,16 @@ ResultadoManutencao CopiaDeSaida(TDMKEMST &dm, Interacao &interacao, Progresso &
         if (!trava.obter())
             throw arquivo_copia::ErroArquivo(QStringLiteral("Outra operação de manutenção está em andamento."));
         if (!VerificarBanco()) {
-            interacao.mensagem(QString(), txt(MsgCorrompidoSaida), Icone::Erro);
+            // the file as it is, beside the good copies (none of which goes)
+            const QString danificada = nova.chopped(4) + QStringLiteral("-danificado.zip");
+            const bool guardou = GerarCopiaDanificada(danificada, p);
+            interacao.mensagem(QString(),
+                               txt(MsgCorrompidoSaida)
+                                   + (guardou ? QStringLiteral("\r\rFoi guardada uma cópia do arquivo do Banco de Dados como "
+                                                               "ele está, que só pode ser restaurada pela correção:\r")
+                                                    + danificada
+                                              : QString()),
+                               Icone::Erro);
             return ResultadoManutencao::Corrompido;
         }
         p.barraSaida(18);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace kemst {
 
@@ -15,12 +16,20 @@ class TDMKEMST;
 // The fixed text every copy carries, enciphered, in its archive comment.
 inline constexpr char16_t MarcadorCopia[] = u"KEMST3-COPIA-BK";
 
+// The marker of an archive that holds the raw file of a damaged database (made when a
+// copy is refused because the database is damaged): only the repair restores it.
+inline constexpr char16_t MarcadorCopiaDanificada[] = u"KEMST3-DANIFICA";
+
 // Entry of an archive: its file name with the first ".zip" removed, plus ".gbk".
 QString nomeEntradaCopia(const QString &arquivoZip);
 // The enciphered marker, as written into the comment.
 QByteArray comentarioCopia();
 // Whether a comment deciphers to the marker.
 bool comentarioValido(const QByteArray &comentario);
+// The same for the copy of a damaged database (entry: ".fdb" instead of ".gbk").
+QString nomeEntradaCopiaDanificada(const QString &arquivoZip);
+QByteArray comentarioCopiaDanificada();
+bool comentarioCopiaDanificadaValido(const QByteArray &comentario);
 
 // Progress lines of the server's verbose output; empty = the line is not shown.
 QString traduzirLinhaBackup(const QString &linha, const QString &caminhoBanco, const QString &arquivoBackup);
@@ -65,10 +74,17 @@ bool VerificarBanco();
 // p and answers whether the copy reached destino. The working files are always removed.
 bool GerarCopia(const QString &destino, ProgressoCopia &p);
 
+// When the database is damaged: the database file as it is, in an archive marked as the
+// copy of a damaged database, at destino. Answers whether it reached destino.
+bool GerarCopiaDanificada(const QString &destino, ProgressoCopia &p);
+
 // The restore procedure. Answers false only when the restore itself failed; an archive
 // that is not a copy of this system is refused (answer true, *recusado = true) and
 // nothing changes.
-bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado = nullptr);
+// *substituiu: the restored file took the database's place (a local database is not
+// touched before that).
+bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado = nullptr,
+                    bool *substituiu = nullptr);
 
 enum class ResultadoManutencao {
     Concluido,   // the work was done
@@ -97,9 +113,14 @@ ResultadoManutencao executarRestaurar(const QString &arquivo, TDMKEMST &dm, Inte
 // "&Corrigir" of the repair dialog: check, and repair when the database is damaged or the
 // user forces it.
 ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
+// "kemst reparar --copia": the database file kept in the copy of a damaged database takes
+// the database's place (the database in use protected by the preventive copy, as in a
+// restore) and is repaired. Any other archive is refused (Recusado).
+ResultadoManutencao executarCorrigirCopia(const QString &arquivo, TDMKEMST &dm, Interacao &interacao, Progresso &progresso);
 // The repair itself (the preventive copy must already exist): mend, sweep, rebuild by a
 // backup and a restore of the database into itself.
-bool repararBanco(Interacao &interacao, Progresso &progresso);
+// *orfasRemovidas gets one line per table whose rows pointing at lost rows were removed.
+bool repararBanco(Interacao &interacao, Progresso &progresso, QStringList *orfasRemovidas = nullptr);
 
 // ---- copy on exit
 // "Ativo" is not "Nao" and the connection mode is not remote.

@@ -150,6 +150,8 @@ bool tratarRestosManutencao(Interacao &interacao, Progresso *progresso, bool tra
                 .arg(dataHora(resto.quando), guardaAtual, guardaCopia);
         QString erro;
         if (interacao.pergunta(QStringLiteral("Atenção"), pergunta, Icone::Aviso)) {
+            // the copy keeps the mode, owner and group of the database it replaces
+            copiarModoEGrupo(CaminhoBanco, resto.arquivo);
             // the database in use is kept first; only then the copy takes its place
             if (!substituirArquivo(CaminhoBanco, guardaAtual, &erro)) {
                 interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível guardar o Banco de Dados em uso: ") + erro
@@ -259,9 +261,10 @@ constexpr qint64 CodigoAvisoEscritorInterrompido = 335741055;
 bool achadosSaoDano(const QString &texto)
 {
     // Only the warnings a killed writer leaves are harmless: pages that belong to nothing
-    // (orphans: taken and never linked) and a pointer page whose slot marks disagree with
-    // its data page. Every error, and every warning about records, blobs, data, index or
-    // transaction pages, is damage.
+    // (orphans: taken and never linked), a pointer page whose slot marks disagree with
+    // its data page, and index pages (an index is rebuilt from the rows by every restore).
+    // Every error, and every warning about records, blobs, data or transaction pages, is
+    // damage here; achadosSoAvisos tells whether a mend of a copy may still clear them.
     static const QRegularExpression contagem(QStringLiteral("Number of ([^\\n:]*?)\\s*(errors|warnings)\\s*:\\s*(\\d+)"),
                                              QRegularExpression::CaseInsensitiveOption);
     bool algumaContagem = false;
@@ -273,7 +276,8 @@ bool achadosSaoDano(const QString &texto)
         const bool aviso = c.captured(2).compare(QStringLiteral("warnings"), Qt::CaseInsensitive) == 0;
         const QString tipo = c.captured(1).trimmed();
         const bool paginaSolta = tipo.compare(QStringLiteral("database page"), Qt::CaseInsensitive) == 0
-                                 || tipo.compare(QStringLiteral("pointer page"), Qt::CaseInsensitive) == 0;
+                                 || tipo.compare(QStringLiteral("pointer page"), Qt::CaseInsensitive) == 0
+                                 || tipo.compare(QStringLiteral("index page"), Qt::CaseInsensitive) == 0;
         if (!(aviso && paginaSolta))
             return true;
     }
@@ -288,6 +292,30 @@ bool achadosSaoDano(const QString &texto)
     }
     // a summary without counts, or another kind of report, is taken as damage
     return !algumaContagem;
+}
+
+bool achadosSoAvisos(const QString &texto)
+{
+    static const QRegularExpression contagem(QStringLiteral("Number of ([^\\n:]*?)\\s*(errors|warnings)\\s*:\\s*(\\d+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    bool algumAviso = false;
+    for (auto m = contagem.globalMatch(texto); m.hasNext();) {
+        const auto c = m.next();
+        if (c.captured(3).toLongLong() == 0)
+            continue;
+        if (c.captured(2).compare(QStringLiteral("warnings"), Qt::CaseInsensitive) != 0)
+            return false;
+        algumAviso = true;
+    }
+    // counts by code do not say whether they are errors: only the harmless ones pass
+    static const QRegularExpression porCodigo(QStringLiteral("código (\\d+)\\s*:\\s*(\\d+)"));
+    for (auto m = porCodigo.globalMatch(texto); m.hasNext();) {
+        const auto c = m.next();
+        const qint64 codigo = c.captured(1).toLongLong();
+        if (c.captured(2).toLongLong() > 0 && codigo != CodigoPaginasSoltas && codigo != CodigoAvisoEscritorInterrompido)
+            return false;
+    }
+    return algumAviso;
 }
 
 } // namespace kemst

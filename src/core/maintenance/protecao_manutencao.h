@@ -70,5 +70,9 @@ QStringList diferencasDeLinhas(const QMap<QString, qint64> &antes, const QMap<QS
 // Whether the text of a validation's findings holds damage; warnings alone (such as the
 // orphan pages an interrupted writer leaves) are no damage.
 bool achadosSaoDano(const QString &texto);
+// Whether the findings are warnings only (every error count is zero): record versions
+// and index entries a killed writer left behind give such warnings, and so can a page
+// overwritten by something else; the check tells them apart by mending a copy.
+bool achadosSoAvisos(const QString &texto);
 
 } // namespace kemst

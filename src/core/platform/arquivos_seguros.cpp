@@ -78,17 +78,26 @@ bool criarPastaPrivada(const QString &pasta)
     return true;
 }
 
+// The owner too, where this process may give it away (root): a database file rebuilt or
+// put back under another name keeps the access of every user that shares it.
 void copiarModoEGrupo(const QString &de, const QString &para)
 {
     if (!QFileInfo::exists(de)) {
         QFile::setPermissions(para, QFile::ReadOwner | QFile::WriteOwner);
         return;
     }
+#ifdef Q_OS_WIN
     QFile::setPermissions(para, QFile::permissions(de));
-#ifndef Q_OS_WIN
+#else
     struct stat s {};
-    if (::stat(QFile::encodeName(de).constData(), &s) == 0)
-        (void)::chown(QFile::encodeName(para).constData(), uid_t(-1), s.st_gid);
+    if (::stat(QFile::encodeName(de).constData(), &s) != 0)
+        return;
+    const QByteArray alvo = QFile::encodeName(para);
+    // the owner too when this process may give it (root); else at least the group.
+    // Owner and group first: changing them may clear bits the mode then sets again.
+    if (::chown(alvo.constData(), s.st_uid, s.st_gid) != 0)
+        (void)::chown(alvo.constData(), uid_t(-1), s.st_gid);
+    (void)::chmod(alvo.constData(), s.st_mode & 07777);
 #endif
 }
 

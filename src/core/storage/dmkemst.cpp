@@ -1,4 +1,5 @@
 #include "dmkemst.h"
+#include "uso_banco.h"
 
 #include "configuracoes.h"
 #include "auxiliares.h"
@@ -7,10 +8,26 @@
 #include "pastas.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QThread>
 
 namespace kemst {
+
+namespace {
+// The data modules whose open connection holds a share of the use of the local database
+// file (see uso_banco.h). Used on the user-interface thread only.
+QSet<const TDMKEMST *> &comUsoDoArquivo()
+{
+    static QSet<const TDMKEMST *> s;
+    return s;
+}
+void liberarUsoDoArquivo(const TDMKEMST *dm)
+{
+    if (comUsoDoArquivo().remove(dm))
+        banco::liberarUsoCompartilhado();
+}
+} // namespace
 
 using banco::Linha;
 using banco::Nulo;
@@ -222,6 +239,13 @@ TDMKEMST::~TDMKEMST()
 {
     if (g_dm == this)
         g_dm = nullptr;
+    // the attachment ends before the share of the file is given back
+    try {
+        con_.desconectar();
+    } catch (const banco::ErroBanco &) {
+        // the connection's own destruction releases what is left of it
+    }
+    liberarUsoDoArquivo(this);
 }
 
 SincronizacaoCliente sincronizarBibliotecaCliente(const QString &pastaInstancia, const QString &pastaDestino,
@@ -288,11 +312,32 @@ void TDMKEMST::conectar()
         const QString travas = banco::erroPastaTravas();
         if (!travas.isEmpty())
             throw banco::ErroBanco(travas, QStringLiteral("conectar"));
+        // no file is opened while a restore or repair of another program replaces it
+        if (!comUsoDoArquivo().contains(this)) {
+            const QString uso = banco::obterUsoCompartilhado(banco::esperaUsoPadrao());
+            if (!uso.isEmpty())
+                throw banco::ErroBanco(uso, QStringLiteral("conectar"));
+            comUsoDoArquivo().insert(this);
+        }
     }
-    con_.conectar(parametros(CaminhoBanco));
+    try {
+        con_.conectar(parametros(CaminhoBanco));
+    } catch (...) {
+        liberarUsoDoArquivo(this);
+        throw;
+    }
 }
 
-void TDMKEMST::desconectar() { con_.desconectar(); }
+void TDMKEMST::desconectar()
+{
+    try {
+        con_.desconectar();
+    } catch (...) {
+        liberarUsoDoArquivo(this); // the attachment is gone either way
+        throw;
+    }
+    liberarUsoDoArquivo(this);
+}
 bool TDMKEMST::conectado() const { return con_.conectada(); }
 void TDMKEMST::commit() { con_.commit(); }
 void TDMKEMST::commitRetaining() { con_.commitRetaining(); }

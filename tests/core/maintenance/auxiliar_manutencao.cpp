@@ -2,7 +2,9 @@
 // database of KEMST_HOME and is killed by its own hand at the step the test chose, the
 // way a power cut or `kill -9` would stop the program there.
 //
-//   auxiliar_manutencao restaurar ARQUIVO.zip passo:NOME | linha:TEXTO
+//   auxiliar_manutencao restaurar ARQUIVO.zip passo:NOME | linha:TEXTO | espera:NOME:SINAL
+//                      (espera: at that step, creates SINAL.chegou and goes on only once
+//                      SINAL.segue exists: a restore held at a chosen moment)
 //   auxiliar_manutencao gravar PREFIXO N CPF  (N declarers from CPF on, one transaction each;
 //                                             prints the lock folder it used)
 //   auxiliar_manutencao gravar-e-morrer N     (N declarers in one transaction, then killed)
@@ -14,6 +16,7 @@
 #include "protecao_manutencao.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
@@ -58,6 +61,17 @@ int main(int argc, char **argv)
             ganchoPassoManutencao() = [alvo](const QString &passo) {
                 if (passo == alvo)
                     std::raise(SIGKILL);
+                return true;
+            };
+        } else if (a[3].startsWith(u"espera:")) {
+            const QString alvo = a[3].section(u':', 1, 1);
+            const QString sinal = a[3].section(u':', 2);
+            ganchoPassoManutencao() = [alvo, sinal](const QString &passo) {
+                if (passo != alvo)
+                    return true;
+                QFile(sinal + QStringLiteral(".chegou")).open(QIODevice::WriteOnly);
+                for (int k = 0; k < 1200 && !QFile::exists(sinal + QStringLiteral(".segue")); ++k)
+                    QThread::msleep(50);
                 return true;
             };
         } else if (a[3].startsWith(u"linha:")) {

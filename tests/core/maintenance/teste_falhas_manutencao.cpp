@@ -10,9 +10,15 @@
 #include "pastas.h"
 #include "protecao_manutencao.h"
 #include "servicos_banco.h"
+#include "uso_banco.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,13 +287,17 @@ TEST_F(Falhas, CopiaDeSaidaVerificaAntesDeRemover)
     EXPECT_FALSE(agora.contains(QStringLiteral("a.zip")));
     EXPECT_TRUE(agora.contains(QStringLiteral("b.zip")));
 
-    // damaged: no copy, and no old copy deleted
+    // damaged: no old copy deleted; the file as it is goes beside them, marked as damaged
     inserirDeclarantes(dm(), 2000, QStringLiteral("DANO "));
     fecharDm();
     ASSERT_TRUE(danificarPaginaCom(banco(), QByteArrayLiteral("DANO 01212")));
     interacao.registros.clear();
     EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Corrompido);
-    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), agora);
+    QStringList depois = QDir(pasta).entryList(QDir::Files);
+    for (const QString &f : agora)
+        EXPECT_TRUE(depois.removeOne(f)) << f.toStdString();
+    ASSERT_EQ(depois.size(), 1);
+    EXPECT_TRUE(depois[0].endsWith(QStringLiteral("-danificado.zip")));
 }
 
 // After a first start, a database file that went missing is never replaced by an empty
@@ -481,7 +491,8 @@ TEST(AchadosDaValidacao, AvisosNaoSaoDano)
         {"Summary of validation errors\n-\tNumber of database page warnings\t: 3", false},
         {"Summary of validation errors\n-\tNumber of database page warnings\t: 12\n-\tNumber of data page errors\t: 0", false},
         // what a writer killed in a long transaction leaves
-        {"Summary of validation errors\n-\tNumber of pointer page warnings\t: 1\n-\tNumber of database page warnings\t: 600", false},
+        {"Summary of validation errors\n-\tNumber of pointer page warnings\t: 1\n-\tNumber of database page warnings\t: 600",
+         false},
         // what a page overwritten in the middle of its records gives
         {"Summary of validation errors\n-\tNumber of record level warnings\t: 1", true},
         {"Summary of validation errors\n-\tNumber of record level errors\t: 1\n-\tNumber of database page warnings\t: 2", true},
@@ -490,7 +501,408 @@ TEST(AchadosDaValidacao, AvisosNaoSaoDano)
         // counts the engine could not word, by code: what a killed writer leaves is harmless
         {"Summary of validation errors\n-\tcódigo 335741055\t: 1\n-\tcódigo 335741057\t: 600", false},
         {"Summary of validation errors\n-\tcódigo 335740960\t: 1", true},
+        // index entries of a transaction that never ended: every restore rebuilds indexes
+        {"Summary of validation errors\n-\tNumber of index page warnings\t: 2\n-\tNumber of database page warnings\t: 9", false},
+        {"Summary of validation errors\n-\tNumber of index page errors\t: 1", true},
     };
     for (const auto &c : casos)
         EXPECT_EQ(achadosSaoDano(QString::fromUtf8(c.texto)), c.dano) << c.texto;
+}
+
+// Warnings alone are the case where a mend of a copy decides; one error is damage at once.
+TEST(AchadosDaValidacao, SoAvisos)
+{
+    const struct {
+        const char *texto;
+        bool soAvisos;
+    } casos[] = {
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 3", true},
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 3\n-\tNumber of index page warnings\t: 1", true},
+        {"Summary of validation errors\n-\tNumber of record level warnings\t: 3\n-\tNumber of data page errors\t: 1", false},
+        {"Summary of validation errors\n-\tNumber of record level errors\t: 0\n-\tNumber of record level warnings\t: 1", true},
+        {"Summary of validation errors\n-\tcódigo 335740960\t: 1", false},
+        {"Summary of validation errors", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(achadosSoAvisos(QString::fromUtf8(c.texto)), c.soAvisos) << c.texto;
+}
+
+namespace {
+
+// A declaration (taxpayer RS 2243658792, declarer 1) for each of n periods, each with one
+// line of annex 1, one due date and one finding. The observation is a text of its own
+// per declaration, so that the page holding one of them can be found in the file.
+void inserirDeclaracoes(TDMKEMST &dm, int n)
+{
+    auto &c = dm.conexao();
+    c.executar(QStringLiteral(
+        "INSERT INTO CONTRIBUINTE (UFFAV, CGCTE, CNPJ, NOME, UF) VALUES (21, '2243658792', 11222333000181, 'EMPRESA', 21)"));
+    c.executar(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (1, 'DECLARANTE', 'DIRETOR', 51)"));
+    for (int k = 0; k < n; ++k) {
+        const QVector<banco::Valor> chave{qint64(21), QStringLiteral("2243658792"), qint64(k % 12 + 1), qint64(1900 + k / 12)};
+        const QString obs = QStringLiteral("OBS %1 declaracao de teste de numero %1, com texto que nao se repete: %2")
+                                .arg(k, 5, 10, QLatin1Char('0'))
+                                .arg(QString::number(qint64(k) * 7919 + 104729, 36).repeated(6));
+        QVector<banco::Valor> v = chave;
+        v << obs.left(200);
+        c.executar(QStringLiteral("INSERT INTO KEMST (GUF, GCGCTE, GMES, GANO, INCONSISTENTE, RETIFICACAO, SEMMOVIMENTO, "
+                                  "DISTRIBUIDOR, TRANSFERENCIA, OBSERVACAO, DATA, CPFDECLARANTE, CNPJCONTRIBUINTE, PRODUTOS, "
+                                  "IPI, DESPESAS, BASEPROP, ICMSPROP, BASESUBST, RETIDO, DEVOLUCAO, RESSARCIM, CRANTERIOR, "
+                                  "CRSEGUINTE, RECOLHER, AUTUACOES, REPASSE, REPASSEOUT, DEVIDO, SISTEMAPROPRIO) VALUES "
+                                  "(?, ?, ?, ?, 'N', 'N', 'N', 'N', 'N', ?, '20170215', 1, 11222333000181, 0, 0, 0, 0, 0, 0, 0, "
+                                  "0, 0, 0, 0, 0, 0, 0, 0, 0, 'N')"),
+                   v);
+        c.executar(QStringLiteral("INSERT INTO ANEXO1 (GUF, GCGCTE, GMES, GANO, NUMERO, SERIE, CGCTE, DATAEMISSAO, VALOR) "
+                                  "VALUES (?, ?, ?, ?, '123', '1', '2243658792', '20170105', 30)"),
+                   chave);
+        c.executar(QStringLiteral("INSERT INTO VENCIMENTOS (GUF, GCGCTE, GMES, GANO, DATAVENCIMENTO, VALOR) "
+                                  "VALUES (?, ?, ?, ?, '20170210', 7)"),
+                   chave);
+        c.executar(QStringLiteral("INSERT INTO KEMSTERROS (GUF, GCGCTE, GMES, GANO, CODIGO) VALUES (?, ?, ?, ?, 204)"), chave);
+    }
+    dm.commit();
+}
+
+qint64 contar(TDMKEMST &dm, const QString &sql)
+{
+    const auto l = dm.conexao().consultarUm(sql);
+    dm.commit();
+    return l ? l->inteiro(0) : -1;
+}
+
+struct Dono {
+    int modo = -1;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool operator==(const Dono &) const = default;
+};
+
+Dono donoDe(const QString &caminho)
+{
+    struct stat s {};
+    if (::stat(QFile::encodeName(caminho).constData(), &s) != 0)
+        return {};
+    return {int(s.st_mode & 07777), s.st_uid, s.st_gid};
+}
+
+std::ostream &operator<<(std::ostream &o, const Dono &d)
+{
+    return o << std::oct << d.modo << std::dec << ' ' << d.uid << ':' << d.gid;
+}
+
+} // namespace
+
+// An import started while a restore runs: it waits until the restored file is in place
+// and writes there; what it says it imported is in the database afterwards. And the
+// restore never puts its file over a database that was written meanwhile by a program
+// that bypassed the hold: that work stays, and the restore says why it stopped.
+TEST_F(Falhas, ImportacaoDuranteRestauracaoNaoSePerde)
+{
+    const QString zip = prepararCopia();
+    fecharDm();
+    const QString sinal = home() + QStringLiteral("/restauracao");
+    QProcess restauracao;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment filho = ambienteFilho();
+    for (const QString &k : filho.keys())
+        env.insert(k, filho.value(k));
+    restauracao.setProcessEnvironment(env);
+    restauracao.setProcessChannelMode(QProcess::MergedChannels);
+    restauracao.start(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                      {QStringLiteral("restaurar"), zip, QStringLiteral("espera:substituir-banco:") + sinal});
+    ASSERT_TRUE(restauracao.waitForStarted(10000));
+    for (int k = 0; k < 1200 && !QFile::exists(sinal + QStringLiteral(".chegou")); ++k)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(sinal + QStringLiteral(".chegou"))) << restauracao.readAll().toStdString();
+
+    // the restored file is complete and about to take the database's place
+    QProcess importacao;
+    importacao.setProcessEnvironment(env);
+    importacao.start(pastaBin() + QStringLiteral("/kemst"),
+                     {QStringLiteral("importar"), pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt")});
+    ASSERT_TRUE(importacao.waitForStarted(10000));
+    EXPECT_FALSE(importacao.waitForFinished(2000)) << "the import did not wait: " << importacao.readAll().toStdString();
+    // any other program is held off the same way, and told why once its wait is over
+    EXPECT_TRUE(banco::obterUsoCompartilhado(std::chrono::milliseconds(300))
+                    .startsWith(QStringLiteral("O Banco de Dados está em manutenção (restauração de Cópia de Segurança ou "
+                                               "correção) em outro programa.")));
+    QFile(sinal + QStringLiteral(".segue")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(restauracao.waitForFinished(60000));
+    EXPECT_EQ(restauracao.exitCode(), 0) << restauracao.readAll().toStdString();
+    ASSERT_TRUE(importacao.waitForFinished(60000));
+    const QString saida = QString::fromUtf8(importacao.readAllStandardOutput());
+    EXPECT_EQ(importacao.exitCode(), 2) << saida.toStdString() << importacao.readAllStandardError().toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("2 KEM-ST importada(s)"))) << saida.toStdString();
+
+    // the restored content, and the two declarations of the import on top of it
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 10);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 0);
+    EXPECT_EQ(contar(dm(), QStringLiteral("SELECT COUNT(*) FROM KEMST")), 2);
+
+    // a writer that bypasses the hold (a program that is not ours) between the restore's
+    // last read of the database and the moment it would replace it
+    ganchoPassoManutencao() = [this](const QString &passo) {
+        if (passo == u"substituir-banco") {
+            banco::Conexao c;
+            banco::ParametrosConexao par;
+            par.banco = banco();
+            c.conectar(par);
+            c.executar(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (99, 'INTRUSO', 'X', 51)"));
+            c.commit();
+            c.desconectar();
+        }
+        return true;
+    };
+    ProgressoRegistrado r;
+    EXPECT_EQ(executarRestaurar(zip, dm(), interacao, r), ResultadoManutencao::Falhou);
+    ganchoPassoManutencao() = {};
+    EXPECT_TRUE(std::any_of(r.linhas.begin(), r.linhas.end(), [](const QString &l) {
+        return l.contains(QStringLiteral("foi alterado por outro programa enquanto a operação era feita"));
+    })) << r.linhas.join(u'\n').toStdString();
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("INTRUSO")), 1);
+    EXPECT_EQ(contar(dm(), QStringLiteral("SELECT COUNT(*) FROM KEMST")), 2);
+    fecharDm();
+    EXPECT_EQ(restosNaPastaDoBanco(), QStringList());
+}
+
+// The file that ends up as the database keeps the mode, owner and group of the one it
+// replaces: after a restore, a repair, a repair that fails and puts the preventive copy
+// back, and going back to a preventive copy at the next start.
+TEST_F(Falhas, ArquivoDoBancoMantemModoDonoEGrupo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another group needs root";
+    const QString zip = prepararCopia();
+    fecharDm();
+    const gid_t grupo = 100; // "users" on Debian; any group other than root's will do
+    ASSERT_EQ(::chown(QFile::encodeName(banco()).constData(), 0, grupo), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(banco()).constData(), 0660), 0);
+    const Dono esperado{0660, 0, grupo};
+    ASSERT_EQ(donoDe(banco()), esperado);
+
+    ProgressoRegistrado r1;
+    EXPECT_EQ(executarRestaurar(zip, dm(), interacao, r1), ResultadoManutencao::Concluido);
+    fecharDm();
+    EXPECT_EQ(donoDe(banco()), esperado) << "restore";
+
+    interacao.responder(true);
+    ProgressoRegistrado r2;
+    EXPECT_EQ(executarCorrigir(dm(), interacao, r2), ResultadoManutencao::Concluido);
+    fecharDm();
+    EXPECT_EQ(donoDe(banco()), esperado) << "repair";
+
+    ganchoPassoManutencao() = [](const QString &passo) { return passo != u"reparo-substituir"; };
+    interacao.responder(true);
+    ProgressoRegistrado r3;
+    EXPECT_EQ(executarCorrigir(dm(), interacao, r3), ResultadoManutencao::Falhou);
+    ganchoPassoManutencao() = {};
+    fecharDm();
+    EXPECT_EQ(donoDe(banco()), esperado) << "failed repair";
+
+    const QString cortado = destinos + QStringLiteral("/cortado.zip");
+    {
+        QFile f(cortado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray d = conteudo(zip);
+        f.write(d.left(d.size() / 2));
+    }
+    ProgressoRegistrado r4;
+    executarRestaurar(cortado, dm(), interacao, r4);
+    fecharDm();
+    EXPECT_EQ(donoDe(banco()), esperado) << "failed restore";
+
+    // a restore killed once its file took the database's place; the next start goes back
+    const Saida s = rodar(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                          {QStringLiteral("restaurar"), zip, QStringLiteral("passo:apagar-preventiva")}, ambienteFilho());
+    EXPECT_EQ(s.codigo, -1) << s.texto.toStdString();
+    EXPECT_EQ(donoDe(banco()), esperado) << "restore killed";
+    InteracaoRoteirizada sim(true);
+    EXPECT_FALSE(tratarRestosManutencao(sim));
+    EXPECT_EQ(donoDe(banco()), esperado) << "back to the preventive copy";
+}
+
+// Damage on a data page of the declarations: the mend throws some declarations away and
+// their annex, due-date and finding rows point at nothing. The repair removes those rows,
+// says per table how many, keeps the database from before it, and completes with its
+// foreign keys active.
+TEST_F(Falhas, ReparoRemoveLinhasQuePerderamADeclaracao)
+{
+    const int n = 600;
+    inserirDeclaracoes(dm(), n);
+    fecharDm();
+    ASSERT_TRUE(danificarPaginaCom(banco(), QByteArrayLiteral("OBS 00300 declaracao")));
+    EXPECT_FALSE(VerificarBanco());
+
+    ProgressoRegistrado r;
+    EXPECT_EQ(executarCorrigir(dm(), interacao, r), ResultadoManutencao::Concluido) << r.linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Banco de Dados recuperado com sucesso.")))
+        << r.linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(VerificarBanco());
+    const qint64 declaracoes = contar(dm(), QStringLiteral("SELECT COUNT(*) FROM KEMST"));
+    EXPECT_LT(declaracoes, n);
+    EXPECT_GT(declaracoes, n / 2);
+    const qint64 perdidas = n - declaracoes;
+    // every remaining row belongs to a declaration, and so do all of each table
+    for (const char *t : {"ANEXO1", "VENCIMENTOS", "KEMSTERROS"}) {
+        SCOPED_TRACE(t);
+        const QString tabela = QString::fromLatin1(t);
+        EXPECT_EQ(contar(dm(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)), declaracoes);
+        EXPECT_TRUE(r.linhas.contains(QStringLiteral("   - Tabela %1: %2 linha(s) removida(s)").arg(tabela).arg(perdidas)))
+            << r.linhas.join(u'\n').toStdString();
+    }
+    // the foreign keys are active again
+    EXPECT_THROW(
+        dm().conexao().executar(QStringLiteral("INSERT INTO VENCIMENTOS (GUF, GCGCTE, GMES, GANO, DATAVENCIMENTO, VALOR) "
+                                               "VALUES (21, '2243658792', 1, 1800, '20170210', 7)")),
+        banco::ErroBanco);
+    dm().rollback();
+    // the user is told, and the database from before the repair is kept
+    ASSERT_FALSE(interacao.registros.empty());
+    EXPECT_TRUE(
+        interacao.registros.back().texto.contains(QStringLiteral("Tabela VENCIMENTOS: %1 linha(s) removida(s)").arg(perdidas)))
+        << interacao.registros.back().texto.toStdString();
+    EXPECT_EQ(QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.antes-do-reparo-*")}).size(), 1);
+}
+
+// A damaged database still gets a copy: the file as it is, in an archive marked as the
+// copy of a damaged database. The restore refuses it; the repair takes it.
+TEST_F(Falhas, CopiaDeBancoDanificadoGuardaOArquivoComoEsta)
+{
+    inserirDeclarantes(dm(), 2000, QStringLiteral("DANO "));
+    fecharDm();
+    ASSERT_TRUE(danificarPaginaCom(banco(), QByteArrayLiteral("DANO 01212")));
+    const QString zip = destinos + QStringLiteral("/danificado.zip");
+    ProgressoRegistrado r;
+    EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Corrompido);
+    const QByteArray danificado = conteudo(banco());
+    EXPECT_TRUE(r.linhas.contains(QStringLiteral(" Foi detectado que o Banco de Dados está corrompido.")));
+    ASSERT_TRUE(QFile::exists(zip)) << r.linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(comentarioCopiaDanificadaValido(comentarioZip(zip)));
+    EXPECT_FALSE(comentarioValido(comentarioZip(zip)));
+    {
+        // the entry is the database file byte for byte, read back by unzip
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("danificado.fdb")});
+        ASSERT_TRUE(unzip.waitForFinished(60000));
+        EXPECT_TRUE(unzip.readAllStandardOutput() == danificado);
+    }
+
+    // the copy on exit makes one too, beside the good ones
+    const QString pasta = home() + QStringLiteral("/preventiva");
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pasta);
+    ProgressoRegistrado janela;
+    interacao.registros.clear();
+    EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Corrompido);
+    const QStringList naPasta = QDir(pasta).entryList(QDir::Files);
+    ASSERT_EQ(naPasta.size(), 1);
+    EXPECT_TRUE(naPasta[0].endsWith(QStringLiteral("-danificado.zip")));
+    EXPECT_TRUE(comentarioCopiaDanificadaValido(comentarioZip(pasta + u'/' + naPasta[0])));
+    ASSERT_FALSE(interacao.registros.empty());
+    EXPECT_TRUE(interacao.registros.back().texto.startsWith(
+        QStringLiteral("O Banco de Dados está corrompido.\rCópia de segurança cancelada.")));
+
+    // a restore refuses it and changes nothing
+    fecharDm();
+    const ino_t arquivoAntes = QFileInfo(banco()).exists() ? [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(banco()).constData(), &st);
+        return st.st_ino;
+    }() : 0;
+    ProgressoRegistrado rs;
+    EXPECT_EQ(executarRestaurar(zip, dm(), interacao, rs), ResultadoManutencao::Recusado);
+    EXPECT_TRUE(rs.linhas.contains(QStringLiteral(" O arquivo é a cópia de um Banco de Dados danificado.")));
+    fecharDm();
+    struct stat depois {};
+    ::stat(QFile::encodeName(banco()).constData(), &depois);
+    EXPECT_EQ(depois.st_ino, arquivoAntes); // the database file was not replaced
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+
+    // the repair of the copy: a sound database from it, whatever the database was
+    inserirDeclarantes(dm(), 3, QStringLiteral("OUTRO "), 90000);
+    fecharDm();
+    const Saida s = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("reparar"), QStringLiteral("--copia"), zip},
+                          ambienteFilho());
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("Banco de Dados recuperado com sucesso."))) << s.texto.toStdString();
+    EXPECT_TRUE(VerificarBanco());
+    EXPECT_GT(contarDeclarantes(dm(), QStringLiteral("DANO ")), 1000);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("OUTRO ")), 0);
+    fecharDm();
+    EXPECT_EQ(restosNaPastaDoBanco().filter(QStringLiteral("restaurando")), QStringList());
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+    // an ordinary archive is no copy of a damaged database
+    const Saida outra = rodar(
+        pastaBin() + QStringLiteral("/kemst"),
+        {QStringLiteral("reparar"), QStringLiteral("--copia"), home() + QStringLiteral("/config/KEMST3.conf")}, ambienteFilho());
+    EXPECT_EQ(outra.codigo, 4) << outra.texto.toStdString();
+}
+
+// An import killed with -9 in the middle of its transaction leaves record versions and
+// index entries of a transaction that never ended. The rows are what they were before,
+// and neither the backup nor the copy on exit refuse to copy them.
+TEST_F(Falhas, ImportacaoMortaNaoImpedeACopia)
+{
+    // 192 declarations with their annexes: the import runs long enough to be killed in it
+    const QString arquivo = home() + QStringLiteral("/grande.txt");
+    {
+        QFile fixture(pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = fixture.readAll().split('\n');
+        ASSERT_GE(linhas.size(), 7);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int ano = 2001; ano <= 2016; ++ano)
+            for (int mes = 1; mes <= 12; ++mes) {
+                const QByteArray a0 = linhas[0].left(7) + QByteArray::number(mes).rightJustified(2, '0') + QByteArray::number(ano)
+                                      + linhas[0].mid(13);
+                f.write(a0 + '\n');
+                for (int k = 1; k < 7; ++k)
+                    f.write(linhas[k] + '\n');
+            }
+    }
+    fecharDm();
+    const QByteArray original = conteudo(banco());
+    const QString pasta = home() + QStringLiteral("/preventiva");
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pasta);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment filho = ambienteFilho();
+    for (const QString &k : filho.keys())
+        env.insert(k, filho.value(k));
+    int mortas = 0;
+    for (const int espera : {250, 500, 800, 1200, 1800}) {
+        SCOPED_TRACE(espera);
+        {
+            QFile f(banco());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        QProcess importacao;
+        importacao.setProcessEnvironment(env);
+        importacao.start(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("importar"), arquivo});
+        ASSERT_TRUE(importacao.waitForStarted(10000));
+        if (!importacao.waitForFinished(espera)) {
+            ::kill(pid_t(importacao.processId()), SIGKILL);
+            ASSERT_TRUE(importacao.waitForFinished(20000));
+            ++mortas;
+        }
+        const qint64 declaracoes = contar(dm(), QStringLiteral("SELECT COUNT(*) FROM KEMST"));
+        EXPECT_TRUE(declaracoes == 0 || declaracoes == 192) << declaracoes;
+        fecharDm();
+        std::string achados;
+        try {
+            servicos::reparar(banco(), servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                           | servicos::ReparoIgnorarChecksum);
+        } catch (const banco::ErroBanco &e) {
+            achados = e.texto().toStdString();
+        }
+        ProgressoRegistrado r;
+        const QString zip = destinos + QStringLiteral("/morta-%1.zip").arg(espera);
+        EXPECT_EQ(executarGerar(zip, dm(), interacao, r), ResultadoManutencao::Concluido) << achados << '\n'
+                                                                                          << r.linhas.join(u'\n').toStdString();
+        EXPECT_TRUE(comentarioValido(comentarioZip(zip)));
+        ProgressoRegistrado janela;
+        EXPECT_EQ(CopiaDeSaida(dm(), interacao, janela), ResultadoManutencao::Concluido) << achados;
+        fecharDm();
+    }
+    EXPECT_GT(mortas, 0) << "no import was killed in the middle";
 }

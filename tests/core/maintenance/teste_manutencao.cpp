@@ -387,7 +387,10 @@ TEST_F(Manutencao, PaginaDanificadaEDetectadaEReparada)
     const QString zip = arquivo(QStringLiteral("danificado"));
     EXPECT_EQ(executarGerar(zip, dm(), interacao, progresso), ResultadoManutencao::Corrompido);
     EXPECT_TRUE(progresso.linhas.contains(QStringLiteral(" Foi detectado que o Banco de Dados está corrompido.")));
-    EXPECT_FALSE(QFile::exists(zip));
+    // no backup of a damaged database: the file as it is, marked as such
+    EXPECT_FALSE(comentarioValido(comentarioZip(zip)));
+    EXPECT_TRUE(comentarioCopiaDanificadaValido(comentarioZip(zip)));
+    QFile::remove(zip);
     EXPECT_FALSE(existeOld());
 
     const qint64 legiveisAntes = contarLinhasPorTabela(banco()).value(QStringLiteral("DECLARANTE"));
