@@ -120,8 +120,7 @@ QString faltaDeEspaco(const QString &pasta, qint64 bytes)
 #else
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
         return {};
-    const QByteArray nome =
-        QFile::encodeName(pasta + QStringLiteral("/.reserva-") + marcaDoProcesso() + u'-' + QString::number(qint64(::getpid())));
+    const QByteArray nome = QFile::encodeName(pasta + QStringLiteral("/.reserva-") + marcaDoProcesso());
     const int fd = ::open(nome.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     int erro = 0;
     if (fd < 0) {
@@ -184,6 +183,13 @@ QStringList removerRestosDeProcessosMortos(const QString &caminhoBanco)
                 remover(f.absoluteFilePath());
         }
     }
+
+    // a room reservation of a process killed in the middle of it
+    const QString travas = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (!travas.isEmpty())
+        for (const QFileInfo &f : QDir(travas).entryInfoList({QStringLiteral(".reserva-*")}, QDir::Files | QDir::Hidden))
+            if (processoMortoNoNome(f.fileName().mid(8)))
+                remover(f.absoluteFilePath());
 
     // the work folder of a file generation that did not reach its end: plain texts of
     // declarations that nobody else should keep

@@ -609,9 +609,10 @@ TEST_F(Falhas, CopiaDeSegurancaMortaNaoDeixaCopiaPreventiva)
         EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
         EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 10);
         fecharDm();
+        // the folder of this kill (the start of the next child removed the one before)
+        const QStringList mortas = QDir(tmp).entryList({QStringLiteral("kemst-trabalho-*")}, QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(mortas.size(), 1) << mortas.join(u' ').toStdString();
     }
-    const QStringList mortas = QDir(tmp).entryList({QStringLiteral("kemst-trabalho-*")}, QDir::Dirs | QDir::Hidden);
-    EXPECT_EQ(mortas.size(), 3) << mortas.join(u' ').toStdString();
     // the next start of any program
     const Saida s = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho());
     EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
@@ -702,28 +703,55 @@ TEST_F(Falhas, DiscoCheioNaPastaDoBancoNaoDerrubaOsProgramas)
         while (enche.write(bloco) == bloco.size() && enche.flush()) {
         }
     }
-    QProcessEnvironment env = ambienteFilho();
+    // the lock folder beside the database, on the full disk
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &n : ambienteFilho().keys())
+        env.insert(n, ambienteFilho().value(n));
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
     env.insert(QStringLiteral("KEMST_HOME"), cheio);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config-cheio"));
     QDir().mkpath(home() + QStringLiteral("/config-cheio"));
-    const struct {
-        QStringList args;
-        int codigo;
-    } casos[] = {
-        {{QStringLiteral("listar")}, 3},
-        {{QStringLiteral("--sim"), QStringLiteral("restaurar"), zip}, 1},
-        {{QStringLiteral("--sim"), QStringLiteral("reparar")}, 1},
-        {{QStringLiteral("--sim"), QStringLiteral("backup"), destinos + QStringLiteral("/cheio.zip")}, 1},
+    auto rodarKemst = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(pastaBin() + QStringLiteral("/kemst"), args);
+        p.waitForFinished(120000);
+        return Saida{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Saida s = rodar(pastaBin() + QStringLiteral("/kemst"), c.args, env);
-        EXPECT_EQ(s.codigo, c.codigo) << s.texto.toStdString();
+    // the status of every failure to open the database
+    const QStringList casos[] = {
+        {QStringLiteral("listar")},
+        {QStringLiteral("--sim"), QStringLiteral("restaurar"), zip},
+        {QStringLiteral("--sim"), QStringLiteral("reparar")},
+        {QStringLiteral("--sim"), QStringLiteral("backup"), destinos + QStringLiteral("/cheio.zip")},
+    };
+    for (const QStringList &args : casos) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const Saida s = rodarKemst(args);
+        EXPECT_EQ(s.codigo, 3) << s.texto.toStdString();
         EXPECT_TRUE(s.texto.contains(QStringLiteral("O disco está cheio"))) << s.texto.toStdString();
         EXPECT_TRUE(s.texto.contains(dados)) << s.texto.toStdString();
         EXPECT_FALSE(s.texto.contains(QStringLiteral("Outra operação de manutenção"))) << s.texto.toStdString();
     }
+    // a program that opened the database before the disk filled up: restore and repair
+    // name the full disk
+    TDMKEMST &d = dm();
+    d.desconectar();
+    const QString antes = CaminhoBanco;
+    CaminhoBanco = dados + QStringLiteral("/KEMST.fdb");
+    for (const bool restaurar : {true, false}) {
+        SCOPED_TRACE(restaurar ? "restaurar" : "reparar");
+        interacao.registros.clear();
+        ProgressoRegistrado r;
+        EXPECT_EQ(restaurar ? executarRestaurar(zip, d, interacao, r) : executarCorrigir(d, interacao, r),
+                  ResultadoManutencao::Falhou);
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("O disco está cheio")))
+            << interacao.registros[0].texto.toStdString();
+        EXPECT_TRUE(interacao.registros[0].texto.contains(dados));
+    }
+    CaminhoBanco = antes;
     EXPECT_EQ(conteudo(dados + QStringLiteral("/KEMST.fdb")), original);
 }
 
