@@ -160,8 +160,9 @@ QStringList removerRestosDeProcessosMortos(const QString &caminhoBanco)
     };
 
     // working folders of backups and restores
-    for (const QFileInfo &f : QDir(QDir::tempPath()).entryInfoList({QStringLiteral("kemst-trabalho-*")},
-                                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &f :
+         QDir(QDir::tempPath())
+             .entryInfoList({QStringLiteral("kemst-trabalho-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (processoMortoNoNome(f.fileName()))
             remover(f.absoluteFilePath());
     }

@@ -333,7 +333,7 @@ void religarGravacaoForcada(banco::Conexao &con, const banco::ParametrosConexao 
         if (interacao)
             interacao->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível religar a gravação forçada do Banco de "
                                                                    "Dados: ")
-                                                       + QString::fromUtf8(e.what()));
+                                                        + QString::fromUtf8(e.what()));
     }
 }
 

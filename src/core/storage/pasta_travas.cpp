@@ -46,9 +46,10 @@ bool criar(const QString &pasta, const Modo &m, QString *erro)
 {
     const QByteArray p = QFile::encodeName(pasta);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
-        *erro = errno == ENOSPC || errno == EDQUOT
-                    ? QStringLiteral("O disco está cheio: não foi possível criar a pasta de travas do banco de dados %1.").arg(pasta)
-                    : QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2").arg(pasta, textoErrno());
+        *erro =
+            errno == ENOSPC || errno == EDQUOT
+                ? QStringLiteral("O disco está cheio: não foi possível criar a pasta de travas do banco de dados %1.").arg(pasta)
+                : QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2").arg(pasta, textoErrno());
         return false;
     }
     if (m.grupo != gid_t(-1))

@@ -90,9 +90,9 @@ int main(int argc, char **argv)
             return 2;
         }
         for (int k = 0; k < a[2].toInt(); ++k) {
-            dm.conexao().executar(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (?, ?, ?, 51)"),
-                                  {qint64(700000 + k), QStringLiteral("LOTE %1").arg(k, 5, 10, QLatin1Char('0')),
-                                   QStringLiteral("DIRETOR")});
+            dm.conexao().executar(
+                QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (?, ?, ?, 51)"),
+                {qint64(700000 + k), QStringLiteral("LOTE %1").arg(k, 5, 10, QLatin1Char('0')), QStringLiteral("DIRETOR")});
             dm.commit();
         }
         std::raise(SIGKILL);

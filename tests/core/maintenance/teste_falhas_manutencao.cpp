@@ -668,7 +668,8 @@ TEST_F(Falhas, ImportacaoV2InterrompidaReligaAGravacaoForcada)
     ASSERT_EQ(gravacaoForcada(banco()), 0);
     const Saida s2 = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho());
     EXPECT_EQ(s2.codigo, 0) << s2.texto.toStdString();
-    EXPECT_TRUE(s2.texto.contains(QStringLiteral("gravação forçada do Banco de Dados estava desligada"))) << s2.texto.toStdString();
+    EXPECT_TRUE(s2.texto.contains(QStringLiteral("gravação forçada do Banco de Dados estava desligada")))
+        << s2.texto.toStdString();
     EXPECT_EQ(gravacaoForcada(banco()), 1);
 }
 
@@ -700,8 +701,7 @@ TEST_F(Falhas, DiscoCheioNaPastaDoBancoNaoDerrubaOsProgramas)
         QFile enche(cheio + QStringLiteral("/enche"));
         ASSERT_TRUE(enche.open(QIODevice::WriteOnly));
         const QByteArray bloco(4096, 'x');
-        while (enche.write(bloco) == bloco.size() && enche.flush()) {
-        }
+        while (enche.write(bloco) == bloco.size() && enche.flush()) {}
     }
     // the lock folder beside the database, on the full disk
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -813,6 +813,7 @@ TEST_F(Falhas, NomesDeTrabalhoDizemOProcesso)
     EXPECT_TRUE(nome.startsWith(banco() + QStringLiteral(".parcial-") + marcaDoProcesso() + u'-')) << nome.toStdString();
     EXPECT_EQ(processoMortoNoNome(nome.mid(nome.indexOf(QStringLiteral(".parcial-")) + 8)), 0);
     const QString morto = QString::number(pidMorto());
-    EXPECT_EQ(processoMortoNoNome(QStringLiteral("-%1-%2-abc").arg(morto, marcaDoProcesso().section(u'-', 1))), morto.toLongLong());
+    EXPECT_EQ(processoMortoNoNome(QStringLiteral("-%1-%2-abc").arg(morto, marcaDoProcesso().section(u'-', 1))),
+              morto.toLongLong());
     EXPECT_EQ(processoMortoNoNome(QStringLiteral("-k2j3h4")), 0); // a name of an earlier version: not decided
 }

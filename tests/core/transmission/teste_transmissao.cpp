@@ -276,8 +276,10 @@ TEST_F(Geracao, WorkFilesArePrivate)
             if (!p.isDir())
                 return;
             ++vistos;
-            if ((p.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                                      | QFile::WriteUser | QFile::ExeUser)) != 0)
+            if ((p.permissions()
+                 & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ExeUser))
+                != 0)
                 abertos << pasta_;
             for (const QFileInfo &f : QDir(pasta_).entryInfoList(QDir::Files | QDir::Hidden)) {
                 ++vistos;
