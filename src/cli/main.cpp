@@ -5,6 +5,7 @@
 #include "comandos_textos.h"
 #include "terminal.h"
 
+#include "abertura_banco.h"
 #include "atualizar_banco.h"
 #include "auxiliares.h"
 #include "configuracoes.h"
@@ -42,6 +43,8 @@ static int executarKemst(int argc, char **argv)
     cli.require_subcommand(0, 1);
     bool versao = false;
     cli::Contexto ctx;
+    // every answer comes from the options: nobody chooses on the user's behalf
+    definirRespostasEmLote(true);
     cli.add_flag("--version", versao, "Mostra a versão");
     cli.add_flag("--sim", ctx.sim, "Responde Sim a todas as perguntas");
 

@@ -1,5 +1,7 @@
 #include "copia_seguranca.h"
 
+#include "abertura_banco.h"
+
 #include "arquivo_copia.h"
 #include "arquivos_seguros.h"
 #include "atualizar_banco.h"
@@ -146,7 +148,9 @@ void exigirNaoAlterado(const QString &arquivoBanco, const banco::IdentidadeArqui
 // the end): they never meet the user's own files of the temporary folder.
 std::unique_ptr<QTemporaryDir> pastaDeTrabalho()
 {
-    auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kemst-trabalho-XXXXXX"));
+    // the process in the name: a later start removes what a killed one left
+    auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kemst-trabalho-") + marcaDoProcesso()
+                                             + QStringLiteral("-XXXXXX"));
     if (!d->isValid())
         throw arquivo_copia::ErroArquivo(QStringLiteral("Não foi possível criar a pasta de trabalho em ") + QDir::tempPath()
                                          + QStringLiteral(": ") + d->errorString());
@@ -394,6 +398,7 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
             if (!t.isEmpty())
                 p.linha(t);
         });
+        somenteDono(entrada);
         p.linha(QString());
         p.linha(QStringLiteral(" Arquivo da Cópia de Segurança gerado com sucesso."));
         p.linha(QStringLiteral(" Compactando o arquivo, aguarde..."));
@@ -403,6 +408,7 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
 
         exigirPasso(QStringLiteral("arquivo-compactado"), arquivo);
         arquivo_copia::criar(arquivo, entrada, nomeEntradaCopia(destino), comentarioCopia());
+        somenteDono(arquivo);
         QFile::remove(entrada);
 
         p.linha(QStringLiteral(" Copiando para o destino escolhido..."));
@@ -627,6 +633,24 @@ bool bancoEmUsoPorOutros(TDMKEMST &dm, Interacao &interacao, ProgressoCopia *p)
     return true;
 }
 
+// A full disk under the database or its lock folder: said as it is, before anything
+// starts (the engine could not even open the file, and a lock that cannot be written says
+// nothing about other programs).
+bool discoCheio(Interacao &interacao, Progresso &p)
+{
+    if (servicos::alvoDe(CaminhoBanco).remoto)
+        return false;
+    QString cheio = faltaDeEspacoNasTravas();
+    if (cheio.isEmpty())
+        cheio = faltaDeEspaco(QFileInfo(CaminhoBanco).absolutePath(), 1024 * 1024);
+    if (cheio.isEmpty())
+        return false;
+    p.linha(QStringLiteral(" O disco do Banco de Dados está cheio."));
+    p.linha(QStringLiteral(" Operação cancelada. Nada foi alterado."));
+    interacao.erro(QStringLiteral("Erro"), cheio);
+    return true;
+}
+
 // One maintenance at a time per database file, whatever program runs it.
 bool outraManutencaoEmAndamento(TravaManutencao &trava, Interacao &interacao, ProgressoCopia *p)
 {
@@ -717,6 +741,8 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
                                Icone::Aviso))
         return ResultadoManutencao::Cancelado;
 
+    if (discoCheio(interacao, progresso))
+        return ResultadoManutencao::Falhou;
     ProgressoCopia p(progresso, ProgressoCopia::Copia);
     // the integrity check that comes first needs the database alone
     if (bancoEmUsoPorOutros(dm, interacao, &p))
@@ -742,9 +768,8 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
         return ResultadoManutencao::Corrompido;
     }
 
-    p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (!fazerCopiaPreventiva())
-        p.linha(QStringLiteral(" Não foi possível criar uma cópia preventiva"));
+    // The copy only reads the database: no preventive copy is made (one left behind by a
+    // kill would later be offered as a way back to an older database).
     p.linha(QStringLiteral(" "));
 
     const bool ok = GerarCopia(arquivo, p);
@@ -754,7 +779,6 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
         p.linha(QStringLiteral(" A Cópia de segurança falhou."));
         p.barra(0);
     }
-    apagarCopiaPreventiva();
     return ok ? ResultadoManutencao::Concluido : ResultadoManutencao::Falhou;
 }
 
@@ -763,6 +787,8 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
 ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST &dm, Interacao &interacao, Progresso &progresso)
 {
     const QString arquivo = arquivoEscolhido.trimmed();
+    if (discoCheio(interacao, progresso))
+        return ResultadoManutencao::Falhou;
     ProgressoCopia p(progresso, ProgressoCopia::Restauracao);
     if (bancoEmUsoPorOutros(dm, interacao, &p))
         return ResultadoManutencao::EmUso;
@@ -905,6 +931,8 @@ bool repararBanco(Interacao &interacao, Progresso &p, QStringList *orfasRemovida
 
 ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progresso &p)
 {
+    if (discoCheio(interacao, p))
+        return ResultadoManutencao::Falhou;
     if (bancoEmUsoPorOutros(dm, interacao, nullptr)) {
         p.linha(QStringLiteral(" O Banco de Dados está em uso por outro programa ou computador."));
         p.linha(QStringLiteral(" Operação cancelada."));

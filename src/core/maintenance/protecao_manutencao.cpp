@@ -1,5 +1,6 @@
 #include "protecao_manutencao.h"
 
+#include "abertura_banco.h"
 #include "arquivos_seguros.h"
 #include "auxiliares.h"
 #include "configuracoes.h"
@@ -138,6 +139,23 @@ bool tratarRestosManutencao(Interacao &interacao, Progresso *progresso, bool tra
         }
         const QString guardaCopia = nomeGuardado(QStringLiteral("preventiva"));
         const QString guardaAtual = nomeGuardado(QStringLiteral("substituido"));
+        QString erro;
+        if (respostasEmLote()) {
+            // nobody to choose: the database in use goes on, the copy is kept aside
+            if (substituirArquivo(resto.arquivo, guardaCopia, &erro)) {
+                if (progresso)
+                    progresso->linha(QStringLiteral(" Cópia preventiva anterior guardada em ") + guardaCopia);
+                interacao.aviso(QStringLiteral("Atenção"),
+                                QStringLiteral("Foi encontrada uma cópia preventiva do Banco de Dados, feita em %1 por uma "
+                                               "operação de manutenção ou importação que não terminou.\r\rO Banco de Dados "
+                                               "em uso continua, sem alteração; a cópia preventiva foi guardada em %2.")
+                                    .arg(dataHora(resto.quando), guardaCopia));
+            } else {
+                interacao.erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível guardar a cópia preventiva: ") + erro);
+                continuar = false;
+            }
+            continue;
+        }
         const QString pergunta =
             QStringLiteral("Foi encontrada uma cópia preventiva do Banco de Dados, feita em %1 por uma operação de "
                            "manutenção (cópia de segurança, restauração, correção ou importação de dados da KEM-ST v2) que "
@@ -148,8 +166,9 @@ bool tratarRestosManutencao(Interacao &interacao, Progresso *progresso, bool tra
                            "Sim: o Banco de Dados em uso é guardado em %2 e a cópia preventiva volta a ser o Banco de Dados.\r"
                            "Não: o Banco de Dados em uso continua e a cópia preventiva é guardada em %3.")
                 .arg(dataHora(resto.quando), guardaAtual, guardaCopia);
-        QString erro;
-        if (interacao.pergunta(QStringLiteral("Atenção"), pergunta, Icone::Aviso)) {
+        // the copy is older than whatever was written since: keeping the database in use
+        // is the answer preselected
+        if (interacao.perguntaNao(QStringLiteral("Atenção"), pergunta, Icone::Aviso)) {
             // the copy keeps the mode, owner and group of the database it replaces
             copiarModoEGrupo(CaminhoBanco, resto.arquivo);
             // the database in use is kept first; only then the copy takes its place

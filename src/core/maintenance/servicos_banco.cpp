@@ -1,5 +1,6 @@
 #include "servicos_banco.h"
 
+#include "abertura_banco.h"
 #include "configuracoes.h"
 #include "firebird.h"
 #include "sinais.h"
@@ -100,6 +101,10 @@ public:
 
     void anexar(const QString &gerenciador, const Credenciais &cred)
     {
+        // the engine maps its lock files into memory: on a full disk it would die, not fail
+        const QString cheio = faltaDeEspacoNasTravas();
+        if (!cheio.isEmpty())
+            throw banco::ErroBanco(cheio, operacao_);
         chamar([&](ThrowStatusWrapper *st) {
             IXpbBuilder *a = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
             struct Libera {

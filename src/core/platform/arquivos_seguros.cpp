@@ -1,5 +1,7 @@
 #include "arquivos_seguros.h"
 
+#include "abertura_banco.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,7 +105,9 @@ void copiarModoEGrupo(const QString &de, const QString &para)
 
 QString nomeDeTrabalho(const QString &arquivo, const QString &marca)
 {
-    return arquivo + u'.' + marca + u'-' + QString::number(QRandomGenerator::global()->generate64(), 36);
+    // the process is named, so that a later start can remove what a killed one left
+    return arquivo + u'.' + marca + u'-' + marcaDoProcesso() + u'-'
+           + QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 bool copiarComSeguranca(const QString &origem, const QString &destino, QString *erro)

@@ -29,7 +29,8 @@ bool copiarComSeguranca(const QString &origem, const QString &destino, QString *
 // name keeps what the users sharing it need).
 void copiarModoEGrupo(const QString &de, const QString &para);
 
-// A name beside arquivo that no other file has: arquivo + "." + marca + a random part.
+// A name beside arquivo that no other file has: arquivo + "." + marca + "-", the process
+// (marcaDoProcesso) and a random part.
 QString nomeDeTrabalho(const QString &arquivo, const QString &marca);
 
 } // namespace kemst

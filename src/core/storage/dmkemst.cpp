@@ -1,11 +1,14 @@
 #include "dmkemst.h"
 #include "uso_banco.h"
 
+#include "abertura_banco.h"
 #include "configuracoes.h"
 #include "auxiliares.h"
 #include "interacao.h"
 #include "pasta_travas.h"
 #include "pastas.h"
+#include "protecao_manutencao.h"
+#include "servicos_banco.h"
 
 #include <QFile>
 #include <QSet>
@@ -207,14 +210,22 @@ TDMKEMST::TDMKEMST(Interacao *i, ServidorLocal *servidor)
         // 5. connection string again, from a fresh read
         const QString modo = LerConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("notfound"));
         CaminhoBanco = calcularCaminhoBanco(modo);
-        // the engine's root, and the lock folder every process opening this file shares
-        banco::prepararAmbienteFirebird(CaminhoBanco);
-        // The delivered database is put in place on the first local start.
+        // The data folder exists before the lock folder beside it is chosen: the first
+        // start of an installation locks where every later process does.
+        const QString semPasta = prepararPastaDoBanco(CaminhoBanco);
+        if (!semPasta.isEmpty() && interacao_)
+            interacao_->mensagem(QString(), semPasta, Icone::Nenhum);
+        // The delivered database is put in place on the first local start (before the
+        // lock folder is made: its mode follows the file's).
         if (modo == u"Local" || modo == u"Terminal" || modo == u"notfound") {
             QString erro;
             if (!instalarBancoSeAusente(&erro) && interacao_)
                 interacao_->mensagem(QString(), erro, Icone::Nenhum);
         }
+        // the engine's root, and the lock folder every process opening this file shares
+        banco::prepararAmbienteFirebird(CaminhoBanco);
+        // what killed processes of this user left behind
+        removerRestosDeProcessosMortos(CaminhoBanco);
         // 6. local server (only "Local" or absent)
         if (modo == u"Local" || modo == u"notfound") {
             if (servidor_->instalado()) {
@@ -298,6 +309,60 @@ banco::ParametrosConexao TDMKEMST::parametros(const QString &caminho) const
     return p;
 }
 
+namespace {
+
+bool g_estadoTratado = false;
+bool g_verificarGravacaoForcada = false;
+
+// Once per process, before its first attachment: what an interrupted maintenance or
+// bulk import left beside the file is dealt with before anything is read from it.
+void primeiraAberturaDoProcesso(Interacao *interacao)
+{
+    if (g_estadoTratado)
+        return;
+    g_estadoTratado = true;
+    g_verificarGravacaoForcada = true;
+    InteracaoRoteirizada semNinguem;
+    Interacao &i = interacao ? *interacao : semNinguem;
+    try {
+        if (!restosManutencao().isEmpty())
+            tratarRestosManutencao(i);
+    } catch (const std::exception &e) {
+        i.erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
+    }
+}
+
+// Forced writes are off only while a bulk import runs, which holds the maintenance lock
+// of the file; off without anyone holding it is what a killed import left.
+void religarGravacaoForcada(banco::Conexao &con, const banco::ParametrosConexao &parametros, Interacao *interacao)
+{
+    try {
+        const auto l = con.consultarUm(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+        con.commit();
+        if (!l || l->inteiro(0) != 0)
+            return;
+        TravaManutencao trava;
+        if (!trava.obter())
+            return;
+        con.desconectar();
+        servicos::gravacaoForcada(parametros.banco, true);
+        con.conectar(parametros);
+        if (interacao)
+            interacao->aviso(QStringLiteral("Atenção"),
+                             QStringLiteral("A gravação forçada do Banco de Dados estava desligada: uma importação de "
+                                            "dados da KEM-ST v2 não terminou. Ela foi religada."));
+    } catch (const std::exception &e) {
+        if (!con.conectada())
+            throw;
+        if (interacao)
+            interacao->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível religar a gravação forçada do Banco de "
+                                                                   "Dados: ")
+                                                        + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 void TDMKEMST::conectar()
 {
     if (con_.conectada())
@@ -312,6 +377,11 @@ void TDMKEMST::conectar()
         const QString travas = banco::erroPastaTravas();
         if (!travas.isEmpty())
             throw banco::ErroBanco(travas, QStringLiteral("conectar"));
+        // the engine maps its lock files into memory: on a full disk it would die
+        const QString cheio = faltaDeEspacoNasTravas();
+        if (!cheio.isEmpty())
+            throw banco::ErroBanco(cheio, QStringLiteral("conectar"));
+        primeiraAberturaDoProcesso(interacao_);
         // no file is opened while a restore or repair of another program replaces it
         if (!comUsoDoArquivo().contains(this)) {
             const QString uso = banco::obterUsoCompartilhado(banco::esperaUsoPadrao());
@@ -325,6 +395,10 @@ void TDMKEMST::conectar()
     } catch (...) {
         liberarUsoDoArquivo(this);
         throw;
+    }
+    if (g_verificarGravacaoForcada) {
+        g_verificarGravacaoForcada = false;
+        religarGravacaoForcada(con_, parametros(CaminhoBanco), interacao_);
     }
 }
 

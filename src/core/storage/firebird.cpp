@@ -1,5 +1,6 @@
 #include "firebird.h"
 
+#include "abertura_banco.h"
 #include "pasta_travas.h"
 #include "sinais.h"
 
@@ -397,6 +398,10 @@ void Conexao::anexar(const ParametrosConexao &p, bool criarBanco, const QString 
 {
     if (att_)
         desconectar();
+    // the engine maps its lock files into memory: on a full disk it would die, not fail
+    const QString cheio = faltaDeEspacoNasTravas();
+    if (!cheio.isEmpty())
+        throw ErroBanco(cheio, criarBanco ? QStringLiteral("criar banco") : QStringLiteral("conectar"));
     att_ = comStatus(criarBanco ? QStringLiteral("criar banco") : QStringLiteral("conectar"), [&](ThrowStatusWrapper *st) {
         IUtil *util = master()->getUtilInterface();
         IXpbBuilder *dpb = util->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);

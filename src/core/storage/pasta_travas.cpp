@@ -46,7 +46,10 @@ bool criar(const QString &pasta, const Modo &m, QString *erro)
 {
     const QByteArray p = QFile::encodeName(pasta);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
-        *erro = QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2").arg(pasta, textoErrno());
+        *erro =
+            errno == ENOSPC || errno == EDQUOT
+                ? QStringLiteral("O disco está cheio: não foi possível criar a pasta de travas do banco de dados %1.").arg(pasta)
+                : QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2").arg(pasta, textoErrno());
         return false;
     }
     if (m.grupo != gid_t(-1))
@@ -171,8 +174,11 @@ QString definirPastaTravas(const QString &caminhoBanco)
     g_definida = true;
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         return g_erro = QString();   // set on purpose by whoever started us
-    const bool local = !caminhoBanco.isEmpty() && QFileInfo(caminhoBanco).absoluteDir().exists()
-                       && !(caminhoBanco.indexOf(u':') >= 2 && !caminhoBanco.startsWith(u'/'));
+    // A local file gets the folder beside it, also when that folder is still missing:
+    // then no attachment works (the reason is said) rather than locks elsewhere, which the
+    // other processes of the same file would not see. The data module creates the data
+    // folder before it comes here.
+    const bool local = !caminhoBanco.isEmpty() && !(caminhoBanco.indexOf(u':') >= 2 && !caminhoBanco.startsWith(u'/'));
     const PastaTravas p = local ? pastaTravasDoBanco(caminhoBanco) : pastaTravasPrivada();
     g_erro = p.erro;
     // without a folder of ours no attachment may work: a folder of the engine's own

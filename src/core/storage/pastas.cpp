@@ -92,9 +92,16 @@ bool instalarBancoSeAusente(QString *erro)
         return true;
     const QString origem = bancoEntregue();
     QDir().mkpath(QFileInfo(destino).absolutePath());
-    const QString tmp = destino + QStringLiteral(".novo");
+    // a name of this process: a second first start at the same moment has its own
+    const QString tmp = destino + QStringLiteral(".novo-") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(tmp);
-    if (!QFile::copy(origem, tmp) || !QFile::rename(tmp, destino)) {
+    const bool copiou = QFile::copy(origem, tmp);
+    // the rename never replaces a database another process put in place meanwhile
+    if (copiou && !QFile::rename(tmp, destino) && QFileInfo::exists(destino)) {
+        QFile::remove(tmp);
+        return true;
+    }
+    if (!copiou || !QFileInfo::exists(destino)) {
         QFile::remove(tmp);
         if (erro)
             *erro = QStringLiteral("Não foi possível copiar o banco de dados inicial de %1 para %2.").arg(origem, destino);

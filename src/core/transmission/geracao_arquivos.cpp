@@ -1,5 +1,7 @@
 #include "geracao_arquivos.h"
 
+#include "abertura_banco.h"
+#include "arquivos_seguros.h"
 #include "auxiliares.h"
 #include "cifra.h"
 #include "configuracoes.h"
@@ -126,6 +128,8 @@ public:
     {
         if (!f_.open(QIODevice::WriteOnly | QIODevice::Truncate))
             falha(f_.errorString());
+        else
+            f_.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     void escrever(const QString &t)
     {
@@ -236,6 +240,7 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
         i_.mensagem(QStringLiteral("Erro"), QStringLiteral("O caminho do Arquivo é inválido.    "), Icone::Aviso);
         throw FimDaGeracao{};
     }
+    arquivoTexto.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     p_.passo(++corrida.passo, corrida.total);
     const std::optional<DadosGuia> dados = lerDadosGuia(dm_, c);
     if (!dados) {
@@ -356,7 +361,11 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
         c.total = marcadas.size();
         p_.linha(QStringLiteral("Gerando Arquivo..."));
         p_.passo(0, c.total);
+        // plain texts of declarations: for this user's eyes only, and marked as this
+        // process's, so that a later start removes them if this run is killed
         QDir().mkpath(c.trabalho);
+        somenteDono(c.trabalho);
+        marcarPastaDeGeracao(c.trabalho);
         c.hoje = agora().date();
         c.site = siteRecibo();
         c.acesso = textoAcessoMidia();

@@ -8,10 +8,13 @@
 //   auxiliar_manutencao gravar PREFIXO N CPF  (N declarers from CPF on, one transaction each;
 //                                             prints the lock folder it used)
 //   auxiliar_manutencao gravar-e-morrer N     (N declarers in one transaction, then killed)
+//   auxiliar_manutencao backup ARQUIVO.zip passo:NOME
+//   auxiliar_manutencao lote-e-morrer N       (bulk writing on, N declarers committed, killed)
 #include "auxiliares.h"
 #include "configuracoes.h"
 #include "copia_seguranca.h"
 #include "dmkemst.h"
+#include "gravacao_lote.h"
 #include "interacao.h"
 #include "protecao_manutencao.h"
 
@@ -80,6 +83,33 @@ int main(int argc, char **argv)
         ProgressoQueMata progresso(linha);
         const auto r = executarRestaurar(a[2], dm, interacao, progresso);
         return r == ResultadoManutencao::Concluido ? 0 : 1;
+    }
+    if (a[1] == u"backup" && a.size() >= 4 && a[3].startsWith(u"passo:")) {
+        const QString alvo = a[3].mid(6);
+        ganchoPassoManutencao() = [alvo](const QString &passo) {
+            if (passo == alvo)
+                std::raise(SIGKILL);
+            return true;
+        };
+        ProgressoNulo progresso;
+        const auto r = executarGerar(a[2], dm, interacao, progresso);
+        return r == ResultadoManutencao::Concluido ? 0 : 1;
+    }
+    if (a[1] == u"lote-e-morrer" && a.size() >= 3) {
+        // a take-over of version-2 data killed in the middle: its commits are made
+        QString motivo;
+        GravacaoEmLote lote(dm, &motivo);
+        if (!lote.ativa()) {
+            std::fprintf(stderr, "%s\n", motivo.toUtf8().constData());
+            return 2;
+        }
+        for (int k = 0; k < a[2].toInt(); ++k) {
+            dm.conexao().executar(
+                QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, CARGO, DDDFONE) VALUES (?, ?, ?, 51)"),
+                {qint64(700000 + k), QStringLiteral("LOTE %1").arg(k, 5, 10, QLatin1Char('0')), QStringLiteral("DIRETOR")});
+            dm.commit();
+        }
+        std::raise(SIGKILL);
     }
     if (a[1] == u"gravar" && a.size() >= 5) {
         std::printf("%s\n", qgetenv("FIREBIRD_LOCK").constData());

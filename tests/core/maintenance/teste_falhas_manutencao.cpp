@@ -2,8 +2,10 @@
 // a chosen step, a write that fails as on a full disk, a destination that is the database
 // itself, two processes started from different environments. Whatever happens, nothing
 // the user had is lost and what happened is said plainly.
+#include "abertura_banco.h"
 #include "apoio_manutencao.h"
 #include "arquivo_copia.h"
+#include "arquivos_seguros.h"
 #include "configuracoes.h"
 #include "copia_seguranca.h"
 #include "pasta_travas.h"
@@ -12,6 +14,7 @@
 #include "servicos_banco.h"
 #include "uso_banco.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
@@ -20,6 +23,10 @@
 #include <csignal>
 #include <ostream>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +94,54 @@ int modo(const QString &caminho)
 {
     struct stat s {};
     return ::stat(QFile::encodeName(caminho).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+}
+
+// The integrity check of the file at caminho, as the backup runs it.
+bool bancoIntegro(const QString &caminho)
+{
+    try {
+        servicos::reparar(caminho, servicos::ReparoValidar | servicos::ReparoCompleto | servicos::ReparoSomenteVerificar
+                                       | servicos::ReparoIgnorarChecksum);
+        return true;
+    } catch (const banco::ErroBanco &e) {
+        if (!servicos::ehAchadoDaValidacao(e.codigo()))
+            throw;
+        return !achadosSaoDano(e.texto());
+    }
+}
+
+// One value read from the file at caminho (its own connection, closed at once).
+qint64 lerNumero(const QString &caminho, const QString &sql)
+{
+    banco::Conexao c;
+    banco::ParametrosConexao par;
+    par.banco = caminho;
+    c.conectar(par);
+    const auto l = c.consultarUm(sql);
+    c.rollback();
+    c.desconectar();
+    return l ? l->inteiro(0) : -1;
+}
+
+qint64 gravacaoForcada(const QString &caminho)
+{
+    return lerNumero(caminho, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+}
+
+qint64 declarantesCom(const QString &caminho, const QString &prefixo)
+{
+    return lerNumero(caminho, QStringLiteral("SELECT COUNT(*) FROM DECLARANTE WHERE NOME STARTING WITH '%1'").arg(prefixo));
+}
+
+// The pid of a process that ran and ended.
+qint64 pidMorto()
+{
+    QProcess p;
+    p.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
 }
 
 } // namespace
@@ -165,6 +220,8 @@ TEST_F(Falhas, VoltarACopiaPreventivaGuardaOBancoEmUso)
     EXPECT_FALSE(tratarRestosManutencao(i));
     ASSERT_GE(i.registros.size(), 2u);
     EXPECT_TRUE(i.registros[0].foiPergunta);
+    // the copy is older than the work since: keeping the database in use is preselected
+    EXPECT_TRUE(i.registros[0].naoPreselecionado);
     EXPECT_TRUE(i.registros[0].texto.contains(QStringLiteral("Deseja voltar ao Banco de Dados da cópia preventiva?")));
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 0);
     EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 3);
@@ -905,4 +962,270 @@ TEST_F(Falhas, ImportacaoMortaNaoImpedeACopia)
         fecharDm();
     }
     EXPECT_GT(mortas, 0) << "no import was killed in the middle";
+}
+
+// The first start of a new installation (no data folder yet) racing a second process:
+// both lock beside the database from the start, even with different temporary folders,
+// and what both wrote is there in a sound file.
+TEST_F(Falhas, PrimeiroInicioEOutroProcessoUsamAsMesmasTravas)
+{
+    fecharDm();
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const QString novo = home() + QStringLiteral("/instalacao%1").arg(rodada);
+        const QString bancoNovo = novo + QStringLiteral("/Dados/KEMST.fdb");
+        QProcess a, b;
+        int k = 0;
+        for (QProcess *p : {&a, &b}) {
+            const QString tmp = novo + (k == 0 ? QStringLiteral("/tmpA") : QStringLiteral("/tmpB"));
+            QDir().mkpath(tmp);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("FIREBIRD_LOCK"));
+            env.insert(QStringLiteral("KEMST_HOME"), novo);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), novo + QStringLiteral("/config"));
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            p->setProcessEnvironment(env);
+            p->start(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                     {QStringLiteral("gravar"), k == 0 ? QStringLiteral("PRIMEIRO ") : QStringLiteral("SEGUNDO "),
+                      QStringLiteral("60"), QString::number(10000 + 100000 * k)});
+            ++k;
+        }
+        ASSERT_TRUE(a.waitForFinished(60000));
+        ASSERT_TRUE(b.waitForFinished(60000));
+        EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+        EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+        const QString travas = QFileInfo(bancoNovo).canonicalPath() + QStringLiteral("/.travas-firebird");
+        EXPECT_EQ(QString::fromUtf8(a.readAllStandardOutput()).trimmed(), travas);
+        EXPECT_EQ(QString::fromUtf8(b.readAllStandardOutput()).trimmed(), travas);
+        EXPECT_TRUE(bancoIntegro(bancoNovo));
+        EXPECT_EQ(declarantesCom(bancoNovo, QStringLiteral("PRIMEIRO ")), 60);
+        EXPECT_EQ(declarantesCom(bancoNovo, QStringLiteral("SEGUNDO ")), 60);
+    }
+}
+
+// A backup only reads the database: killed at any step it leaves no preventive copy
+// (which a later answer could bring back over newer work). The working folder a kill
+// leaves goes at the next start.
+TEST_F(Falhas, CopiaDeSegurancaMortaNaoDeixaCopiaPreventiva)
+{
+    inserirDeclarantes(dm(), 10, QStringLiteral("ANTES "));
+    fecharDm();
+    const QString tmp = home() + QStringLiteral("/tmp");
+    for (const char *passo : {"backup-servidor", "arquivo-compactado", "destino"}) {
+        SCOPED_TRACE(passo);
+        const Saida s = rodar(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                              {QStringLiteral("backup"), destinos + QStringLiteral("/morta.zip"),
+                               QStringLiteral("passo:") + QString::fromUtf8(passo)},
+                              ambienteFilho());
+        EXPECT_EQ(s.codigo, -1) << "the child was not killed: " << s.texto.toStdString();
+        EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+        EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 10);
+        fecharDm();
+        // the folder of this kill (the start of the next child removed the one before)
+        const QStringList mortas = QDir(tmp).entryList({QStringLiteral("kemst-trabalho-*")}, QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(mortas.size(), 1) << mortas.join(u' ').toStdString();
+    }
+    // the next start of any program
+    const Saida s = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho());
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("kemst-trabalho-*")}, QDir::Dirs | QDir::Hidden), QStringList());
+}
+
+// A preventive copy left behind, and the user went on working: "--sim" answers the
+// questions of a batch, it never goes back to the older copy. The command does its own
+// work, the database keeps the later rows, the copy is kept aside.
+TEST_F(Falhas, SimNuncaVoltaACopiaPreventiva)
+{
+    inserirDeclarantes(dm(), 3, QStringLiteral("ANTES "));
+    fecharDm();
+    ASSERT_TRUE(QFile::copy(banco(), banco() + QStringLiteral(".old")));
+    inserirDeclarantes(dm(), 2, QStringLiteral("DEPOIS "), 5000);
+    fecharDm();
+    const QString zip = destinos + QStringLiteral("/sim.zip");
+    const SaidaKemst s = kemst({QStringLiteral("--sim"), QStringLiteral("backup"), zip});
+    EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("a cópia preventiva foi guardada em"))) << s.err.toStdString();
+    EXPECT_TRUE(comentarioValido(comentarioZip(zip)));
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("DEPOIS ")), 2);
+    EXPECT_EQ(contarDeclarantes(dm(), QStringLiteral("ANTES ")), 3);
+    fecharDm();
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+    const auto guardadas = QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.preventiva-*")});
+    ASSERT_EQ(guardadas.size(), 1);
+    EXPECT_EQ(declarantesCom(home() + QStringLiteral("/Dados/") + guardadas[0], QStringLiteral("DEPOIS ")), 0);
+    EXPECT_TRUE(QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.substituido-*")}).isEmpty());
+}
+
+// A take-over of version-2 data killed with bulk writing on leaves forced writes off
+// and its preventive copy. The next program that opens the database (any kemst
+// command) turns forced writes on and keeps the copy aside; the committed rows stay.
+TEST_F(Falhas, ImportacaoV2InterrompidaReligaAGravacaoForcada)
+{
+    fecharDm();
+    const Saida morto = rodar(pastaBin() + QStringLiteral("/auxiliar_manutencao"),
+                              {QStringLiteral("lote-e-morrer"), QStringLiteral("40")}, ambienteFilho());
+    ASSERT_EQ(morto.codigo, -1) << morto.texto.toStdString();
+    ASSERT_TRUE(QFile::exists(banco() + QStringLiteral(".old")));
+    ASSERT_EQ(gravacaoForcada(banco()), 0);
+
+    const Saida s = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho());
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_EQ(gravacaoForcada(banco()), 1);
+    EXPECT_FALSE(QFile::exists(banco() + QStringLiteral(".old")));
+    EXPECT_EQ(QDir(home() + QStringLiteral("/Dados")).entryList({QStringLiteral("KEMST.fdb.preventiva-*")}).size(), 1);
+    EXPECT_EQ(declarantesCom(banco(), QStringLiteral("LOTE ")), 40);
+
+    // forced writes off and no copy beside the file (nobody bulk-writing): on again
+    servicos::gravacaoForcada(banco(), false);
+    ASSERT_EQ(gravacaoForcada(banco()), 0);
+    const Saida s2 = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho());
+    EXPECT_EQ(s2.codigo, 0) << s2.texto.toStdString();
+    EXPECT_TRUE(s2.texto.contains(QStringLiteral("gravação forçada do Banco de Dados estava desligada")))
+        << s2.texto.toStdString();
+    EXPECT_EQ(gravacaoForcada(banco()), 1);
+}
+
+// The data folder (and the lock folder in it) on a full disk: every command says that
+// the disk is full, naming the folder, and ends with an error status instead of dying
+// of a bus error; restore and repair say the same instead of blaming another program.
+TEST_F(Falhas, DiscoCheioNaPastaDoBancoNaoDerrubaOsProgramas)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "um disco pequeno (tmpfs) só pode ser montado como root";
+    const QString zip = prepararCopia();
+    fecharDm();
+    const QString cheio = home() + QStringLiteral("/cheio");
+    QDir().mkpath(cheio);
+    const qint64 tamanho = QFileInfo(banco()).size() + 4 * 1024 * 1024;
+    const QByteArray opcoes = QByteArrayLiteral("size=") + QByteArray::number(tamanho);
+    if (::mount("tmpfs", QFile::encodeName(cheio).constData(), "tmpfs", 0, opcoes.constData()) != 0)
+        GTEST_SKIP() << "não foi possível montar um tmpfs: " << std::strerror(errno);
+    struct Desmontar {
+        QString pasta;
+        ~Desmontar() { ::umount2(QFile::encodeName(pasta).constData(), MNT_DETACH); }
+    } desmontar{cheio};
+    const QString dados = cheio + QStringLiteral("/Dados");
+    QDir().mkpath(dados);
+    ASSERT_TRUE(QFile::copy(banco(), dados + QStringLiteral("/KEMST.fdb")));
+    const QByteArray original = conteudo(dados + QStringLiteral("/KEMST.fdb"));
+    {
+        // the rest of the disk taken by another file
+        QFile enche(cheio + QStringLiteral("/enche"));
+        ASSERT_TRUE(enche.open(QIODevice::WriteOnly));
+        const QByteArray bloco(4096, 'x');
+        while (enche.write(bloco) == bloco.size() && enche.flush()) {}
+    }
+    // the lock folder beside the database, on the full disk
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &n : ambienteFilho().keys())
+        env.insert(n, ambienteFilho().value(n));
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("KEMST_HOME"), cheio);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config-cheio"));
+    QDir().mkpath(home() + QStringLiteral("/config-cheio"));
+    auto rodarKemst = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(pastaBin() + QStringLiteral("/kemst"), args);
+        p.waitForFinished(120000);
+        return Saida{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+    };
+    // the status of every failure to open the database
+    const QStringList casos[] = {
+        {QStringLiteral("listar")},
+        {QStringLiteral("--sim"), QStringLiteral("restaurar"), zip},
+        {QStringLiteral("--sim"), QStringLiteral("reparar")},
+        {QStringLiteral("--sim"), QStringLiteral("backup"), destinos + QStringLiteral("/cheio.zip")},
+    };
+    for (const QStringList &args : casos) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const Saida s = rodarKemst(args);
+        EXPECT_EQ(s.codigo, 3) << s.texto.toStdString();
+        EXPECT_TRUE(s.texto.contains(QStringLiteral("O disco está cheio"))) << s.texto.toStdString();
+        EXPECT_TRUE(s.texto.contains(dados)) << s.texto.toStdString();
+        EXPECT_FALSE(s.texto.contains(QStringLiteral("Outra operação de manutenção"))) << s.texto.toStdString();
+    }
+    // a program that opened the database before the disk filled up: restore and repair
+    // name the full disk
+    TDMKEMST &d = dm();
+    d.desconectar();
+    const QString antes = CaminhoBanco;
+    CaminhoBanco = dados + QStringLiteral("/KEMST.fdb");
+    for (const bool restaurar : {true, false}) {
+        SCOPED_TRACE(restaurar ? "restaurar" : "reparar");
+        interacao.registros.clear();
+        ProgressoRegistrado r;
+        EXPECT_EQ(restaurar ? executarRestaurar(zip, d, interacao, r) : executarCorrigir(d, interacao, r),
+                  ResultadoManutencao::Falhou);
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("O disco está cheio")))
+            << interacao.registros[0].texto.toStdString();
+        EXPECT_TRUE(interacao.registros[0].texto.contains(dados));
+    }
+    CaminhoBanco = antes;
+    EXPECT_EQ(conteudo(dados + QStringLiteral("/KEMST.fdb")), original);
+}
+
+// What processes of this user that no longer run left behind goes at the next start;
+// what a running process (or another computer sharing the folder) uses stays.
+TEST_F(Falhas, RestosDeProcessosMortosSaoRemovidosNoInicio)
+{
+    fecharDm();
+    const QString morto = QString::number(pidMorto());
+    const QString vivo = QString::number(QCoreApplication::applicationPid());
+    const QString maquina = marcaDoProcesso().section(u'-', 1);
+    const QString tmp = home() + QStringLiteral("/tmp");
+    const QString dados = home() + QStringLiteral("/Dados");
+    const QString copias = home() + QStringLiteral("/Backup");
+    const QString geracao = home() + QStringLiteral("/Arquivos/Temp");
+    auto criar = [](const QString &arquivo) {
+        QDir().mkpath(QFileInfo(arquivo).absolutePath());
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("resto");
+    };
+    const QString trabalhoMorto = tmp + QStringLiteral("/kemst-trabalho-%1-%2-a1b2c3").arg(morto, maquina);
+    const QString trabalhoVivo = tmp + QStringLiteral("/kemst-trabalho-%1-%2-d4e5f6").arg(vivo, maquina);
+    const QString trabalhoOutraMaquina = tmp + QStringLiteral("/kemst-trabalho-%1-outramaquina-g7h8i9").arg(morto);
+    const QString parcialMorto = dados + QStringLiteral("/KEMST.fdb.old.parcial-%1-%2-zz9").arg(morto, maquina);
+    const QString parcialVivo = dados + QStringLiteral("/KEMST.fdb.old.parcial-%1-%2-yy8").arg(vivo, maquina);
+    const QString copiaMorta = copias + QStringLiteral("/bkKEMST.zip.parcial-%1-%2-xx7").arg(morto, maquina);
+    criar(trabalhoMorto + QStringLiteral("/copia.gbk"));
+    criar(trabalhoVivo + QStringLiteral("/copia.gbk"));
+    criar(trabalhoOutraMaquina + QStringLiteral("/copia.gbk"));
+    criar(parcialMorto);
+    criar(parcialVivo);
+    criar(copiaMorta);
+    criar(geracao + QStringLiteral("/.gerando-%1-%2").arg(morto, maquina));
+    criar(geracao + QStringLiteral("/KST03_012025_123.TXT"));
+
+    const Saida s = rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho());
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(trabalhoMorto));
+    EXPECT_FALSE(QFileInfo::exists(parcialMorto));
+    EXPECT_FALSE(QFileInfo::exists(copiaMorta));
+    EXPECT_FALSE(QFileInfo::exists(geracao));
+    EXPECT_TRUE(QFileInfo::exists(trabalhoVivo));
+    EXPECT_TRUE(QFileInfo::exists(trabalhoOutraMaquina));
+    EXPECT_TRUE(QFileInfo::exists(parcialVivo));
+
+    // a generation still running (its mark names a live process) keeps its folder
+    criar(geracao + QStringLiteral("/.gerando-%1-%2").arg(vivo, maquina));
+    criar(geracao + QStringLiteral("/KST03_012025_123.TXT"));
+    EXPECT_EQ(rodar(pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("listar")}, ambienteFilho()).codigo, 0);
+    EXPECT_TRUE(QFileInfo::exists(geracao + QStringLiteral("/KST03_012025_123.TXT")));
+}
+
+// Working names carry the process: a copy being written beside its destination, and
+// the folder of a backup's working files, are private.
+TEST_F(Falhas, NomesDeTrabalhoDizemOProcesso)
+{
+    const QString nome = nomeDeTrabalho(banco(), QStringLiteral("parcial"));
+    EXPECT_TRUE(nome.startsWith(banco() + QStringLiteral(".parcial-") + marcaDoProcesso() + u'-')) << nome.toStdString();
+    EXPECT_EQ(processoMortoNoNome(nome.mid(nome.indexOf(QStringLiteral(".parcial-")) + 8)), 0);
+    const QString morto = QString::number(pidMorto());
+    EXPECT_EQ(processoMortoNoNome(QStringLiteral("-%1-%2-abc").arg(morto, marcaDoProcesso().section(u'-', 1))),
+              morto.toLongLong());
+    EXPECT_EQ(processoMortoNoNome(QStringLiteral("-k2j3h4")), 0); // a name of an earlier version: not decided
 }

@@ -261,6 +261,46 @@ TEST_F(Geracao, GatePreventsEveryFile)
     EXPECT_FALSE(QDir(home() + QStringLiteral("/Arquivos/Temp")).exists());
 }
 
+// The plain texts of the declarations in the work folder are for this user's eyes only,
+// while the run lasts.
+TEST_F(Geracao, WorkFilesArePrivate)
+{
+    importarConsistentes();
+    class Espiao : public Progresso {
+    public:
+        explicit Espiao(QString pasta) : pasta_(std::move(pasta)) {}
+        void linha(const QString &) override {}
+        void passo(qint64, qint64) override
+        {
+            const QFileInfo p(pasta_);
+            if (!p.isDir())
+                return;
+            ++vistos;
+            if ((p.permissions()
+                 & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ExeUser))
+                != 0)
+                abertos << pasta_;
+            for (const QFileInfo &f : QDir(pasta_).entryInfoList(QDir::Files | QDir::Hidden)) {
+                ++vistos;
+                if ((f.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)) != 0)
+                    abertos << f.fileName();
+            }
+        }
+        int vistos = 0;
+        QStringList abertos;
+
+    private:
+        QString pasta_;
+    } espiao(home() + QStringLiteral("/Arquivos/Temp"));
+    interacao.responder(false);
+    GeracaoArquivos g(dm(), interacao, espiao);
+    g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
+    ASSERT_TRUE(g.gerar(listarGuias(dm(), {}), destino()).concluida) << interacao.textos().join(u'\n').toStdString();
+    EXPECT_GE(espiao.vistos, 4) << "the work folder and its texts were seen during the run";
+    EXPECT_EQ(espiao.abertos, QStringList());
+}
+
 TEST_F(Geracao, SealedFileDateAndQuestion)
 {
     importarConsistentes();
