@@ -68,7 +68,10 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p);
 // The restore procedure. Answers false only when the restore itself failed; an archive
 // that is not a copy of this system is refused (answer true, *recusado = true) and
 // nothing changes.
-bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado = nullptr);
+// *interrompida: a stop was asked (parada::pedir) and the restore ended before the database
+// file was touched.
+bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado = nullptr,
+                    bool *interrompida = nullptr);
 
 enum class ResultadoManutencao {
     Concluido,   // the work was done

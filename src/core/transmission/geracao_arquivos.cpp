@@ -9,6 +9,7 @@
 #include "pastas.h"
 #include "registro_fixo.h"
 #include "texto1252.h"
+#include "pedido_parada.h"
 #include "texto_guia.h"
 
 #include <QDir>
@@ -176,6 +177,8 @@ struct GeracaoArquivos::Corrida {
 bool GeracaoArquivos::liberadas(const QVector<EntradaGuia> &marcadas, ResultadoGeracao &r)
 {
     for (const EntradaGuia &e : marcadas) {
+        if (parada::pedida())
+            return false; // nothing written yet
         if (liberada(dm_, e.chave, &i_))
             continue;
         dm_.commit();
@@ -351,8 +354,14 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
     c.trabalho = pastaTrabalho();
     c.pastaDestino = pastaComBarra(destino);
     try {
-        if (!liberadas(marcadas, c.r))
+        if (!liberadas(marcadas, c.r)) {
+            if (parada::pedida()) {
+                c.r.interrompida = true;
+                c.r.naoIniciadas = int(marcadas.size());
+                p_.linha(QStringLiteral("Geração Interrompida."));
+            }
             return c.r; // no file written, nothing to clean
+        }
         c.total = marcadas.size();
         p_.linha(QStringLiteral("Gerando Arquivo..."));
         p_.passo(0, c.total);
@@ -361,9 +370,19 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
         c.site = siteRecibo();
         c.acesso = textoAcessoMidia();
         c.chave = chaveMidia();
-        for (const EntradaGuia &e : marcadas)
-            gerarUma(e, c);
-        concluir(marcadas.size(), c);
+        for (qsizetype k = 0; k < marcadas.size(); ++k) {
+            // each declaration's file is made and marked whole, or not started
+            if (parada::pedida()) {
+                c.r.interrompida = true;
+                c.r.naoIniciadas = int(marcadas.size() - k);
+                break;
+            }
+            gerarUma(marcadas[k], c);
+        }
+        if (c.r.interrompida)
+            p_.linha(QStringLiteral("Geração Interrompida."));
+        else
+            concluir(marcadas.size(), c);
     } catch (const FimDaGeracao &) {
         p_.passo(0, marcadas.size());
         p_.linha(QStringLiteral("Geração Interrompida."));
