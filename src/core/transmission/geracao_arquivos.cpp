@@ -9,6 +9,7 @@
 #include "pastas.h"
 #include "registro_fixo.h"
 #include "texto1252.h"
+#include "nome_arquivo.h"
 #include "pedido_parada.h"
 #include "texto_guia.h"
 
@@ -224,7 +225,8 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
         return;
     }
     // one stem, one moment: the file and its text carry the same stamp
-    const QString raiz = raizUnica(QStringLiteral("KST03_") + mes + ano + u'_' + c.gcgcte, corrida);
+    // the registration may hold anything an imported table held: never a folder
+    const QString raiz = raizUnica(QStringLiteral("KST03_") + mes + ano + u'_' + parteNomeArquivo(c.gcgcte), corrida);
     const QString nomeMidia = raiz + QStringLiteral(".QXD");
     const QString caminhoMidia = corrida.pastaDestino + nomeMidia;
     const QString caminhoTexto = corrida.trabalho + u'/' + raiz + QStringLiteral(".TXT");
