@@ -830,8 +830,8 @@ TEST_F(ImportacaoV2, UFDesconhecidaECaracteresDeControleSaoRecusados)
         d.campo(0, "NOME", QByteArray("Ana\x01Souza"));
         d.gravar();
         Dbf k(acharArquivo(pasta, QStringLiteral("Kemst.dbf")));
-        k.campo(0, "OBS", QByteArray("Linha 1\r\nLinha 2"));
-        k.campo(2, "LOCAL", QByteArray("Porto\nAlegre"));
+        k.campo(2, "OBS", QByteArray("Linha 1\r\nLinha 2"));
+        k.campo(1, "LOCAL", QByteArray("Porto\nAlegre"));
         k.gravar();
         const ResultadoV2 r = importar(pasta);
         ASSERT_FALSE(r.falhas.isEmpty());
@@ -841,7 +841,7 @@ TEST_F(ImportacaoV2, UFDesconhecidaECaracteresDeControleSaoRecusados)
         QStringList motivos;
         for (const auto &x : r.ignorados)
             motivos << x.motivo;
-        EXPECT_TRUE(motivos.contains(QStringLiteral("O campo LOCAL do registro 3 de Kemst.dbf contém um caractere de controle "
+        EXPECT_TRUE(motivos.contains(QStringLiteral("O campo LOCAL do registro 2 de Kemst.dbf contém um caractere de controle "
                                                     "(U+000A), que não pode ser gravado.")))
             << motivos.join(u'\n').toStdString();
         EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM KEMST WHERE OBSERVACAO = 'Linha 1' || ASCII_CHAR(13) || "
@@ -885,7 +885,7 @@ TEST_F(ImportacaoV2, ParadaPedidaEmCadaPassoDesfazSoOPassoEmAndamento)
         const ResultadoV2 r = importarV2(copia(QStringLiteral("base")), {}, dm(), regras, interacao, p);
         parada::limpar();
         ASSERT_TRUE(r.interrompida);
-        EXPECT_TRUE(r.desfeito.startsWith(QString::fromLatin1(c.desfeito))) << r.desfeito.toStdString();
+        EXPECT_TRUE(r.desfeito.startsWith(QString::fromUtf8(c.desfeito))) << r.desfeito.toStdString();
         EXPECT_EQ(p.linhas.last(), QStringLiteral("Importação interrompida."));
         EXPECT_TRUE(interacao.textos().filter(QStringLiteral("Concluída")).isEmpty());
         // what the result counts is what the database holds (it started empty)
