@@ -110,7 +110,8 @@ TEST_F(Interrupcao, VerificarInterrompidoTerminaComOSinal)
 // takes the file back and says so, with the signal's status; the database is as before.
 TEST_F(Interrupcao, ImportarInterrompidoDizQueNadaFoiImportado)
 {
-    // one declaration in 720 periods: long enough to be under way when the signal comes
+    // one declaration in 720 periods, then lines of no record type that every pass skips:
+    // the file stays open long enough for the signal to land while it is read
     QFile modelo(kemst::teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"));
     ASSERT_TRUE(modelo.open(QIODevice::ReadOnly));
     const QList<QByteArray> linhas = modelo.readAll().split('\n');
@@ -123,6 +124,12 @@ TEST_F(Interrupcao, ImportarInterrompidoDizQueNadaFoiImportado)
             l.replace(7, 6, QByteArray::number(mes).rightJustified(2, '0') + QByteArray::number(ano));
             conteudo += l + "\r\n";
         }
+    const QByteArray outra = QByteArray("ZZ") + QByteArray(60, '9') + "\r\n";
+    QByteArray bloco;
+    for (int k = 0; k < 16384; ++k)
+        bloco += outra;
+    for (int k = 0; k < 48; ++k)
+        conteudo += bloco;
     const QString arquivo = home() + QStringLiteral("/muitas.txt");
     {
         QFile f(arquivo);
