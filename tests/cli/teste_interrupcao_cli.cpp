@@ -153,3 +153,48 @@ TEST_F(Interrupcao, ImportarInterrompidoDizQueNadaFoiImportado)
     ASSERT_TRUE(n);
     EXPECT_EQ(n->inteiro(0), 0);
 }
+
+// `kemst importar-v2` stopped by a signal while it reads the declarations' table: it
+// ends its unit of work, turns forced writes back on, and what it says it stored is
+// what the database holds.
+TEST_F(Interrupcao, ImportarV2InterrompidoDizOQueFicouGravado)
+{
+    const QString origem = kemst::teste::pastaFixtures() + QStringLiteral("/v2/base");
+    const QString pasta = home() + QStringLiteral("/v2");
+    QDir().mkpath(pasta);
+    for (const QString &f : QDir(origem).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(origem + u'/' + f, pasta + u'/' + f));
+    QString kemstDbf;
+    for (const QString &f : QDir(pasta).entryList(QDir::Files))
+        if (f.compare(QStringLiteral("Kemst.dbf"), Qt::CaseInsensitive) == 0)
+            kemstDbf = pasta + u'/' + f;
+    QProcess p;
+    ASSERT_TRUE(iniciarAteAbrir(p, {QStringLiteral("importar-v2"), pasta}, kemstDbf)) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ::kill(pid_t(p.processId()), SIGCONT);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString erro = QString::fromUtf8(p.readAllStandardError());
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("Interrompido: "))) << erro.toStdString();
+    EXPECT_FALSE(erro.contains(QStringLiteral("o trabalho em andamento foi desfeito"))) << erro.toStdString();
+    auto contar = [&](const char *tabela) {
+        const auto n = dm().conexao().consultarUm(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(tabela));
+        return n ? n->inteiro(0) : -1;
+    };
+    // "KEM-ST: N incluída(s)" (the database started empty)
+    const qsizetype k = saida.indexOf(QStringLiteral("KEM-ST: "));
+    ASSERT_GE(k, 0) << saida.toStdString();
+    EXPECT_EQ(saida.mid(k + 8).section(u' ', 0, 0).toLongLong(), contar("KEMST")) << saida.toStdString();
+    const qsizetype d = saida.indexOf(QStringLiteral("Declarantes: "));
+    ASSERT_GE(d, 0) << saida.toStdString();
+    const qsizetype v = saida.indexOf(QStringLiteral("Vencimentos: "));
+    ASSERT_GE(v, 0) << saida.toStdString();
+    EXPECT_EQ(saida.mid(v + 13).section(u';', 0, 0).toLongLong(), contar("VENCIMENTOS")) << saida.toStdString();
+    EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old"))) << "bulk writing ended";
+    const auto f = dm().conexao().consultarUm(
+        QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->inteiro(0), 1) << "forced writes are back on";
+}
