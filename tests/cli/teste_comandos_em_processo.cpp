@@ -196,11 +196,15 @@ TEST_F(ComandosEmProcesso, RestaurarInterrompidoDizOQueFoiFeito)
     } casos[] = {
         // asked before the server restores the copy: it restores into a new file, which is
         // thrown away before it would replace the database
-        {"restaurar-servidor", "Interrompido: a restauração foi desfeita antes de substituir o Banco de Dados; ele "
-                               "continua o de antes.", 0},
+        {"restaurar-servidor",
+         "Interrompido: a restauração foi desfeita antes de substituir o Banco de Dados; ele "
+         "continua o de antes.",
+         0},
         // asked once the database was replaced
-        {"apagar-preventiva", "A parada foi pedida com a restauração já concluída: o Banco de Dados em uso é o da Cópia "
-                              "de Segurança restaurada.", 1},
+        {"apagar-preventiva",
+         "A parada foi pedida com a restauração já concluída: o Banco de Dados em uso é o da Cópia "
+         "de Segurança restaurada.",
+         1},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.passo);

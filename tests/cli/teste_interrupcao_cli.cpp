@@ -193,8 +193,7 @@ TEST_F(Interrupcao, ImportarV2InterrompidoDizOQueFicouGravado)
     ASSERT_GE(v, 0) << saida.toStdString();
     EXPECT_EQ(saida.mid(v + 13).section(u';', 0, 0).toLongLong(), contar("VENCIMENTOS")) << saida.toStdString();
     EXPECT_FALSE(QFile::exists(kemst::CaminhoBanco + QStringLiteral(".old"))) << "bulk writing ended";
-    const auto f = dm().conexao().consultarUm(
-        QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+    const auto f = dm().conexao().consultarUm(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->inteiro(0), 1) << "forced writes are back on";
 }

@@ -205,9 +205,8 @@ private:
         ilegiveis_ = 0;
         if (n == 0 || n > LimiteRegistrosIlegiveis)
             return; // past the limit the step's failure said it
-        const QString texto = QStringLiteral("%1 registro(s) de %2 não puderam ser lidos do arquivo e não foram importados.")
-                                  .arg(n)
-                                  .arg(t.nome());
+        const QString texto =
+            QStringLiteral("%1 registro(s) de %2 não puderam ser lidos do arquivo e não foram importados.").arg(n).arg(t.nome());
         i_.aviso(Atencao, texto);
         r.ilegiveis << texto;
     }

@@ -202,7 +202,8 @@ TEST_F(ServicosDeclaracao, TextoForaDoWindows1252RecusadoAntesDeGravar)
     e = atual.verificarTextos();
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->campo, CampoEditor::Local);
-    EXPECT_EQ(e->mensagem, u"O campo Local contém um caractere de controle (U+0000), que não pode ser gravado.\rRetire-o e tente novamente.");
+    EXPECT_EQ(e->mensagem,
+              u"O campo Local contém um caractere de controle (U+0000), que não pode ser gravado.\rRetire-o e tente novamente.");
     atual.dados.local = u"Porto Alegre"_qs;
     atual.dados.observacao = u"Aviso\x1b[2J"_qs;
     e = atual.verificarTextos();

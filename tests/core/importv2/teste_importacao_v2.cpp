@@ -611,7 +611,6 @@ TEST_F(ImportacaoV2, ParadaNoMeioDeixaACopiaEAGravacaoForcadaVoltaNoInicio)
     EXPECT_TRUE(gravacaoForcada(dm()));
 }
 
-
 // ------------------------------------------------------------------ hostile tables
 
 // A dBase table edited in place: its header read, one field of one record rewritten.
@@ -769,9 +768,10 @@ TEST_F(ImportacaoV2, RegistrosIlegiveisSaoContadosNumaSoMensagem)
             EXPECT_EQ(sobreIlegiveis[0], r.ilegiveis[0]);
         } else {
             EXPECT_TRUE(r.ilegiveis.isEmpty());
-            EXPECT_EQ(r.falhas.filter(QStringLiteral("Erro ao importar os Anexos da KEM-ST. Erro: Mais de 100 registros de "
-                                                     "ANEXO1.dbf não puderam ser lidos do arquivo; a leitura da tabela foi "
-                                                     "abandonada."))
+            EXPECT_EQ(r.falhas
+                          .filter(QStringLiteral("Erro ao importar os Anexos da KEM-ST. Erro: Mais de 100 registros de "
+                                                 "ANEXO1.dbf não puderam ser lidos do arquivo; a leitura da tabela foi "
+                                                 "abandonada."))
                           .size(),
                       1)
                 << r.falhas.join(u'\n').toStdString();

@@ -348,7 +348,10 @@ TEST_F(Geracao, AStopEndsTheRunBetweenTwoDeclarations)
             parada::pedir(SIGTERM);
         return QDateTime(QDate(2017, 2, 20), QTime(10, 0));
     };
-    g.iniciar = [&](const QString &a) { iniciados << a; return true; };
+    g.iniciar = [&](const QString &a) {
+        iniciados << a;
+        return true;
+    };
     parada::limpar();
     const auto r = g.gerar(duas, destino());
     parada::limpar();
@@ -371,9 +374,16 @@ TEST(NomeArquivo, SoCaracteresSegurosFormamUmaParte)
     const struct {
         const char16_t *texto, *parte;
     } casos[] = {
-        {u"2243658792", u"2243658792"}, {u"a/b", u"a_b"},     {u"../x", u"_._x"},        {u"..", u"_."},
-        {u"", u"_"},                    {u"a\\b:c", u"a_b_c"}, {u"São João", u"S_o_Jo_o"}, {u"x\x01y", u"x_y"},
-        {u".oculto", u"_oculto"},       {u"12.345-6", u"12.345-6"},
+        {u"2243658792", u"2243658792"},
+        {u"a/b", u"a_b"},
+        {u"../x", u"_._x"},
+        {u"..", u"_."},
+        {u"", u"_"},
+        {u"a\\b:c", u"a_b_c"},
+        {u"São João", u"S_o_Jo_o"},
+        {u"x\x01y", u"x_y"},
+        {u".oculto", u"_oculto"},
+        {u"12.345-6", u"12.345-6"},
     };
     for (const auto &c : casos) {
         const QString parte = parteNomeArquivo(QString::fromUtf16(c.texto));
