@@ -708,7 +708,6 @@ ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &d
 
     if (e.r.interrompida) {
         // forced writes are back on (above); the caller says what was kept and undone
-        p.linha(QStringLiteral("Importação interrompida."));
         dm.avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
         return e.r;
     }
