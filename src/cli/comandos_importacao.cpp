@@ -10,6 +10,7 @@
 #include "auxiliares.h"
 #include "dmkemst.h"
 #include "importacao_sistema_proprio.h"
+#include "pedido_parada.h"
 #include "regras.h"
 #include "regras_validacao.h"
 #include "selecao_declaracoes.h"
@@ -84,6 +85,7 @@ void registrar(CLI::App &app, Contexto &ctx)
         auto arquivo = std::make_shared<std::string>(); // lives as long as the command
         cmd->add_option("ARQUIVO", *arquivo, "Arquivo a importar")->required();
         cmd->callback([&ctx, arquivo] {
+            parada::assumir(); // a signal stops the import between two declarations
             ProgressoTerminal p;
             VisorTerminal v;
             TDMKEMST &dm = ctx.dm();
@@ -92,6 +94,12 @@ void registrar(CLI::App &app, Contexto &ctx)
                                                        ctx.interacao(), p, &v);
             if (r.importado())
                 escrever(QStringLiteral("%1 KEM-ST importada(s), %2 inconsistente(s).").arg(r.guias).arg(r.inconsistentes.size()));
+            if (r.importado() && parada::pedida())
+                escreverErro(QStringLiteral("A parada foi pedida com a importação já concluída: as KEM-ST acima foram "
+                                            "gravadas."));
+            else if (r.situacao == importacao::SituacaoImportacao::Interrompida)
+                escreverErro(QStringLiteral("Interrompido: a importação foi desfeita; nenhuma KEM-ST do arquivo foi "
+                                            "importada e o Banco de Dados ficou como antes."));
             ctx.codigoSaida = codigoDe(r);
         });
     }

@@ -6,6 +6,7 @@
 
 #include "dmkemst.h"
 #include "importacao_v2.h"
+#include "pedido_parada.h"
 #include "regras_validacao.h"
 
 #include <memory>
@@ -70,6 +71,7 @@ void registrar(CLI::App &app, Contexto &ctx)
     cmd->add_flag("--sem-sobrepor", c->semSobrepor, "Não sobrepõe os dados já existentes na KEM-ST 3");
     cmd->add_option("--somente", c->somente, "Passos a executar: declarantes,contribuintes,kemst")->delimiter(',');
     cmd->callback([&ctx, c] {
+        parada::assumir(); // a signal stops the import between two units of work
         importacao::v2::OpcoesV2 o;
         if (!montarOpcoes(*c, o))
             return ctx.codigoSaida = 1, void();
@@ -90,6 +92,11 @@ void registrar(CLI::App &app, Contexto &ctx)
             escreverErro(QStringLiteral("Registro %1 de %2 não importado: %3")
                              .arg(x.registro)
                              .arg(x.tabela, QString(x.motivo).replace(u'\n', u' ')));
+        for (const QString &x : r.ilegiveis)
+            escreverErro(x);
+        if (r.interrompida)
+            escreverErro(QStringLiteral("Interrompido: ") + r.desfeito
+                         + QStringLiteral(" O que segue foi gravado e permanece no Banco de Dados."));
         if (o.declarantes)
             escrever(QStringLiteral("Declarantes: %1 incluído(s), %2 atualizado(s).")
                          .arg(r.declarantesIncluidos)
@@ -109,7 +116,7 @@ void registrar(CLI::App &app, Contexto &ctx)
         }
         if (!r.semFalhas())
             ctx.codigoSaida = 1;
-        else if (r.guiasInconsistentes > 0 || !r.ignorados.isEmpty())
+        else if (r.guiasInconsistentes > 0 || !r.ignorados.isEmpty() || !r.ilegiveis.isEmpty())
             ctx.codigoSaida = 2;
         else
             ctx.codigoSaida = 0;

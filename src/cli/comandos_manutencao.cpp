@@ -4,6 +4,7 @@
 
 #include "copia_seguranca.h"
 #include "dmkemst.h"
+#include "pedido_parada.h"
 #include "terminal.h"
 
 #include <string>
@@ -47,10 +48,17 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
     auto *rs = app.add_subcommand("restaurar", "Restaura uma Cópia de Segurança (.zip), substituindo todo o banco de dados");
     rs->add_option("ARQUIVO", arquivoRestaurar, "Arquivo .zip de origem")->required();
     rs->callback([&ctx] {
+        parada::assumir(); // a signal stops the restore between its steps
         ProgressoTerminal progresso;
         const auto r = executarRestaurar(deLocal(arquivoRestaurar), ctx.dm(), ctx.interacao(), progresso);
         ctx.codigoSaida = codigoDe(r);
-        if (r == ResultadoManutencao::Recusado)
+        if (parada::pedida() && r == ResultadoManutencao::Concluido)
+            escreverErro(QStringLiteral("A parada foi pedida com a restauração já concluída: o Banco de Dados em uso é o "
+                                        "da Cópia de Segurança restaurada."));
+        else if (parada::pedida() && (r == ResultadoManutencao::Cancelado || r == ResultadoManutencao::EmUso))
+            escreverErro(QStringLiteral("Interrompido: a restauração foi desfeita antes de substituir o Banco de Dados; "
+                                        "ele continua o de antes."));
+        else if (r == ResultadoManutencao::Recusado)
             escreverErro(QStringLiteral("O arquivo não é uma Cópia de Segurança da KEM-ST 3; nada foi alterado."));
         else if (r == ResultadoManutencao::Cancelado)
             escreverErro(QStringLiteral("Restauração não realizada."));

@@ -10,6 +10,7 @@
 #include "dmkemst.h"
 #include "exportacao_relatorio.h"
 #include "inconsistencias.h"
+#include "nome_arquivo.h"
 #include "relatorio_declaracao.h"
 #include "relatorios_listas.h"
 
@@ -90,9 +91,10 @@ int executar(Contexto &ctx, const OpcoesRelatorio &o)
     bool ok = true;
     for (int i = 0; i < guias.size(); ++i) {
         const ChaveDeclaracao &k = guias[i].chave;
+        // the registration may hold anything an imported table held
         const QString nome = QStringLiteral("KEMST_%1_%2_%3%4")
-                                 .arg(SiglaDaUF(k.guf), k.gcgcte, QString::number(k.gmes).rightJustified(2, u'0'),
-                                      QString::number(k.gano));
+                                 .arg(parteNomeArquivo(SiglaDaUF(k.guf)), parteNomeArquivo(k.gcgcte),
+                                      QString::number(k.gmes).rightJustified(2, u'0'), QString::number(k.gano));
         ok = gravar(secoesDeclaracao(lerDadosDeclaracao(dm, k), agora), caminho(nome), *tipo) && ok;
         progresso.passo(i + 1, guias.size());
     }

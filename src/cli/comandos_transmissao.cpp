@@ -7,6 +7,7 @@
 #include "dmkemst.h"
 #include "exportacao_guias.h"
 #include "geracao_arquivos.h"
+#include "pedido_parada.h"
 
 #include <memory>
 #include <QDir>
@@ -33,6 +34,7 @@ void registrar(CLI::App &app, Contexto &ctx)
         cmd->add_option("--destino", *destino, "Pasta onde os arquivos serão criados")->required();
         f->registrar(cmd, true);
         cmd->callback([&ctx, f, destino] {
+            parada::assumir(); // a signal stops the run between two declarations
             ctx.dm(); // loads the table of states the filter reads
             FiltroGuias filtro;
             if (!f->montar(filtro) || !pastaValida(*destino))
@@ -47,6 +49,15 @@ void registrar(CLI::App &app, Contexto &ctx)
             const auto r = g.gerar(guias, QString::fromLocal8Bit(destino->c_str()));
             for (const QString &a : r.arquivos)
                 escrever(a);
+            if (r.interrompida)
+                escreverErro(QStringLiteral("Interrompido: %1 arquivo(s) de transmissão gerado(s) e marcado(s) como "
+                                            "gerado(s); %2 KEM-ST não gerada(s), sem arquivo e sem marca.")
+                                 .arg(r.geradas)
+                                 .arg(r.naoIniciadas));
+            else if (parada::pedida())
+                escreverErro(QStringLiteral("A parada foi pedida com a geração já concluída: %1 arquivo(s) de transmissão "
+                                            "gerado(s) e marcado(s) como gerado(s).")
+                                 .arg(r.geradas));
             ctx.codigoSaida = r.concluida ? 0 : 1;
         });
     }

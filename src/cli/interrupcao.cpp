@@ -1,6 +1,7 @@
 #include "interrupcao.h"
 
 #include "firebird.h"
+#include "pedido_parada.h"
 #include "sinais.h"
 #include "terminal.h"
 
@@ -26,11 +27,29 @@ void vigiar()
 {
 #ifndef _WIN32
     pollfd p{sinais::descritor(), POLLIN, 0};
-    while (::poll(&p, 1, -1) < 0) {
+    int sinal = 0;
+    for (;;) {
+        while (::poll(&p, 1, -1) < 0) {
+        }
+        sinal = sinais::consumir();
+        if (g_terminou)
+            return; // main rolls back, disconnects and ends with the status
+        if (!parada::assumida() || parada::pedida())
+            break;
+        // The job stops by itself at the end of the unit of work in progress, undoes what
+        // it had not finished and says what was done; a second signal ends it at once.
+        parada::pedir(sinal);
+        static const char aviso[] = "\nParada pedida: o trabalho para ao fim da etapa em andamento "
+                                    "(um novo sinal encerra de imediato).\n";
+        [[maybe_unused]] const auto n = ::write(2, aviso, sizeof aviso - 1);
     }
-    const int sinal = sinais::consumir();
-    static const char aviso[] = "\nInterrompido: o trabalho em andamento foi desfeito.\n";
-    [[maybe_unused]] const auto n = ::write(2, aviso, sizeof aviso - 1);
+    if (parada::pedida()) {
+        static const char aviso[] = "\nInterrompido de imediato: o que ainda não estava gravado foi desfeito.\n";
+        [[maybe_unused]] const auto n = ::write(2, aviso, sizeof aviso - 1);
+    } else {
+        static const char aviso[] = "\nInterrompido: o trabalho em andamento foi desfeito.\n";
+        [[maybe_unused]] const auto n = ::write(2, aviso, sizeof aviso - 1);
+    }
     // the statement running now fails with "operation was cancelled"
     banco::cancelarOperacoes(false);
     const auto limite = std::chrono::steady_clock::now() + EsperaFim;

@@ -1,10 +1,14 @@
 #pragma once
-// Ctrl+C, `kill` and a closed terminal for every kemst command: the work in progress is
-// cancelled and rolled back, and the program ends with 130 (SIGINT), 143 (SIGTERM) or
-// 129 (SIGHUP), the way a shell script expects.
+// Ctrl+C, `kill` and a closed terminal for every kemst command. A command that checks the
+// stop request itself (parada::assumir: imports, generation, restore) stops at the end of
+// its unit of work in progress and says what was completed and what was undone; any other
+// command has its work in progress cancelled and rolled back. Either way the program ends
+// with 130 (SIGINT), 143 (SIGTERM) or 129 (SIGHUP), the way a shell script expects.
 namespace kemst::cli {
 
-// Installs the handlers and the thread that watches them. On a signal: the database call
+// Installs the handlers and the thread that watches them. On a signal to a command that
+// checks the stop request: the request is made (a second signal ends the command as
+// below). Otherwise: the database call
 // in progress is cancelled, so the command stops; if the command does not end by itself
 // within a short wait (it may be reading a file or a pipe), the attachments are closed
 // (the server rolls their transactions back) and the process ends with the signal's status.

@@ -12,9 +12,14 @@
 
 #include "configuracoes.h"
 #include "firebird.h"
+#include "pedido_parada.h"
+#include "protecao_manutencao.h"
 
 #include <QByteArray>
+#include <csignal>
 #include <cstdio>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -166,6 +171,62 @@ TEST_F(ComandosEmProcesso, LinhaDeComandoRecusadaNaoExecutaNada)
     const auto l = dm().conexao().consultarUm(QStringLiteral("SELECT COUNT(*) FROM KEMST"));
     ASSERT_TRUE(l);
     EXPECT_EQ(l->inteiro(0), 0);
+}
+
+// A stop asked while `restaurar` runs (Ctrl+C, kill): before the database file is
+// replaced the restore is undone and says so; once it is replaced the restore is complete
+// and says that, never that it was undone.
+TEST_F(ComandosEmProcesso, RestaurarInterrompidoDizOQueFoiFeito)
+{
+    Saida s = kemst({"importar", fixture()});
+    ASSERT_EQ(s.codigo, 2) << s.err.toStdString();
+    const QString zip = home() + QStringLiteral("/copia.zip");
+    s = kemst({"--sim", "backup", zip});
+    ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+    // after the copy: one declaration less
+    s = kemst({"--sim", "excluir", "--uf", "SP"});
+    ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+    const QString sp = QStringLiteral("110042490114");
+    ASSERT_EQ(linhas("KEMST", sp), 0);
+
+    const struct {
+        const char *passo;
+        const char *relato;
+        qint64 declaracoesSp;
+    } casos[] = {
+        // asked before the server restores the copy: it restores into a new file, which is
+        // thrown away before it would replace the database
+        {"restaurar-servidor",
+         "Interrompido: a restauração foi desfeita antes de substituir o Banco de Dados; ele "
+         "continua o de antes.",
+         0},
+        // asked once the database was replaced
+        {"apagar-preventiva",
+         "A parada foi pedida com a restauração já concluída: o Banco de Dados em uso é o da Cópia "
+         "de Segurança restaurada.",
+         1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.passo);
+        const QString alvo = QString::fromLatin1(c.passo);
+        ganchoPassoManutencao() = [alvo](const QString &passo) {
+            if (passo == alvo)
+                parada::pedir(SIGTERM);
+            return true;
+        };
+        parada::limpar();
+        s = kemst({"--sim", "restaurar", zip});
+        ganchoPassoManutencao() = {};
+        parada::limpar();
+        parada::assumir(false);
+        EXPECT_TRUE(s.err.contains(QString::fromUtf8(c.relato))) << s.err.toStdString();
+        EXPECT_FALSE(s.err.contains(QStringLiteral("desfeito"))) << s.err.toStdString();
+        dm().rollback();
+        EXPECT_EQ(linhas("KEMST", sp), c.declaracoesSp);
+        EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old")));
+        const QStringList restos = QDir(QFileInfo(CaminhoBanco).absolutePath()).entryList(QDir::Files);
+        EXPECT_EQ(restos.filter(prefixoRestauracao()), QStringList()) << restos.join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -54,7 +54,8 @@ std::optional<Falha<CampoEditor>> DeclaracaoAtual::verificarTextos() const
     for (const auto &[texto, nome, campo] : {std::tuple{&dados.local, QStringLiteral("Local"), CampoEditor::Local},
                                              std::tuple{&dados.observacao, QStringLiteral("36. Informações Complementares"),
                                                         CampoEditor::Observacao}}) {
-        const QString c = caractereNaoGravavel(*texto);
+        // the complementary information is the one text of several lines
+        const QString c = caractereNaoGravavel(*texto, campo == CampoEditor::Observacao);
         if (!c.isEmpty())
             return falhaAtencao(mensagemNaoGravavel(nome, c), campo);
     }

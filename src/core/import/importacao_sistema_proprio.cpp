@@ -4,6 +4,7 @@
 #include "conversao_registros.h"
 #include "dmkemst.h"
 #include "interacao.h"
+#include "pedido_parada.h"
 #include "regras_validacao.h"
 #include "registro_fixo.h"
 #include "transacao.h"
@@ -256,6 +257,12 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
     p.linha(QStringLiteral("Importando arquivo, aguarde..."));
     RegistrosArquivo linhas;
     ResultadoImportacao r = checar(caminho, linhas, i, &p, visor);
+    if (r.importado() && parada::pedida()) {
+        // asked to stop during the checks: nothing was written
+        p.linha(QStringLiteral("Arquivo não importado."));
+        r.situacao = SituacaoImportacao::Interrompida;
+        return r;
+    }
     if (!r.importado()) {
         dm.avisarListas(ListaDeclarantes | ListaContribuintes);
         return r;
@@ -273,14 +280,24 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
         Transacao t(dm, &i); // a failure below is rolled back before it is said
         dm.commit();
         for (const QStringList &guia : guias) {
+            // a stop between two declarations takes the whole file back, as any failure
+            parada::verificar();
             g.gravar(guia);
             ++r.guias;
         }
+        parada::verificar();
         t.commit();
     } catch (const banco::ErroBanco &x) {
         falha = x.texto();
     } catch (const FalhaEscrita &f) {
         falha = f.texto;
+    } catch (const parada::ParadaPedida &) {
+        p.passo(0, total);
+        p.linha(QStringLiteral("Arquivo não importado."));
+        r.situacao = SituacaoImportacao::Interrompida;
+        r.guias = 0;
+        dm.avisarListas(ListaDeclarantes | ListaContribuintes | ListaDeclaracoes);
+        return r;
     }
     if (falha) {
         p.passo(0, total);

@@ -43,6 +43,7 @@ enum class SituacaoImportacao {
     FalhaConversao,     // a count or amount of the layout check is not a number
     ConteudoInvalido,
     FalhaGravacao,      // rolled back
+    Interrompida,       // a stop was asked (parada::pedir) before the commit: rolled back
 };
 
 struct ResultadoImportacao {

@@ -6,6 +6,7 @@
 #include "importacao_v2_dbf.h"
 #include "importacao_v2_registros.h"
 #include "interacao.h"
+#include "pedido_parada.h"
 #include "pastas.h"
 #include "regras_validacao.h"
 #include "texto1252.h"
@@ -65,6 +66,7 @@ public:
             int incluidos = 0, atualizados = 0;
             p_.passo(0, total);
             for (int k = 0; k < total; ++k) {
+                parada::verificar();
                 if (!t.apagado(k)) {
                     const DeclaranteV2 d = lerDeclarante(t, c, k);
                     if (!ExisteDeclarante(dm_, d.cpf)) {
@@ -80,6 +82,10 @@ public:
             dm_.commit();
             r.declarantesIncluidos = incluidos;
             r.declarantesAtualizados = atualizados;
+        } catch (const parada::ParadaPedida &) {
+            desfazer();
+            interromper(QStringLiteral("o passo Declarantes foi desfeito por inteiro (ele grava tudo de uma vez); os passos "
+                                       "seguintes não foram executados."));
         } catch (const std::exception &e) {
             falhaDaEtapa(e, QStringLiteral("Erro ao importar Cadastro de Declarantes. Erro: "),
                          QStringLiteral("Erro ao importar Cadastro de Declarantes"), total);
@@ -97,6 +103,7 @@ public:
             int incluidos = 0, atualizados = 0;
             p_.passo(0, total);
             for (int k = 0; k < total; ++k) {
+                parada::verificar();
                 if (!t.apagado(k)) {
                     const Contribuinte x = lerContribuinte(t, c, k);
                     if (!dm_.contExists(x.uffav, x.cgcte)) {
@@ -112,6 +119,10 @@ public:
             dm_.commit();
             r.contribuintesIncluidos = incluidos;
             r.contribuintesAtualizados = atualizados;
+        } catch (const parada::ParadaPedida &) {
+            desfazer();
+            interromper(QStringLiteral("o passo Contribuintes foi desfeito por inteiro (ele grava tudo de uma vez); os "
+                                       "passos seguintes não foram executados."));
         } catch (const std::exception &e) {
             falhaDaEtapa(e, QStringLiteral("Erro ao importar Cadastro dos Contabilistas. Erro: "),
                          QStringLiteral("Erro ao importar Cadastro dos Contabilistas"), total);
@@ -123,10 +134,20 @@ public:
         std::unique_ptr<TabelaDbf> t;
         std::unique_ptr<CamposKemst> c;
         guiasDeclaracoes(t, c);
-        if (t && c)
+        if (t && c && !r.interrompida)
             vencimentos(*t, *c);
-        anexos();
-        validacao();
+        if (!r.interrompida)
+            anexos();
+        if (!r.interrompida)
+            validacao();
+    }
+
+    // The run stops here: what was committed stays, texto says what was taken back.
+    void interromper(const QString &texto)
+    {
+        r.interrompida = true;
+        r.desfeito = texto;
+        p_.linha(QStringLiteral("Importação interrompida."));
     }
 
 private:
@@ -159,6 +180,36 @@ private:
     }
 
     void ignorar(const TabelaDbf &t, int k, const QString &motivo) { r.ignorados.push_back({t.nome(), k + 1, motivo}); }
+    // A record left out: one the file could not give is only counted (contarIlegivel).
+    void ignorar(const TabelaDbf &t, int k, const std::exception &e)
+    {
+        if (dynamic_cast<const ErroRegistroIlegivel *>(&e))
+            contarIlegivel(t);
+        else
+            ignorar(t, k, textoFalha(e));
+    }
+
+    // Unreadable records of the table being read: counted, said once at its end
+    // (fecharIlegiveis); past the limit the table's step fails.
+    void contarIlegivel(const TabelaDbf &t)
+    {
+        if (++ilegiveis_ > LimiteRegistrosIlegiveis)
+            throw ErroLeitura(QStringLiteral("Mais de %1 registros de %2 não puderam ser lidos do arquivo; a leitura da "
+                                             "tabela foi abandonada.")
+                                  .arg(LimiteRegistrosIlegiveis)
+                                  .arg(t.nome()));
+    }
+    void fecharIlegiveis(const TabelaDbf &t)
+    {
+        const int n = ilegiveis_;
+        ilegiveis_ = 0;
+        if (n == 0 || n > LimiteRegistrosIlegiveis)
+            return; // past the limit the step's failure said it
+        const QString texto =
+            QStringLiteral("%1 registro(s) de %2 não puderam ser lidos do arquivo e não foram importados.").arg(n).arg(t.nome());
+        i_.aviso(Atencao, texto);
+        r.ilegiveis << texto;
+    }
 
     // ---- 5.1 declaration rows (committed after every record)
     void guiasDeclaracoes(std::unique_ptr<TabelaDbf> &t, std::unique_ptr<CamposKemst> &c)
@@ -176,28 +227,47 @@ private:
         }
         total = t->registros();
         p_.passo(0, total);
-        for (int k = 0; k < total; ++k) {
-            if (!t->apagado(k)) {
-                ChaveV2 chave;
-                try {
-                    chave = lerChaveKemst(*t, *c, k);
-                } catch (const std::exception &e) {
-                    ignorar(*t, k, textoFalha(e)); // a record without a key cannot be written nor found
-                    avancar(k + 1, total);
-                    continue;
-                }
-                gravarGuia(*t, *c, k, chave);
-                try {
-                    dm_.commit();
-                    guias_.push_back({k, chave.chave, t->texto(k, c->declCpf)});
-                } catch (const std::exception &e) {
-                    falhaDaEtapa(e, QStringLiteral("Erro ao importar os dados da KEM-ST. Erro: "),
-                                 QStringLiteral("Erro ao importar os dados da KEM-ST "), total);
+        ilegiveis_ = 0;
+        try {
+            for (int k = 0; k < total; ++k) {
+                // every record before this one is committed
+                if (parada::pedida()) {
+                    interromper(QStringLiteral("as KEM-ST dos %1 primeiro(s) registro(s) de %2 foram gravadas, sem os "
+                                               "vencimentos, os anexos e a validação, e ficam marcadas como "
+                                               "inconsistentes; os registros seguintes não foram lidos.")
+                                    .arg(k)
+                                    .arg(t->nome()));
                     return;
                 }
+                if (!t->apagado(k)) {
+                    ChaveV2 chave;
+                    try {
+                        chave = lerChaveKemst(*t, *c, k);
+                    } catch (const std::exception &e) {
+                        ignorar(*t, k, e); // a record without a key cannot be written nor found
+                        avancar(k + 1, total);
+                        continue;
+                    }
+                    gravarGuia(*t, *c, k, chave);
+                    try {
+                        dm_.commit();
+                        guias_.push_back({k, chave.chave, t->texto(k, c->declCpf)});
+                    } catch (const std::exception &e) {
+                        falhaDaEtapa(e, QStringLiteral("Erro ao importar os dados da KEM-ST. Erro: "),
+                                     QStringLiteral("Erro ao importar os dados da KEM-ST "), total);
+                        return;
+                    }
+                }
+                avancar(k + 1, total);
             }
-            avancar(k + 1, total);
+        } catch (const std::exception &e) {
+            // too many unreadable records: the table is not read further
+            falhaDaEtapa(e, QStringLiteral("Erro ao importar as KEM-STs. Erro: "),
+                         QStringLiteral("Erro ao importar Cadastro de KEMs"), total, QStringLiteral("Erro"));
+            t.reset();
+            return;
         }
+        fecharIlegiveis(*t);
     }
 
     void gravarGuia(const TabelaDbf &t, const CamposKemst &c, int k, const ChaveV2 &chave)
@@ -212,7 +282,7 @@ private:
             escreverGuia(t, c, k, chave, existe);
         } catch (const std::exception &e) {
             if (!violacaoChaveEstrangeira(e)) {
-                ignorar(t, k, textoFalha(e));
+                ignorar(t, k, e);
                 return;
             }
             criarCadastrosEReescrever(t, c, k, chave, existe);
@@ -274,8 +344,10 @@ private:
         const int total = t.registros();
         int gravados = 0;
         p_.passo(0, total);
+        ilegiveis_ = 0;
         try {
             for (const GuiaLida &g : guias_) {
+                parada::verificar();
                 const ChaveV2 chave{g.chave, QString()};
                 // The due dates of the version-2 record replace the stored ones. Both in this
                 // step's transaction: a step that fails keeps the stored ones.
@@ -290,7 +362,9 @@ private:
                     } catch (const std::exception &e) {
                         // the rest of this record's due dates is left out; without its
                         // declaration (already reported) silently
-                        if (!violacaoChaveEstrangeira(e)) {
+                        if (dynamic_cast<const ErroRegistroIlegivel *>(&e)) {
+                            contarIlegivel(t);
+                        } else if (!violacaoChaveEstrangeira(e)) {
                             i_.mensagem(Atencao, QStringLiteral("Erro ao importar os Vencimentos. Erro: ") + textoFalha(e),
                                         Icone::Erro);
                             p_.linha(QStringLiteral("Erro ao importar os Vencimentos"));
@@ -303,6 +377,12 @@ private:
             }
             dm_.commit();
             r.vencimentos = gravados;
+            fecharIlegiveis(t);
+        } catch (const parada::ParadaPedida &) {
+            desfazer();
+            interromper(QStringLiteral("o passo Vencimentos foi desfeito por inteiro (ele grava tudo de uma vez; as KEM-ST "
+                                       "gravadas ficam com os vencimentos de antes e marcadas como inconsistentes); os "
+                                       "anexos e a validação não foram executados."));
         } catch (const std::exception &e) {
             falhaDaEtapa(e, QStringLiteral("Erro ao importar os Vencimentos da KEM-ST. Erro: "),
                          QStringLiteral("Erro ao importar os dados da KEM-ST "), total);
@@ -318,6 +398,11 @@ private:
                 gravadas += anexoTabela(anexo);
             dm_.commit();
             r.linhasAnexo = gravadas;
+        } catch (const parada::ParadaPedida &) {
+            desfazer();
+            interromper(QStringLiteral("o passo Anexos foi desfeito por inteiro (as três tabelas são gravadas de uma vez); "
+                                       "a validação não foi executada e as KEM-ST gravadas ficam marcadas como "
+                                       "inconsistentes."));
         } catch (const std::exception &e) {
             falhaDaEtapa(e, QStringLiteral("Erro ao importar os Anexos da KEM-ST. Erro: "),
                          QStringLiteral("Erro ao importar os dados da KEM-ST "), 0);
@@ -357,13 +442,17 @@ private:
         const int total = t->registros();
         int gravadas = 0;
         p_.passo(0, total);
+        ilegiveis_ = 0;
         for (int k = 0; k < total; ++k) {
+            parada::verificar();
             if (!t->apagado(k)) {
                 try {
                     if (anexo == 3)
                         gravadas += linhaAnexo3(*t, *c3, k);
                     else
                         gravadas += linhaAnexo12(anexo, *t, *c12, k);
+                } catch (const ErroRegistroIlegivel &) {
+                    contarIlegivel(*t); // past the limit the whole step fails
                 } catch (const std::exception &e) {
                     // a line of a declaration that is not here is left out without a word
                     if (!violacaoChaveEstrangeira(e))
@@ -373,6 +462,7 @@ private:
             }
             avancar(k + 1, total);
         }
+        fecharIlegiveis(*t);
         return gravadas;
     }
 
@@ -419,6 +509,15 @@ private:
         int k = 0;
         try {
             for (const GuiaLida &g : guias_) {
+                if (parada::pedida()) {
+                    // the declarations validated so far keep their findings
+                    dm_.commit();
+                    interromper(QStringLiteral("a validação parou após %1 de %2 KEM-ST; as demais foram gravadas e ficam "
+                                               "marcadas como inconsistentes até serem validadas.")
+                                    .arg(k)
+                                    .arg(total));
+                    return;
+                }
                 validar(g);
                 avancar(++k, total);
             }
@@ -460,6 +559,7 @@ private:
     Interacao &i_;
     Progresso &p_;
     QVector<GuiaLida> guias_;
+    int ilegiveis_ = 0; // unreadable records of the table being read
 };
 
 // "KemSTv2.ini" read as Windows reads profile files: sections and keys without regard
@@ -552,6 +652,29 @@ ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &d
         return vazio;
     }
 
+    // Every table the chosen steps read is checked before anything is written: a header
+    // that announces more records than its file holds would make a step read without end.
+    {
+        QVector<const char16_t *> tabelas;
+        if (opcoes.declarantes)
+            tabelas << TabelaDeclarantes;
+        if (opcoes.contribuintes)
+            tabelas << TabelaContribuintes;
+        if (opcoes.kemst)
+            tabelas << TabelaKemst << TabelaAnexo1 << TabelaAnexo2 << TabelaAnexo3;
+        for (const char16_t *t : tabelas) {
+            const QString arquivo = acharArquivo(pasta, QString::fromUtf16(t));
+            if (arquivo.isEmpty())
+                continue; // its step says it is missing
+            try {
+                verificarCabecalhoDbf(arquivo);
+            } catch (const ErroLeitura &x) {
+                i.erro(Atencao, x.texto() + QStringLiteral("\rA importação não foi iniciada; nada foi gravado."));
+                return vazio;
+            }
+        }
+    }
+
     Execucao e(pasta, opcoes, dm, regras, i, p);
     e.r.executada = true;
     // Work left open before the run is committed first, so that a failed step takes
@@ -568,9 +691,9 @@ ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &d
         GravacaoEmLote lote(dm);
         if (opcoes.declarantes)
             e.declarantes();
-        if (opcoes.contribuintes)
+        if (opcoes.contribuintes && !e.r.interrompida)
             e.contribuintes();
-        if (opcoes.kemst)
+        if (opcoes.kemst && !e.r.interrompida)
             e.declaracoes();
         try {
             lote.encerrar();
@@ -583,6 +706,11 @@ ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &d
         }
     }
 
+    if (e.r.interrompida) {
+        // forced writes are back on (above); the caller says what was kept and undone
+        dm.avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
+        return e.r;
+    }
     p.linha(QStringLiteral("Importação concluída."));
     p.passo(1, 1);
     i.mensagem(Atencao, QStringLiteral("Importação Concluída.        "), Icone::Informacao);

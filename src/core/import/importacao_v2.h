@@ -16,6 +16,10 @@ class TDMKEMST;
 
 namespace importacao::v2 {
 
+// At most this many records of one table may be unreadable; past it the step fails as
+// if the table could not be read.
+inline constexpr int LimiteRegistrosIlegiveis = 100;
+
 // The tables' names, as the previous version wrote them (matched without regard to case).
 inline constexpr const char16_t *TabelaDeclarantes = u"Declaran.dbf";
 inline constexpr const char16_t *TabelaContribuintes = u"Substit.dbf";
@@ -58,6 +62,14 @@ struct ResultadoV2 {
     int guiasValidadas = 0, guiasInconsistentes = 0;
     QStringList falhas;             // the failure boxes of whole steps, as shown
     QVector<RegistroIgnorado> ignorados;
+    // One line per table whose records could not all be read from the file: how many
+    // were left out (they are not listed one by one in ignorados).
+    QStringList ilegiveis;
+    // A stop was asked (parada::pedir): the run ended between two units of work. The
+    // counts above are of committed work only; desfeito says what was taken back and
+    // which steps were not run.
+    bool interrompida = false;
+    QString desfeito;
     bool semFalhas() const { return falhas.isEmpty(); }
 };
 

@@ -77,12 +77,57 @@ QByteArray nomeCodificacao(const QString &codePage)
     return QByteArrayLiteral("windows-1252");
 }
 
+void verificarCabecalhoDbf(const QString &caminho)
+{
+    const QString nome = QDir::toNativeSeparators(caminho);
+    QFile f(caminho);
+    if (!QFileInfo(caminho).isFile())
+        throw ErroLeitura(QStringLiteral("O arquivo %1 não foi encontrado.").arg(nome));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroLeitura(QStringLiteral("Não foi possível ler a tabela %1: %2").arg(nome, f.errorString()));
+    const QByteArray c = f.read(32);
+    const qint64 tamanho = f.size();
+    const auto invalido = [&] {
+        return ErroLeitura(QStringLiteral("Não foi possível ler a tabela %1 (não é um arquivo dBase válido).").arg(nome));
+    };
+    if (c.size() < 32)
+        throw invalido();
+    const auto byte = [&](int k) { return quint64(quint8(c[k])); };
+    const quint64 registros = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    const quint64 cabecalho = byte(8) | byte(9) << 8;
+    const quint64 registro = byte(10) | byte(11) << 8;
+    // a header holds its 32 bytes, one field descriptor at least and its terminator
+    if (cabecalho < 32 + 32 + 1 || registro < 1 || cabecalho > quint64(tamanho))
+        throw invalido();
+    // The records the header announces must be in the file (a closing end-of-file byte
+    // after them is usual); a header that announces more describes a damaged table.
+    const quint64 cabem = (quint64(tamanho) - cabecalho) / registro;
+    if (registros > cabem)
+        throw ErroLeitura(QStringLiteral("A tabela %1 está danificada: o cabeçalho anuncia %2 registro(s) de %3 bytes, mas o "
+                                         "arquivo, com %4 bytes, tem lugar para %5.")
+                              .arg(nome)
+                              .arg(registros)
+                              .arg(registro)
+                              .arg(tamanho)
+                              .arg(cabem));
+}
+
+namespace {
+
+// The library's messages (one "fread failed" per unreadable record) are not for the
+// user: each failed read is reported by the import, counted.
+void semMensagem(const char *) {}
+
+} // namespace
+
 TabelaDbf::TabelaDbf(const QString &caminho) : nome_(QFileInfo(caminho).fileName())
 {
-    if (!QFileInfo(caminho).isFile())
-        throw ErroLeitura(QStringLiteral("O arquivo %1 não foi encontrado.").arg(QDir::toNativeSeparators(caminho)));
+    verificarCabecalhoDbf(caminho);
+    SAHooks ganchos;
+    SASetupDefaultHooks(&ganchos);
+    ganchos.Error = semMensagem;
     // "rb": the library never writes to a table opened so
-    h_ = DBFOpen(QFile::encodeName(caminho).constData(), "rb");
+    h_ = DBFOpenLL(QFile::encodeName(caminho).constData(), "rb", &ganchos);
     if (!h_)
         throw ErroLeitura(QStringLiteral("Não foi possível ler a tabela %1 (não é um arquivo dBase válido).")
                               .arg(QDir::toNativeSeparators(caminho)));
@@ -109,14 +154,27 @@ int TabelaDbf::campo(const char *nome) const
     return k;
 }
 
-QString TabelaDbf::texto(int registro, int campo) const
+QString TabelaDbf::texto(int registro, int campo, bool quebrasDeLinha) const
 {
     // the library hands out a buffer of its own, trimmed; decode it at once
     const char *v = DBFReadStringAttribute(handle(h_), registro, campo);
     if (!v)
-        throw ErroLeitura(QStringLiteral("Não foi possível ler o registro %1 de %2.").arg(registro + 1).arg(nome_));
-    const QString t = decodificador_.decode(QByteArrayView(v));
-    return t.trimmed();
+        throw ErroRegistroIlegivel(QStringLiteral("Não foi possível ler o registro %1 de %2.").arg(registro + 1).arg(nome_));
+    const QString t = QString(decodificador_.decode(QByteArrayView(v))).trimmed();
+    for (QChar ch : t) {
+        const char16_t u = ch.unicode();
+        if ((u < 0x20 || u == 0x7F) && !(quebrasDeLinha && (u == u'\r' || u == u'\n'))) {
+            char nomeCampo[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(handle(h_), campo, nomeCampo, nullptr, nullptr);
+            throw ErroCaractereControle(QStringLiteral("O campo %1 do registro %2 de %3 contém um caractere de controle "
+                                                       "(U+%4), que não pode ser gravado.")
+                                            .arg(QString::fromLatin1(nomeCampo))
+                                            .arg(registro + 1)
+                                            .arg(nome_)
+                                            .arg(QStringLiteral("%1").arg(uint(u), 4, 16, QChar(u'0')).toUpper()));
+        }
+    }
+    return t;
 }
 
 // ------------------------------------------------------------------ conversions
@@ -208,6 +266,14 @@ std::optional<qint64> opcionalV2(const QString &valor, const Origem &o)
     if (!soDigitos(t) || t.size() > 18)
         falhar(o, valor, QStringLiteral("não é um número"));
     return t.toLongLong();
+}
+
+int ufV2(const QString &sigla, const Origem &o)
+{
+    const int codigo = CodigoDaUF(sigla.trimmed());
+    if (!UFValida(codigo))
+        falhar(o, sigla, QStringLiteral("não é uma Unidade Federativa conhecida"));
+    return codigo;
 }
 
 QString transferiuV2(const QString &valor)

@@ -21,6 +21,24 @@ private:
     QString texto_;
 };
 
+// A record that the table announces but that cannot be read from the file (the disk or
+// the file failed under the reading).
+class ErroRegistroIlegivel : public ErroLeitura {
+public:
+    using ErroLeitura::ErroLeitura;
+};
+
+// A text value holding a control character (NUL, line feed, escape...): no field of the
+// declarations or registers may hold one.
+class ErroCaractereControle : public ErroLeitura {
+public:
+    using ErroLeitura::ErroLeitura;
+};
+
+// The header of a dBase table against the file's size: throws ErroLeitura when the file
+// is not a dBase table or cannot hold the records its header announces.
+void verificarCabecalhoDbf(const QString &caminho);
+
 // The file of that name in the folder, whatever the case of its letters ("KEMST.DBF",
 // "kemst.dbf"); empty when there is none.
 QString acharArquivo(const QString &pasta, const QString &nome);
@@ -31,7 +49,8 @@ QByteArray nomeCodificacao(const QString &codePage);
 
 class TabelaDbf {
 public:
-    // Opens the table read-only; throws ErroLeitura.
+    // Opens the table read-only, after its header was checked against the file's size
+    // (verificarCabecalhoDbf); throws ErroLeitura.
     explicit TabelaDbf(const QString &caminho);
     ~TabelaDbf();
     TabelaDbf(const TabelaDbf &) = delete;
@@ -42,7 +61,10 @@ public:
     // Index of a field by name (without regard to case); throws ErroLeitura when absent.
     int campo(const char *nome) const;
     // The value decoded from the table's code page, without leading and trailing blanks.
-    QString texto(int registro, int campo) const;
+    // Throws ErroRegistroIlegivel when the record cannot be read, and ErroCaractereControle
+    // when the value holds a control character (line breaks are let through only with
+    // quebrasDeLinha, for the declaration's complementary information).
+    QString texto(int registro, int campo, bool quebrasDeLinha = false) const;
     const QString &nome() const { return nome_; }
 
 private:
@@ -75,6 +97,8 @@ Dinheiro dinheiroV2(const QString &valor, const Origem &o);
 qint64 identificadorV2(const QString &valor, const Origem &o);
 // A phone, fax or postal code: blank → no value, else an integer.
 std::optional<qint64> opcionalV2(const QString &valor, const Origem &o);
+// A state abbreviation as its code; one that the table of states lacks is refused.
+int ufV2(const QString &sigla, const Origem &o);
 // TRANSFERIU: 1 → "S"; DISTRIBUID: 2 → "S"; any other value (blank included) → "N".
 QString transferiuV2(const QString &valor);
 QString distribuidV2(const QString &valor);

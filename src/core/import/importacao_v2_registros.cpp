@@ -101,13 +101,13 @@ Contribuinte lerContribuinte(const TabelaDbf &t, const CamposSubstit &c, int r, 
     const QString uffav = t.texto(r, c.uffav);
     if (sigla)
         *sigla = uffav;
-    x.uffav = CodigoDaUF(uffav);
+    x.uffav = ufV2(uffav, {t, r, "UFFAV"});
     x.cgcte = t.texto(r, c.cgcte);
     x.cnpj = identificadorV2(t.texto(r, c.cgcmf), {t, r, "CGCMF"});
     x.nome = t.texto(r, c.nome);
     x.endereco = t.texto(r, c.endereco);
     x.municipio = t.texto(r, c.municip);
-    x.uf = CodigoDaUF(t.texto(r, c.uf));
+    x.uf = ufV2(t.texto(r, c.uf), {t, r, "UF"});
     x.cep = opcionalV2(t.texto(r, c.cep), {t, r, "CEP"});
     x.dddFone = opcionalV2(t.texto(r, c.dddFone), {t, r, "DDDFONE"});
     x.nroFone = opcionalV2(t.texto(r, c.nroFone), {t, r, "NROFONE"});
@@ -148,14 +148,17 @@ ChaveV2 lerChaveAnexo(const TabelaDbf &t, int guf, int subsCgcte, int mes, int a
 
 ChaveV2 lerChaveKemst(const TabelaDbf &t, const CamposKemst &c, int r)
 {
-    return lerChaveAnexo(t, c.guf, c.subsCgcte, c.mes, c.ano, r);
+    ChaveV2 k = lerChaveAnexo(t, c.guf, c.subsCgcte, c.mes, c.ano, r);
+    // a declaration (and the taxpayer it may create) needs a known favoured state
+    ufV2(k.sigla, {t, r, "GUF"});
+    return k;
 }
 
 Declaracao lerDeclaracao(const TabelaDbf &t, const CamposKemst &c, int r, const ChaveV2 &k)
 {
     Declaracao d;
     d.chave = k.chave;
-    d.observacao = t.texto(r, c.obs);
+    d.observacao = t.texto(r, c.obs, true); // paragraphs are kept, as the editor keeps them
     d.local = t.texto(r, c.local);
     d.data = dataV2(t.texto(r, c.data));
     d.cpfDeclarante = identificadorV2(t.texto(r, c.declCpf), {t, r, "DECLCPF"});
@@ -197,7 +200,7 @@ Contribuinte lerContribuinteDaGuia(const TabelaDbf &t, const CamposKemst &c, int
     x.nome = t.texto(r, c.subsNome);
     x.endereco = t.texto(r, c.subsEnder);
     x.municipio = t.texto(r, c.subsMunic);
-    x.uf = CodigoDaUF(t.texto(r, c.subsUf));
+    x.uf = ufV2(t.texto(r, c.subsUf), {t, r, "SUBSUF"});
     x.cep = opcionalV2(t.texto(r, c.subsCep), {t, r, "SUBSCEP"});
     x.dddFone = opcionalV2(t.texto(r, c.subsDddFo), {t, r, "SUBSDDDFO"});
     x.nroFone = opcionalV2(t.texto(r, c.subsNroFo), {t, r, "SUBSNROFO"});

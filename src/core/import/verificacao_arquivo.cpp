@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <new>
 
 namespace kemst::importacao {
@@ -475,6 +476,12 @@ void verificarTexto(QStringList &m, qint64 linha, QStringView valor, const QStri
 {
     for (QChar c : valor) {
         const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F) {
+            m << prefixo(linha) + QStringLiteral("Campo possui caractere de controle (byte 0x")
+                     + QStringLiteral("%1").arg(uint(u), 2, 16, QChar(u'0')).toUpper()
+                     + QStringLiteral("), que não pode ser gravado. Campo: ") + nome;
+            return;
+        }
         if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D) {
             m << prefixo(linha) + QStringLiteral("Campo possui caractere inválido, inexistente na página de código "
                                                  "Windows-1252 (byte 0x")
@@ -560,6 +567,41 @@ void verificarA0(QStringList &m, qint64 nl, const QString &l)
 
 } // namespace
 
+namespace {
+
+// The key of a declaration (state, registration, period) with the line of its first
+// "A0": a second "A0" with the same key would replace the first declaration, annex lines
+// and all, in the same write.
+class ChavesRepetidas {
+public:
+    void verificar(QStringList &m, qint64 nl, const QString &l)
+    {
+        const Layout &a0 = layoutA0();
+        const QString uf = lerCampo(l, *campoDe(a0, Alvo::SiglaUF)).toString();
+        const int codigo = CodigoDaUF(uf);
+        const auto mes = lerInteiro(lerCampo(l, *campoDe(a0, Alvo::Gmes)));
+        const auto ano = lerInteiro(lerCampo(l, *campoDe(a0, Alvo::Gano)));
+        if (!UFValida(codigo) || !mes || !ano)
+            return; // already refused by the field checks
+        const QString ie = lerCampo(l, *campoDe(a0, Alvo::Gcgcte)).trimmed().toString();
+        const QString chave = QString::number(codigo) + u'|' + ie + u'|' + QString::number(*mes) + u'|' + QString::number(*ano);
+        const auto it = primeiras_.constFind(chave);
+        if (it == primeiras_.cend()) {
+            primeiras_.insert(chave, nl);
+            return;
+        }
+        m << prefixo(nl) + QStringLiteral("A KEM-ST da UF ") + uf + QStringLiteral(", Inscrição Estadual ") + ie
+                 + QStringLiteral(" e período ") + PreencherZeros(QString::number(*mes), QStringLiteral("E"), 2) + u'/'
+                 + QString::number(*ano) + QStringLiteral(" já consta na linha ") + QString::number(*it)
+                 + QStringLiteral(" deste arquivo. Cada KEM-ST só pode aparecer uma vez no arquivo.");
+    }
+
+private:
+    QHash<QString, qint64> primeiras_;
+};
+
+} // namespace
+
 ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Progresso *p)
 {
     return verificarConteudo(RegistrosArquivo(linhas), i, p);
@@ -570,6 +612,7 @@ ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *
     ResultadoConteudo r;
     Limitador limite(r.mensagens);
     const RegistrosArquivo &a = arquivo;
+    ChavesRepetidas chaves;
     try {
         bool primeira = true;
         a.paraCada([&](const RegistrosArquivo::Registro &reg) {
@@ -579,9 +622,10 @@ ResultadoConteudo verificarConteudo(const RegistrosArquivo &arquivo, Interacao *
             if (primeira && nl == 1 && t == u"A0")
                 verificarPeriodo(r.mensagens, 1, l);
             primeira = false;
-            if (t == u"A0")
+            if (t == u"A0") {
                 verificarA0(r.mensagens, nl, l);
-            else if (t == u"A1")
+                chaves.verificar(r.mensagens, nl, l);
+            } else if (t == u"A1")
                 verificarCampos(r.mensagens, nl, l, layoutA1(), false);
             else if (t == u"A2")
                 verificarCampos(r.mensagens, nl, l, layoutA2(), false);

@@ -94,8 +94,9 @@ ResultadoConteudo verificarConteudo(const QStringList &linhas, Interacao *i, Pro
 // One field, one rule: appends zero or more messages.
 void verificarCampo(QStringList &mensagens, qint64 linha, QStringView valor, const QString &nome,
                     registro::Verificacao verificacao);
-// A text field holding a byte that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
-// 0x9D) cannot be stored: appends its message.
+// A text field holding a control character (0x00 to 0x1F, 0x7F) or a byte that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) cannot be stored: appends
+// its message.
 void verificarTexto(QStringList &mensagens, qint64 linha, QStringView valor, const QString &nome);
 
 // "'texto'" with every single quote inside doubled.

@@ -12,6 +12,7 @@
 #include "linhas_orfas.h"
 #include "firebird.h"
 #include "pastas.h"
+#include "pedido_parada.h"
 #include "protecao_manutencao.h"
 #include "servicos_banco.h"
 #include "uso_banco.h"
@@ -463,12 +464,15 @@ bool GerarCopiaDanificada(const QString &destino, ProgressoCopia &p)
 
 // ------------------------------------------------------------------ restore
 
-bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado, bool *substituiu)
+bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado, bool *substituiu,
+                    bool *interrompida)
 {
     if (recusado)
         *recusado = false;
     if (substituiu)
         *substituiu = false;
+    if (interrompida)
+        *interrompida = false;
     p.linha(QStringLiteral(" Iniciando restauração da Cópia de Segurança."));
     p.linha(QStringLiteral(" Descompactando o arquivo de origem, aguarde..."));
 
@@ -508,6 +512,7 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         if (arquivos.isEmpty())
             throw arquivo_copia::ErroArquivo(QStringLiteral("O arquivo compactado não contém a cópia do banco de dados."));
         const QString backup = arquivos.last();
+        parada::verificar(); // nothing changed yet
 
         p.linha(QString());
         p.linha(QStringLiteral(" Iniciando transferência dos dados:"));
@@ -541,6 +546,7 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
 
         if (local) {
             prepararBanco(dm);
+            parada::verificar(); // the last moment at which the database is still the old one
             exigirPasso(QStringLiteral("substituir-banco"), bancoVivo);
             exigirNaoAlterado(bancoVivo, antes);
             copiarModoEGrupo(bancoVivo, novo);
@@ -560,6 +566,17 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
         dm.conectar();
         dm.avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
         ok = true;
+    } catch (const parada::ParadaPedida &) {
+        try {
+            prepararBanco(dm);
+        } catch (...) {
+        }
+        CaminhoBanco = bancoVivo;
+        p.linha(QString());
+        p.linha(QStringLiteral(" Restauração interrompida a pedido: o Banco de Dados continua o de antes."));
+        p.barra(0);
+        if (interrompida)
+            *interrompida = true;
     } catch (const std::exception &e) {
         try {
             prepararBanco(dm);
@@ -815,7 +832,12 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
         r = ResultadoManutencao::Cancelado;
     } else {
         bool recusado = false, substituiu = false;
-        if (!RestaurarCopia(arquivo, dm, p, &recusado, &substituiu)) {
+        bool interrompida = false;
+        const bool restaurada = RestaurarCopia(arquivo, dm, p, &recusado, &substituiu, &interrompida);
+        if (interrompida) {
+            // stopped before the database file was touched: nothing to put back
+            r = ResultadoManutencao::Cancelado;
+        } else if (!restaurada) {
             interacao.erro(QStringLiteral("Erro"), txt(MsgFalhaRestauracao));
             p.linha(QString());
             p.linha(QStringLiteral(" A restauração da Cópia de segurança falhou."));

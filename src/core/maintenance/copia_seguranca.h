@@ -82,9 +82,10 @@ bool GerarCopiaDanificada(const QString &destino, ProgressoCopia &p);
 // that is not a copy of this system is refused (answer true, *recusado = true) and
 // nothing changes.
 // *substituiu: the restored file took the database's place (a local database is not
-// touched before that).
+// touched before that). *interrompida: a stop was asked (parada::pedir) and the restore
+// ended before the database file was touched.
 bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado = nullptr,
-                    bool *substituiu = nullptr);
+                    bool *substituiu = nullptr, bool *interrompida = nullptr);
 
 enum class ResultadoManutencao {
     Concluido,   // the work was done

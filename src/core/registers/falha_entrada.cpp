@@ -14,10 +14,17 @@ QString somenteDigitos(const QString &texto)
     return r;
 }
 
-QString caractereNaoGravavel(const QString &texto)
+namespace {
+bool controle(char16_t u) { return u < 0x20 || u == 0x7F; }
+} // namespace
+
+QString caractereNaoGravavel(const QString &texto, bool quebrasDeLinha)
 {
     for (qsizetype k = 0; k < texto.size(); ++k) {
         const QChar c = texto[k];
+        // control characters (NUL included) would travel into reports and files
+        if (controle(c.unicode()) && !(quebrasDeLinha && (c == u'\r' || c == u'\n')))
+            return QString(c);
         if (c.isHighSurrogate() || c.isLowSurrogate()) {
             const bool par = c.isHighSurrogate() && k + 1 < texto.size() && texto[k + 1].isLowSurrogate();
             return texto.mid(k, par ? 2 : 1);
@@ -35,6 +42,9 @@ QString mensagemNaoGravavel(const QString &nomeCampo, const QString &caractere)
     QString codigo;
     for (char32_t u : caractere.toUcs4())
         codigo = QStringLiteral("U+%1").arg(uint(u), 4, 16, QChar(u'0')).toUpper();
+    if (caractere.size() == 1 && controle(caractere[0].unicode()))
+        return QStringLiteral("O campo ") + nomeCampo + QStringLiteral(" contém um caractere de controle (") + codigo
+               + QStringLiteral("), que não pode ser gravado.\rRetire-o e tente novamente.");
     return QStringLiteral("O campo ") + nomeCampo + QStringLiteral(" contém o caractere \"") + caractere + QStringLiteral("\" (")
            + codigo + QStringLiteral("), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente.");
 }

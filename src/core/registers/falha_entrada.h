@@ -16,8 +16,10 @@ using ResultadoGravacao = std::optional<Falha<Campo>>;
 QString somenteDigitos(const QString &texto);
 
 // The first character of the text (a whole character, also when outside the basic plane)
-// that the database's code page, Windows-1252, cannot hold; empty when there is none.
-QString caractereNaoGravavel(const QString &texto);
+// that the database's code page, Windows-1252, cannot hold, or that is a control character
+// (NUL to U+001F, U+007F; line breaks are let through with quebrasDeLinha, for the texts
+// of several lines); empty when there is none.
+QString caractereNaoGravavel(const QString &texto, bool quebrasDeLinha = false);
 // The warning that names the field and that character.
 QString mensagemNaoGravavel(const QString &nomeCampo, const QString &caractere);
 

@@ -11,6 +11,8 @@
 #include "pastas.h"
 #include "registro_fixo.h"
 #include "texto1252.h"
+#include "nome_arquivo.h"
+#include "pedido_parada.h"
 #include "texto_guia.h"
 
 #include <QDir>
@@ -180,6 +182,8 @@ struct GeracaoArquivos::Corrida {
 bool GeracaoArquivos::liberadas(const QVector<EntradaGuia> &marcadas, ResultadoGeracao &r)
 {
     for (const EntradaGuia &e : marcadas) {
+        if (parada::pedida())
+            return false; // nothing written yet
         if (liberada(dm_, e.chave, &i_))
             continue;
         dm_.commit();
@@ -225,7 +229,8 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
         return;
     }
     // one stem, one moment: the file and its text carry the same stamp
-    const QString raiz = raizUnica(QStringLiteral("KST03_") + mes + ano + u'_' + c.gcgcte, corrida);
+    // the registration may hold anything an imported table held: never a folder
+    const QString raiz = raizUnica(QStringLiteral("KST03_") + mes + ano + u'_' + parteNomeArquivo(c.gcgcte), corrida);
     const QString nomeMidia = raiz + QStringLiteral(".QXD");
     const QString caminhoMidia = corrida.pastaDestino + nomeMidia;
     const QString caminhoTexto = corrida.trabalho + u'/' + raiz + QStringLiteral(".TXT");
@@ -356,8 +361,14 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
     c.trabalho = pastaTrabalho();
     c.pastaDestino = pastaComBarra(destino);
     try {
-        if (!liberadas(marcadas, c.r))
+        if (!liberadas(marcadas, c.r)) {
+            if (parada::pedida()) {
+                c.r.interrompida = true;
+                c.r.naoIniciadas = int(marcadas.size());
+                p_.linha(QStringLiteral("Geração Interrompida."));
+            }
             return c.r; // no file written, nothing to clean
+        }
         c.total = marcadas.size();
         p_.linha(QStringLiteral("Gerando Arquivo..."));
         p_.passo(0, c.total);
@@ -370,9 +381,19 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
         c.site = siteRecibo();
         c.acesso = textoAcessoMidia();
         c.chave = chaveMidia();
-        for (const EntradaGuia &e : marcadas)
-            gerarUma(e, c);
-        concluir(marcadas.size(), c);
+        for (qsizetype k = 0; k < marcadas.size(); ++k) {
+            // each declaration's file is made and marked whole, or not started
+            if (parada::pedida()) {
+                c.r.interrompida = true;
+                c.r.naoIniciadas = int(marcadas.size() - k);
+                break;
+            }
+            gerarUma(marcadas[k], c);
+        }
+        if (c.r.interrompida)
+            p_.linha(QStringLiteral("Geração Interrompida."));
+        else
+            concluir(marcadas.size(), c);
     } catch (const FimDaGeracao &) {
         p_.passo(0, marcadas.size());
         p_.linha(QStringLiteral("Geração Interrompida."));

@@ -41,6 +41,10 @@ struct ResultadoGeracao {
     bool concluida = false;    // "Geração Concluída." (the window closes)
     bool recarregar = false;   // the list must be reloaded (gate or deleted declaration)
     QStringList arquivos;      // transmission files produced
+    // A stop was asked (parada::pedir): the run ended between two declarations; the
+    // files produced until then stay and are marked, the rest were not started.
+    bool interrompida = false;
+    int naoIniciadas = 0;      // declarations of the run left without a file by the stop
 };
 
 class GeracaoArquivos {

@@ -194,6 +194,21 @@ TEST_F(ServicosDeclaracao, TextoForaDoWindows1252RecusadoAntesDeGravar)
     EXPECT_EQ(e->campo, CampoEditor::Local);
     atual.dados.local = u"Porto Alegre"_qs;
     EXPECT_FALSE(atual.verificarTextos().has_value());
+
+    // control characters: paragraphs only in the complementary information
+    atual.dados.observacao = u"Primeira linha\r\nSegunda linha"_qs;
+    EXPECT_FALSE(atual.verificarTextos().has_value());
+    atual.dados.local = QStringLiteral("Porto") + QChar(0) + QStringLiteral("Alegre");
+    e = atual.verificarTextos();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->campo, CampoEditor::Local);
+    EXPECT_EQ(e->mensagem,
+              u"O campo Local contém um caractere de controle (U+0000), que não pode ser gravado.\rRetire-o e tente novamente.");
+    atual.dados.local = u"Porto Alegre"_qs;
+    atual.dados.observacao = u"Aviso\x1b[2J"_qs;
+    e = atual.verificarTextos();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->campo, CampoEditor::Observacao);
 }
 
 TEST_F(ServicosDeclaracao, CreditoDoPeriodoAnteriorRecalculaOsTotais)

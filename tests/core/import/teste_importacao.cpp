@@ -10,9 +10,11 @@
 #include "importacao_sistema_proprio.h"
 #include "regras_validacao.h"
 #include "layout_kst03.h"
+#include "pedido_parada.h"
 #include "texto1252.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <random>
 #include <sys/stat.h>
 
@@ -321,6 +323,55 @@ TEST_F(Importacao, RefusedFilesWriteNothing)
             << interacao.registros[0].texto.toStdString();
     }
     EXPECT_EQ(retratoBanco(dm()), antes);
+}
+
+// Two "A0" records with one key would be two writes of one declaration, the second
+// replacing the first with its annex lines: the check refuses the file and names both.
+TEST_F(Importacao, TwoDeclarationsWithOneKeyAreRefusedNamingBothLines)
+{
+    RegrasFixas regras;
+    const QString antes = retratoBanco(dm());
+    QStringList l = linhasFixture();
+    l += linhasFixture().mid(0, 7); // the RS 01/2017 declaration again, its "A0" on line 9
+    const auto r = importar(gravar(l), regras);
+    EXPECT_EQ(r.situacao, SituacaoImportacao::ConteudoInvalido);
+    EXPECT_EQ(r.mensagens, QStringList{QStringLiteral("Linha 9: A KEM-ST da UF RS, Inscrição Estadual 2243658792 e período "
+                                                      "01/2017 já consta na linha 1 deste arquivo. Cada KEM-ST só pode "
+                                                      "aparecer uma vez no arquivo.")});
+    EXPECT_EQ(interacao.textos(), QStringList{QStringLiteral("Erro no arquivo, nenhuma KEM-ST foi importada.")});
+    EXPECT_EQ(retratoBanco(dm()), antes);
+    // the same registration in another period is another declaration
+    l[8] = trocar(l[8], 8, QStringLiteral("02"));
+    const auto outra = importar(gravar(l), regras);
+    EXPECT_EQ(outra.situacao, SituacaoImportacao::Importado) << outra.mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(outra.guias, 3);
+}
+
+// A stop asked while the file is written (Ctrl+C, kill) takes the whole file back, as
+// any failure does, and says so.
+TEST_F(Importacao, AStopAskedWhileWritingRollsTheWholeFileBack)
+{
+    struct PedeParada : ProgressoRegistrado {
+        int passos = 0;
+        void passo(qint64 atual, qint64 total) override
+        {
+            ProgressoRegistrado::passo(atual, total);
+            if (++passos == 3) // in the middle of the first declaration
+                parada::pedir(SIGTERM);
+        }
+    } p;
+    RegrasFixas regras;
+    const QString antes = retratoBanco(dm());
+    parada::limpar();
+    const auto r = importarArquivo(gravar(linhasFixture()), dm(), regras, interacao, p, &visor);
+    const bool pedida = parada::pedida();
+    parada::limpar();
+    ASSERT_TRUE(pedida);
+    EXPECT_EQ(r.situacao, SituacaoImportacao::Interrompida);
+    EXPECT_EQ(r.guias, 0);
+    EXPECT_EQ(p.linhas.last(), QStringLiteral("Arquivo não importado."));
+    EXPECT_EQ(retratoBanco(dm()), antes) << "the declaration written before the stop went back with the rest";
+    EXPECT_TRUE(interacao.textos().filter(QStringLiteral("sucesso")).isEmpty());
 }
 
 // Mutated copies of the fixture, one field of one record changed in each: what the checks

@@ -334,6 +334,18 @@ TEST_F(Verificacao, ContentMessages)
           L(8, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x8D). Campo: Local"),
           L(8, "Campo possui caractere inválido, inexistente na página de código Windows-1252 (byte 0x8F). Campo: "
                "Informações complementares")}},
+        {"control characters (NUL included) in text fields",
+         [](QStringList &l) {
+             l[7] = trocar(l[7], 409, QString(QChar(0x00)));
+             l[7] = trocar(l[7], 602, QString(QChar(0x1B)));
+             l[7] = trocar(l[7], 700, QString(QChar(0x7F)));
+             l[1] = trocar(l[1], 16, QString(QChar(0x09)));
+         },
+         {L(2, "Campo possui caractere de controle (byte 0x09), que não pode ser gravado. Campo: Série da nota fiscal"),
+          L(8, "Campo possui caractere de controle (byte 0x00), que não pode ser gravado. Campo: Nome do Declarante"),
+          L(8, "Campo possui caractere de controle (byte 0x1B), que não pode ser gravado. Campo: Local"),
+          L(8, "Campo possui caractere de controle (byte 0x7F), que não pode ser gravado. Campo: Informações "
+               "complementares")}},
         {"extension checked when 866 is set",
          [](QStringList &l) {
              l[0] = trocar(l[0], 866, QStringLiteral("X"));

@@ -10,6 +10,7 @@
 #include "auxiliares.h"
 #include "importacao_v2.h"
 #include "importacao_v2_dbf.h"
+#include "pedido_parada.h"
 #include "protecao_manutencao.h"
 #include "servicos_banco.h"
 #include "regras_validacao.h"
@@ -22,6 +23,8 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
 #include <optional>
 
 using namespace kemst;
@@ -606,6 +609,304 @@ TEST_F(ImportacaoV2, ParadaNoMeioDeixaACopiaEAGravacaoForcadaVoltaNoInicio)
     EXPECT_TRUE(inicio.registros[0].texto.contains(QStringLiteral("importação de dados da KEM-ST v2")));
     EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old"))) << "kept under a name of its own";
     EXPECT_TRUE(gravacaoForcada(dm()));
+}
+
+// ------------------------------------------------------------------ hostile tables
+
+// A dBase table edited in place: its header read, one field of one record rewritten.
+struct Dbf {
+    QString caminho;
+    QByteArray bytes;
+
+    explicit Dbf(const QString &c) : caminho(c)
+    {
+        QFile f(c);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << c.toStdString();
+        bytes = f.readAll();
+    }
+    quint32 inteiro(int pos, int n) const
+    {
+        quint32 v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | quint8(bytes[pos + k]);
+        return v;
+    }
+    void inteiro(int pos, int n, quint32 v)
+    {
+        for (int k = 0; k < n; ++k, v >>= 8)
+            bytes[pos + k] = char(v & 0xFF);
+    }
+    int cabecalho() const { return int(inteiro(8, 2)); }
+    int tamanhoRegistro() const { return int(inteiro(10, 2)); }
+    // The value of a field (blank-padded to its width) in record r (0-based).
+    void campo(int r, const char *nome, const QByteArray &valor)
+    {
+        int deslocamento = 1; // the deletion flag
+        for (int d = 32; d + 32 <= cabecalho() && bytes[d] != '\x0D'; d += 32) {
+            const int largura = quint8(bytes[d + 16]);
+            if (qstricmp(bytes.constData() + d, nome) == 0) {
+                QByteArray v = valor.leftJustified(largura, ' ', true);
+                bytes.replace(cabecalho() + r * tamanhoRegistro() + deslocamento, largura, v);
+                return;
+            }
+            deslocamento += largura;
+        }
+        ADD_FAILURE() << "no field " << nome;
+    }
+    // The table with n copies of its first record.
+    void repetirPrimeiro(int n)
+    {
+        const QByteArray registro = bytes.mid(cabecalho(), tamanhoRegistro());
+        bytes.truncate(cabecalho());
+        for (int k = 0; k < n; ++k)
+            bytes += registro;
+        bytes += '\x1A';
+        inteiro(4, 4, quint32(n));
+    }
+    void gravar() const
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+};
+
+TEST_F(ImportacaoV2, CabecalhoQueNaoCabeNoArquivoERecusadoAntesDeGravar)
+{
+    const QString pasta = copia(QStringLiteral("base"));
+    const QString kemst = acharArquivo(pasta, QStringLiteral("Kemst.dbf"));
+    Dbf t(kemst);
+    t.inteiro(4, 4, 2147483647u);
+    t.gravar();
+    const ResultadoV2 r = importar(pasta);
+    EXPECT_FALSE(r.executada);
+    ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'\n').toStdString();
+    EXPECT_EQ(interacao.registros[0].texto,
+              QStringLiteral("A tabela %1 está danificada: o cabeçalho anuncia 2147483647 registro(s) de 945 bytes, mas o "
+                             "arquivo, com 5638 bytes, tem lugar para 4.\rA importação não foi iniciada; nada foi gravado.")
+                  .arg(QDir::toNativeSeparators(kemst)));
+    for (const char *tabela : {"DECLARANTE", "CONTRIBUINTE", "KEMST"})
+        EXPECT_EQ(contar(QString::fromLatin1(tabela)), 0) << tabela;
+    EXPECT_TRUE(gravacaoForcada(dm())) << "never turned off";
+    EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old")));
+
+    // other headers that do not describe their file
+    const QString arquivo = home() + QStringLiteral("/hostil.dbf");
+    const Dbf base(acharArquivo(fixtures(QStringLiteral("base")), QStringLiteral("Declaran.dbf")));
+    const struct {
+        const char *caso;
+        std::function<void(Dbf &)> mudar;
+    } casos[] = {
+        {"shorter than a header", [](Dbf &d) { d.bytes.truncate(20); }},
+        {"header longer than the file", [](Dbf &d) { d.inteiro(8, 2, 60000); }},
+        {"records of no length", [](Dbf &d) { d.inteiro(10, 2, 0); }},
+        {"last record cut short", [](Dbf &d) { d.bytes.chop(20); }},
+        {"one record more than the file holds", [](Dbf &d) { d.inteiro(4, 4, d.inteiro(4, 4) + 1); }},
+    };
+    for (const auto &c : casos) {
+        Dbf d = base;
+        d.caminho = arquivo;
+        c.mudar(d);
+        d.gravar();
+        EXPECT_THROW(TabelaDbf{arquivo}, ErroLeitura) << c.caso;
+    }
+    Dbf d = base;
+    d.caminho = arquivo;
+    d.bytes.chop(1); // without the closing end-of-file byte every record is still there
+    d.gravar();
+    EXPECT_EQ(TabelaDbf(arquivo).registros(), 3);
+}
+
+// A table that loses records under the reading (the file cut while it is read): the
+// records that cannot be read are counted and said in one message; past the limit the
+// step stops instead of reporting record after record.
+TEST_F(ImportacaoV2, RegistrosIlegiveisSaoContadosNumaSoMensagem)
+{
+    struct Cortador : ProgressoRegistrado {
+        QString arquivo;
+        qint64 tamanho = 0;
+        bool armado = false;
+        void linha(const QString &t) override
+        {
+            ProgressoRegistrado::linha(t);
+            armado = t == QStringLiteral("Importando Anexo 1...");
+        }
+        void passo(qint64 atual, qint64 total) override
+        {
+            ProgressoRegistrado::passo(atual, total);
+            if (armado && atual == 0) { // the table is open, no record read yet
+                armado = false;
+                QFile::resize(arquivo, tamanho);
+            }
+        }
+    };
+    const struct {
+        int registros, legiveis;
+        bool falha;
+    } casos[] = {{150, 140, false}, {400, 1, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.registros);
+        const QString pasta = home() + QStringLiteral("/v2/ilegiveis%1").arg(c.registros);
+        QDir().mkpath(pasta);
+        for (const QString &f : QDir(fixtures(QStringLiteral("base"))).entryList(QDir::Files))
+            QFile::copy(fixtures(QStringLiteral("base")) + u'/' + f, pasta + u'/' + f);
+        Dbf a(acharArquivo(pasta, QStringLiteral("Anexo1.dbf")));
+        a.repetirPrimeiro(c.registros);
+        a.gravar();
+        Cortador p;
+        p.arquivo = a.caminho;
+        p.tamanho = a.cabecalho() + qint64(c.legiveis) * a.tamanhoRegistro();
+        interacao.registros.clear();
+        const ResultadoV2 r = importarV2(pasta, {}, dm(), regras, interacao, p);
+        ASSERT_TRUE(r.executada);
+        const QStringList sobreIlegiveis = interacao.textos().filter(QStringLiteral("não puderam ser lidos"));
+        ASSERT_EQ(sobreIlegiveis.size(), 1) << interacao.textos().join(u'\n').toStdString();
+        EXPECT_LT(interacao.registros.size(), 10u) << "no box per record";
+        if (!c.falha) {
+            EXPECT_EQ(r.ilegiveis, QStringList{QStringLiteral("10 registro(s) de ANEXO1.dbf não puderam ser lidos do arquivo "
+                                                              "e não foram importados.")});
+            EXPECT_EQ(sobreIlegiveis[0], r.ilegiveis[0]);
+        } else {
+            EXPECT_TRUE(r.ilegiveis.isEmpty());
+            EXPECT_EQ(r.falhas
+                          .filter(QStringLiteral("Erro ao importar os Anexos da KEM-ST. Erro: Mais de 100 registros de "
+                                                 "ANEXO1.dbf não puderam ser lidos do arquivo; a leitura da tabela foi "
+                                                 "abandonada."))
+                          .size(),
+                      1)
+                << r.falhas.join(u'\n').toStdString();
+            EXPECT_EQ(r.linhasAnexo, 0) << "the annex step was rolled back";
+        }
+        EXPECT_TRUE(gravacaoForcada(dm()));
+    }
+}
+
+TEST_F(ImportacaoV2, UFDesconhecidaECaracteresDeControleSaoRecusados)
+{
+    // a taxpayer of the register with an unknown address state: the step fails whole
+    {
+        const QString pasta = copia(QStringLiteral("base"));
+        Dbf s(acharArquivo(pasta, QStringLiteral("Substit.dbf")));
+        s.campo(1, "UF", "ZZ");
+        s.gravar();
+        OpcoesV2 o;
+        o.kemst = false;
+        const ResultadoV2 r = importar(pasta, o);
+        EXPECT_EQ(r.falhas, QStringList{QStringLiteral("Erro ao importar Cadastro dos Contabilistas. Erro: O campo UF do "
+                                                       "registro 2 de substit.dbf não é uma Unidade Federativa conhecida: "
+                                                       "\"ZZ\".")});
+        EXPECT_EQ(contar(QStringLiteral("CONTRIBUINTE")), 0);
+    }
+    // taxpayers created from declaration records: an unknown state refuses that record only
+    {
+        const QString pasta = home() + QStringLiteral("/v2/uf");
+        QDir().mkpath(pasta);
+        for (const QString &f : QDir(fixtures(QStringLiteral("base"))).entryList(QDir::Files))
+            QFile::copy(fixtures(QStringLiteral("base")) + u'/' + f, pasta + u'/' + f);
+        Dbf k(acharArquivo(pasta, QStringLiteral("Kemst.dbf")));
+        k.campo(0, "SUBSUF", "ZZ");
+        k.campo(1, "GUF", "QQ");
+        k.gravar();
+        OpcoesV2 o;
+        o.declarantes = o.contribuintes = false;
+        const ResultadoV2 r = importar(pasta, o);
+        QStringList motivos;
+        for (const auto &x : r.ignorados)
+            motivos << QStringLiteral("%1: %2").arg(x.registro).arg(x.motivo);
+        EXPECT_TRUE(motivos.contains(QStringLiteral("1: O campo SUBSUF do registro 1 de Kemst.dbf não é uma Unidade "
+                                                    "Federativa conhecida: \"ZZ\".")))
+            << motivos.join(u'\n').toStdString();
+        EXPECT_TRUE(motivos.contains(QStringLiteral("2: O campo GUF do registro 2 de Kemst.dbf não é uma Unidade Federativa "
+                                                    "conhecida: \"QQ\".")))
+            << motivos.join(u'\n').toStdString();
+        EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM CONTRIBUINTE WHERE UF < 0 OR UFFAV < 0")), QStringLiteral("0"));
+        EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM KEMST WHERE GUF < 0")), QStringLiteral("0"));
+        EXPECT_GT(contar(QStringLiteral("KEMST")), 0) << "the other records are imported";
+    }
+    // a control character in a text field; line breaks only in the complementary information
+    {
+        const QString pasta = copia(QStringLiteral("base"));
+        Dbf d(acharArquivo(pasta, QStringLiteral("Declaran.dbf")));
+        d.campo(0, "NOME", QByteArray("Ana\x01Souza"));
+        d.gravar();
+        Dbf k(acharArquivo(pasta, QStringLiteral("Kemst.dbf")));
+        k.campo(2, "OBS", QByteArray("Linha 1\r\nLinha 2"));
+        k.campo(1, "LOCAL", QByteArray("Porto\nAlegre"));
+        k.gravar();
+        const ResultadoV2 r = importar(pasta);
+        ASSERT_FALSE(r.falhas.isEmpty());
+        EXPECT_EQ(r.falhas[0], QStringLiteral("Erro ao importar Cadastro de Declarantes. Erro: O campo NOME do registro 1 de "
+                                              "DECLARAN.DBF contém um caractere de controle (U+0001), que não pode ser "
+                                              "gravado."));
+        QStringList motivos;
+        for (const auto &x : r.ignorados)
+            motivos << x.motivo;
+        EXPECT_TRUE(motivos.contains(QStringLiteral("O campo LOCAL do registro 2 de Kemst.dbf contém um caractere de controle "
+                                                    "(U+000A), que não pode ser gravado.")))
+            << motivos.join(u'\n').toStdString();
+        EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM KEMST WHERE OBSERVACAO = 'Linha 1' || ASCII_CHAR(13) || "
+                                       "ASCII_CHAR(10) || 'Linha 2'")),
+                  QStringLiteral("1"));
+    }
+}
+
+// A stop asked in each step (Ctrl+C, kill): the step in progress is taken back, the ones
+// before it stay, forced writes come back, and the counts said are the rows stored.
+TEST_F(ImportacaoV2, ParadaPedidaEmCadaPassoDesfazSoOPassoEmAndamento)
+{
+    struct PedeParada : ProgressoRegistrado {
+        QString em;
+        void linha(const QString &t) override
+        {
+            ProgressoRegistrado::linha(t);
+            if (t == em)
+                parada::pedir(SIGTERM);
+        }
+    };
+    const struct {
+        const char *status, *desfeito;
+        int kemst, vencimentos; // -1: some
+    } casos[] = {
+        {"Importanto Cadastro de Contribuintes...", "o passo Contribuintes foi desfeito", 0, 0},
+        {"Importando Vencimentos...", "o passo Vencimentos foi desfeito", -1, 0},
+        {"Importando Anexo 2...", "o passo Anexos foi desfeito", -1, -1},
+        {"Validando ...", "a validação parou após 0 de", -1, -1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.status);
+        dm().conexao().executar(QStringLiteral("DELETE FROM KEMST"));
+        dm().conexao().executar(QStringLiteral("DELETE FROM CONTRIBUINTE"));
+        dm().conexao().executar(QStringLiteral("DELETE FROM DECLARANTE"));
+        dm().commit();
+        PedeParada p;
+        p.em = QString::fromLatin1(c.status);
+        parada::limpar();
+        interacao.registros.clear();
+        const ResultadoV2 r = importarV2(copia(QStringLiteral("base")), {}, dm(), regras, interacao, p);
+        parada::limpar();
+        ASSERT_TRUE(r.interrompida);
+        EXPECT_TRUE(r.desfeito.startsWith(QString::fromUtf8(c.desfeito))) << r.desfeito.toStdString();
+        EXPECT_EQ(p.linhas.last(), QStringLiteral("Importação interrompida."));
+        EXPECT_TRUE(interacao.textos().filter(QStringLiteral("Concluída")).isEmpty());
+        // what the result counts is what the database holds (it started empty)
+        EXPECT_GT(contar(QStringLiteral("DECLARANTE")), 0) << "the first step was committed";
+        EXPECT_EQ(contar(QStringLiteral("DECLARANTE")) + contar(QStringLiteral("CONTRIBUINTE")),
+                  r.declarantesIncluidos + r.contribuintesIncluidos + r.cadastrosCriados);
+        EXPECT_EQ(contar(QStringLiteral("KEMST")), r.guiasIncluidas);
+        if (c.kemst >= 0)
+            EXPECT_EQ(r.guiasIncluidas, c.kemst);
+        else
+            EXPECT_GT(r.guiasIncluidas, 0);
+        EXPECT_EQ(contar(QStringLiteral("VENCIMENTOS")), r.vencimentos);
+        if (c.vencimentos >= 0)
+            EXPECT_EQ(r.vencimentos, c.vencimentos);
+        EXPECT_EQ(contar(QStringLiteral("ANEXO1")) + contar(QStringLiteral("ANEXO2")) + contar(QStringLiteral("ANEXO3")),
+                  r.linhasAnexo);
+        EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM KEMST WHERE INCONSISTENTE = 'N'")), QStringLiteral("0"))
+            << "no declaration passes for validated";
+        EXPECT_TRUE(gravacaoForcada(dm()));
+        EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old")));
+    }
 }
 
 } // namespace

@@ -100,6 +100,10 @@ TEST_F(Cadastros, ContribuinteParaNaPrimeiraFalhaComMensagemECampo)
         {"município com emoji colado", [](auto &e) { e.municipio = QStringLiteral("Campinas \U0001F600"); },
          QStringLiteral("O campo Município contém o caractere \"\U0001F600\" (U+1F600), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente."),
          CampoContribuinte::Municipio},
+        {"endereço com tabulação", [](auto &e) { e.endereco = QStringLiteral("Rua A\t100"); },
+         QStringLiteral("O campo Endereço contém um caractere de controle (U+0009), que não pode ser gravado.\rRetire-o e "
+                        "tente novamente."),
+         CampoContribuinte::Endereco},
     };
     for (const Caso &c : casos) {
         EntradaContribuinte e = contribuinteValido();
@@ -207,6 +211,15 @@ TEST_F(Cadastros, DeclaranteParaNaPrimeiraFalhaComMensagemECampo)
          QStringLiteral("O campo Cargo contém o caractere \"") + QChar(0x81)
              + QStringLiteral("\" (U+0081), que não pode ser gravado.\rRetire-o ou troque-o e tente novamente."),
          CampoDeclarante::Cargo},
+        // control characters (NUL included) would travel into reports and files
+        {"nome com NUL", [](auto &e) { e.nome = QStringLiteral("Maria") + QChar(0) + QStringLiteral("Souza"); },
+         QStringLiteral("O campo Nome contém um caractere de controle (U+0000), que não pode ser gravado.\rRetire-o e tente "
+                        "novamente."),
+         CampoDeclarante::Nome},
+        {"e-mail com quebra de linha", [](auto &e) { e.email = QStringLiteral("maria@exemplo.com.br\n"); },
+         QStringLiteral("O campo E-Mail contém um caractere de controle (U+000A), que não pode ser gravado.\rRetire-o e "
+                        "tente novamente."),
+         CampoDeclarante::Email},
     };
     for (const Caso &c : casos) {
         EntradaDeclarante e = declaranteValido();

@@ -13,6 +13,8 @@
 #include "geracao_arquivos.h"
 #include "importacao_sistema_proprio.h"
 #include "lista_declaracoes.h"
+#include "nome_arquivo.h"
+#include "pedido_parada.h"
 #include "registro_fixo.h"
 #include "regras.h"
 #include "regras_validacao.h"
@@ -23,6 +25,7 @@
 #include <QLibrary>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
 
 using namespace kemst;
 
@@ -367,6 +370,98 @@ TEST_F(Geracao, CurrentMonthIsRefusedAndNothingMeansInterrupted)
               QStringLiteral("A transmissão é permitida apenas para guias de períodos anteriores ao mês atual.\rO arquivo "
                              "refererente a KEM-ST do período 12/2015 não será gerado."));
     EXPECT_EQ(progresso.linhas.last(), QStringLiteral("Geração Interrompida."));
+}
+
+// A stop asked during the run (Ctrl+C, kill) ends it between two declarations: the file
+// being made is finished and marked, the rest are not started, and the run is not said
+// to be concluded.
+TEST_F(Geracao, AStopEndsTheRunBetweenTwoDeclarations)
+{
+    importarConsistentes();
+    const QVector<EntradaGuia> duas = listarGuias(dm(), {});
+    ASSERT_EQ(duas.size(), 2);
+    GeracaoArquivos g(dm(), interacao, progresso);
+    int chamadas = 0;
+    // read once for the run's date, then once for each declaration's file name
+    g.agora = [&] {
+        if (++chamadas == 2)
+            parada::pedir(SIGTERM);
+        return QDateTime(QDate(2017, 2, 20), QTime(10, 0));
+    };
+    g.iniciar = [&](const QString &a) {
+        iniciados << a;
+        return true;
+    };
+    parada::limpar();
+    const auto r = g.gerar(duas, destino());
+    parada::limpar();
+    EXPECT_TRUE(r.interrompida);
+    EXPECT_FALSE(r.concluida);
+    EXPECT_EQ(r.geradas, 1);
+    EXPECT_EQ(r.naoIniciadas, 1);
+    ASSERT_EQ(r.arquivos.size(), 1);
+    EXPECT_EQ(QDir(destino()).entryList(QDir::Files), QStringList{QFileInfo(r.arquivos[0]).fileName()});
+    dm().rollback();
+    EXPECT_EQ(dm().kemstSelect(duas[0].chave)->dataGerada, QStringLiteral("20022017")) << "the file made is marked";
+    EXPECT_TRUE(dm().kemstSelect(duas[1].chave)->dataGerada.isEmpty());
+    EXPECT_TRUE(iniciados.isEmpty()) << "no question about transmitting";
+    EXPECT_EQ(progresso.linhas.last(), QStringLiteral("Geração Interrompida."));
+    EXPECT_FALSE(QDir(home() + QStringLiteral("/Arquivos/Temp")).exists());
+}
+
+TEST(NomeArquivo, SoCaracteresSegurosFormamUmaParte)
+{
+    const struct {
+        const char16_t *texto, *parte;
+    } casos[] = {
+        {u"2243658792", u"2243658792"},
+        {u"a/b", u"a_b"},
+        {u"../x", u"_._x"},
+        {u"..", u"_."},
+        {u"", u"_"},
+        {u"a\\b:c", u"a_b_c"},
+        {u"São João", u"S_o_Jo_o"},
+        {u"x\x01y", u"x_y"},
+        {u".oculto", u"_oculto"},
+        {u"12.345-6", u"12.345-6"},
+    };
+    for (const auto &c : casos) {
+        const QString parte = parteNomeArquivo(QString::fromUtf16(c.texto));
+        EXPECT_EQ(parte, QString::fromUtf16(c.parte)) << QString::fromUtf16(c.texto).toStdString();
+        EXPECT_FALSE(parte.contains(u'/') || parte.contains(u'\\') || parte.startsWith(u'.'));
+    }
+}
+
+// A registration taken from another program's tables ("../x") names no folder.
+TEST_F(Geracao, ARegistrationNeverNamesAFolder)
+{
+    importarConsistentes();
+    Contribuinte c = *dm().contSelect(43, rs().gcgcte);
+    c.cgcte = QStringLiteral("../x");
+    dm().contInsert(c);
+    Declaracao d = *dm().kemstSelect(rs());
+    d.chave.gcgcte = c.cgcte;
+    dm().kemstInsert(d);
+    for (Vencimento v : dm().vencSelect(rs())) {
+        v.chave = d.chave;
+        dm().vencInsert(v);
+    }
+    dm().commit();
+    GeracaoArquivos g(dm(), interacao, progresso);
+    g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
+    g.iniciar = [](const QString &) { return true; };
+    g.liberada = [](TDMKEMST &, const ChaveDeclaracao &, Interacao *) { return true; };
+    FiltroGuias so;
+    const QVector<EntradaGuia> todas = listarGuias(dm(), so);
+    QVector<EntradaGuia> alvo;
+    for (const EntradaGuia &e : todas)
+        if (e.chave.gcgcte == c.cgcte)
+            alvo << e;
+    ASSERT_EQ(alvo.size(), 1);
+    const auto r = g.gerar(alvo, destino());
+    ASSERT_EQ(r.arquivos.size(), 1) << interacao.textos().join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(r.arquivos[0]).absolutePath(), QFileInfo(destino()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(r.arquivos[0]).fileName().startsWith(QStringLiteral("KST03_012017__._x_")));
 }
 
 TEST_F(Geracao, MissingLibraryAndLibraryFailureMarkTheRun)
