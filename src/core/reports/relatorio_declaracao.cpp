@@ -172,9 +172,9 @@ QVector<Banda> corpoPrincipal(const DadosRelatorioDeclaracao &d)
     for (int i = 0; i < declarante.size(); ++i) {
         Banda b;
         const double y = i == 0 ? 8 : 0;
-        const int linhas = std::max(campo(b, X0, y, 330, declarante[i][0], declarante[i][1]),
-                                    campo(b, X0 + 340, y, LarguraUtil - 340, declarante[i][2], declarante[i][3]));
-        b.altura = y + Linha * linhas;
+        const int esquerda = campo(b, X0, y, 330, declarante[i][0], declarante[i][1]);
+        const int direita = campo(b, X0 + 340, y, LarguraUtil - 340, declarante[i][2], declarante[i][3]);
+        b.altura = y + Linha * std::max(esquerda, direita);
         corpo << b;
     }
     Banda obs = titulo(QStringLiteral("OBSERVAÇÕES:"));

@@ -91,13 +91,6 @@ QString FormatarCGCTE(const QString &texto, bool comBarra)
     return comBarra ? t.left(3) + u'/' + t.mid(3, 7) : t.left(10);
 }
 
-QString FormatarInscricaoDaUF(const QString &sigla, const QString &inscricao)
-{
-    if (sigla.trimmed().compare(QStringLiteral("QX"), Qt::CaseInsensitive) == 0)
-        return FormatarCGCTE(inscricao, true);
-    return inscricao.trimmed();
-}
-
 QString AjustarData8(const QString &texto) { return PreencherZeros(texto.trimmed(), QStringLiteral("E"), 8); }
 
 QString DataParaTexto(const QDate &data)

@@ -20,9 +20,6 @@ QString LimparCNPJ(const QString &texto);
 QString FormatarCNPJ(const QString &texto);
 QString FormatarCPF(const QString &texto);
 QString FormatarCGCTE(const QString &texto, bool comBarra);
-// A registration as its own state writes it in messages: the home state QX with its bar
-// ("096/0012345"), every other state with its digits as registered ("110123453002").
-QString FormatarInscricaoDaUF(const QString &sigla, const QString &inscricao);
 QString AjustarData8(const QString &texto);
 // A date as stored text (DDMMYYYY); the null date and the platform's zero date give "".
 QString DataParaTexto(const QDate &data);

@@ -34,6 +34,13 @@ QString pastaComBarra(const QString &pasta)
 
 } // namespace
 
+QString FormatarInscricaoDaUF(const QString &sigla, const QString &inscricao)
+{
+    if (sigla.trimmed().compare(QStringLiteral("QX"), Qt::CaseInsensitive) == 0)
+        return FormatarCGCTE(inscricao, true);
+    return inscricao.trimmed();
+}
+
 QString textoDeixadas(int quantas, const QString &singular, const QString &plural)
 {
     return quantas == 1 ? QStringLiteral("1 KEM-ST selecionada não foi ") + singular

@@ -24,6 +24,10 @@ struct Comprovante {
 };
 Comprovante textoComprovante(const QString &sigla, const QString &gcgcte, int mes, int ano, const QString &site);
 
+// A registration as its own state writes it in messages: the home state QX with its bar
+// ("096/0012345"), every other state with its digits as registered ("110123453002").
+QString FormatarInscricaoDaUF(const QString &sigla, const QString &inscricao);
+
 // "1 KEM-ST selecionada não foi gerada: ..." / "3 KEM-ST selecionadas não foram geradas: ...",
 // said at the end of a run that left declarations out.
 QString textoDeixadas(int quantas, const QString &singular, const QString &plural);

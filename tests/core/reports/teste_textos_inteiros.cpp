@@ -10,6 +10,7 @@
 #include "relatorio_declaracao.h"
 #include "relatorios_listas.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
@@ -72,13 +73,16 @@ DadosRelatorioDeclaracao dadosMaximos()
                        << " pt wide in a box of " << i.area.width() << " pt";
     return ::testing::AssertionSuccess();
 }
+// The texts of the document joined without blanks (a wrapped value's lines follow one
+// another; the blank where a line was broken is not printed).
+QString semBrancos(QString t) { return t.remove(u' '); }
 QString juntos(const DocumentoRelatorio &doc)
 {
     QString t;
     for (const Pagina &p : doc.paginas)
         for (const ItemPagina &i : p.itens)
             t += i.texto;
-    return t;
+    return semBrancos(t);
 }
 
 class TextosInteiros : public ::testing::Test {
@@ -97,7 +101,7 @@ TEST_F(TextosInteiros, CadaTextoCabeNaSuaCaixa)
     // 21 amounts of the main report, 12 of the due dates, 5 of the annexes
     EXPECT_EQ(juntos(declaracao).count(MaximoImpresso), 21 + 12 + 5);
     for (const QString &t : {NomeLongo, EmailLongo, CargoLongo, QString(50, u'M')})
-        EXPECT_TRUE(juntos(declaracao).contains(t)) << t.toStdString();
+        EXPECT_TRUE(juntos(declaracao).contains(semBrancos(t))) << t.toStdString();
 
     Declarante dc;
     dc.cpf = 52998224725;
@@ -108,7 +112,7 @@ TEST_F(TextosInteiros, CadaTextoCabeNaSuaCaixa)
     EXPECT_TRUE(cabeTudo(declarantes));
     EXPECT_EQ(juntos(declarantes).count(NomeLongo), 2);
     EXPECT_EQ(juntos(declarantes).count(EmailLongo), 2);
-    EXPECT_EQ(juntos(declarantes).count(CargoLongo), 2);
+    EXPECT_EQ(juntos(declarantes).count(semBrancos(CargoLongo)), 2);
 
     Contribuinte c;
     c.uffav = 35;

@@ -338,11 +338,12 @@ TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
     definirImpressoraInstalada([] { return false; });
     dm().contInsert(contribuinte(UfSP, IeSP));
     dm().declInsert(declarante());
-    dm().kemstInsert(declaracaoValida({UfSP, IeSP, 5, 2016}));
+    const QVector<ChaveDeclaracao> maio{ChaveDeclaracao{UfSP, IeSP, 5, 2016}};
+    dm().kemstInsert(declaracaoValida(maio[0]));
     dm().commit();
     relatorioListaCadastro(dm(), true, true, interacao);
     relatorioListaCadastro(dm(), false, true, interacao);
-    EXPECT_TRUE(ImprimirDeclaracoes(dm(), {{UfSP, IeSP, 5, 2016}}, true, interacao, 1));
+    EXPECT_TRUE(ImprimirDeclaracoes(dm(), maio, true, interacao, 1));
     ASSERT_EQ(mostrados.size(), 3);
     EXPECT_TRUE(mostrados[0][0].contains(QStringLiteral("KEM-ST - Relação de Contribuintes")));
     EXPECT_TRUE(mostrados[1][0].contains(QStringLiteral("KEM-ST - Relação de Declarantes")));
@@ -357,7 +358,7 @@ TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
     relatorioListaCadastro(dm(), true, false, interacao);
     interacao.responder(true);
     pedido = home() + QStringLiteral("/declaracao.pdf");
-    EXPECT_TRUE(ImprimirDeclaracoes(dm(), {{UfSP, IeSP, 5, 2016}}, false, interacao, 1));
+    EXPECT_TRUE(ImprimirDeclaracoes(dm(), maio, false, interacao, 1));
     definirEscolhaArquivoPdf({});
     EXPECT_EQ(mostrados.size(), 3) << "no preview";
     const QStringList lista = textoPdf(home() + QStringLiteral("/contribuintes.pdf"));
