@@ -74,22 +74,31 @@ QString python(const QString &codigo, const QString &arquivo)
     return saida;
 }
 
-// LibreOffice, headless, with a profile of its own in dir: converts the file into the
-// format given (a --convert-to argument) and returns the file it wrote.
-QString libreOffice(const QString &arquivo, const QString &formato, const QString &extensao, const QString &dir,
-                    const QString &filtroEntrada = QString())
+// LibreOffice, headless, with a profile of its own in dir: converts the files (in one
+// start, which is the slow part) into the format given (a --convert-to argument) and
+// returns the files it wrote.
+QStringList libreOffice(const QStringList &arquivos, const QString &formato, const QString &extensao, const QString &dir,
+                        const QString &filtroEntrada = QString())
 {
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/perfil-lo"),
                      QStringLiteral("--headless")};
     if (!filtroEntrada.isEmpty())
         args << QStringLiteral("--infilter=") + filtroEntrada;
-    args << QStringLiteral("--convert-to") << formato << QStringLiteral("--outdir") << dir + QStringLiteral("/lo") << arquivo;
+    args << QStringLiteral("--convert-to") << formato << QStringLiteral("--outdir") << dir + QStringLiteral("/lo") << arquivos;
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("soffice")), args);
     p.waitForFinished(240000);
-    const QString saida = dir + QStringLiteral("/lo/") + QFileInfo(arquivo).completeBaseName() + extensao;
-    EXPECT_TRUE(QFile::exists(saida)) << (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
-    return saida;
+    QStringList saidas;
+    for (const QString &a : arquivos) {
+        saidas << dir + QStringLiteral("/lo/") + QFileInfo(a).completeBaseName() + extensao;
+        EXPECT_TRUE(QFile::exists(saidas.last())) << (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+    }
+    return saidas;
+}
+QString libreOffice(const QString &arquivo, const QString &formato, const QString &extensao, const QString &dir,
+                    const QString &filtroEntrada = QString())
+{
+    return libreOffice(QStringList{arquivo}, formato, extensao, dir, filtroEntrada).first();
 }
 #define PRECISA_DO_LIBREOFFICE()                                                                                       \
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())                                           \
@@ -161,11 +170,13 @@ TEST_F(Exportacoes, PlanilhaSomavelNoLibreOffice)
     const QString csv = lerUtf8(libreOffice(
         xls, QStringLiteral("csv:Text - txt - csv (StarCalc):124,34,76,1,,0,false,true,false"), QStringLiteral(".csv"),
         dir_.path()));
-    const QStringList linhas = csv.split(u'\n');
-    EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [](const QString &l) {
-        return l.startsWith(QStringLiteral("Valor dos Produtos:|")) && l.trimmed().endsWith(QStringLiteral("|1234.56"));
-    })) << csv.toStdString();
-    EXPECT_TRUE(csv.contains(QStringLiteral("1002|1|0960012345|01/05/2016|1234567.9"))) << csv.toStdString();
+    // each row's cells without the empty columns between them
+    QStringList linhas;
+    for (const QString &l : csv.split(u'\n'))
+        linhas << l.trimmed().split(u'|', Qt::SkipEmptyParts).join(u'|');
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Valor dos Produtos:|1234.56"))) << csv.toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Valor do IPI:|0")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("1002|1|0960012345|01/05/2016|1234567.9")));
 }
 
 TEST_F(Exportacoes, DocumentoRtfLidoPeloUnrtf)
@@ -214,13 +225,14 @@ TEST_F(Exportacoes, TextosLidosPeloLibreOfficeComAcentos)
 {
     PRECISA_DO_LIBREOFFICE();
     // opened as LibreOffice opens a text file (no character set given): the accents read right
-    for (const auto &[tipo, nome] : {std::pair{TipoExportacao::Texto, QStringLiteral("r.txt")},
-                                     std::pair{TipoExportacao::TextoVirgula, QStringLiteral("v.txt")}}) {
-        const QString lido = lerUtf8(libreOffice(exportar(tipo, nome), QStringLiteral("txt:Text (encoded):UTF8"),
-                                                 QStringLiteral(".txt"), dir_.path()));
-        EXPECT_TRUE(lido.contains(QStringLiteral("Razão Social:"))) << nome.toStdString() << lido.left(300).toStdString();
-        EXPECT_TRUE(lido.contains(QStringLiteral("Observação: ação, função"))) << nome.toStdString();
-        EXPECT_FALSE(lido.contains(QChar(0xFFFD))) << nome.toStdString();
+    const QStringList lidos = libreOffice({exportar(TipoExportacao::Texto, QStringLiteral("r.txt")),
+                                           exportar(TipoExportacao::TextoVirgula, QStringLiteral("v.txt"))},
+                                          QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral(".txt"), dir_.path());
+    for (const QString &arquivo : lidos) {
+        const QString lido = lerUtf8(arquivo);
+        EXPECT_TRUE(lido.contains(QStringLiteral("Razão Social:"))) << arquivo.toStdString() << lido.left(300).toStdString();
+        EXPECT_TRUE(lido.contains(QStringLiteral("Observação: ação, função"))) << arquivo.toStdString();
+        EXPECT_FALSE(lido.contains(QChar(0xFFFD))) << arquivo.toStdString();
     }
     // the comma-separated text in a spreadsheet: one cell per field, the mark not in the first
     const QString celulas = lerUtf8(libreOffice(dir_.filePath(QStringLiteral("v.txt")),
