@@ -232,7 +232,7 @@ TEST_F(Visualizador, ExportaComExtensaoEMensagens)
     EXPECT_TRUE(interacao.registros.empty());
 }
 
-TEST_F(Visualizador, ImprimeAFaixaEscolhidaOuAvisaQueNaoHaImpressora)
+TEST_F(Visualizador, ImprimeAFaixaEscolhidaESemImpressoraNumArquivoPdf)
 {
     TfrmVisualizador v(paginas(3));
     abrir(v);
@@ -312,7 +312,7 @@ protected:
     QVector<QStringList> mostrados; // pages of each preview shown
 };
 
-TEST_F(InicioRelatorios, ListasVaziasAvisamSemPreviaENaoHaImpressoraVemAntes)
+TEST_F(InicioRelatorios, ListasVaziasAvisamSemPrevia)
 {
     relatorioListaCadastro(dm(), false, true, interacao);
     relatorioListaCadastro(dm(), true, true, interacao);
