@@ -32,7 +32,7 @@ struct Bloco {
     Tipo tipo = Textos;
     double topo = 0, base = 0;
     QVector<const ItemPagina *> textos;
-    QRectF area;        // rule and picture
+    QRectF area; // rule and picture
     double espessura = 0.5;
     QImage imagem;
 };
@@ -127,11 +127,11 @@ QString linhaDeTextos(const Bloco &b, double esquerda)
         const QString alinhamento = (i->alinhamento & Qt::AlignRight)     ? QStringLiteral("right")
                                     : (i->alinhamento & Qt::AlignHCenter) ? QStringLiteral("center")
                                                                           : QStringLiteral("left");
-        tr += celula(largura,
-                     QStringLiteral(";font-size:%1;font-weight:%2;text-align:%3")
-                         .arg(pt(i->fonte.tamanho), i->fonte.negrito ? QStringLiteral("bold") : QStringLiteral("normal"),
-                              alinhamento),
-                     i->texto.toHtmlEscaped());
+        tr += celula(
+            largura,
+            QStringLiteral(";font-size:%1;font-weight:%2;text-align:%3")
+                .arg(pt(i->fonte.tamanho), i->fonte.negrito ? QStringLiteral("bold") : QStringLiteral("normal"), alinhamento),
+            i->texto.toHtmlEscaped());
         cursor = inicio + largura;
     }
     return tr;
@@ -153,8 +153,8 @@ QByteArray paginaHtml(const DocumentoRelatorio &doc)
         "</style>\n</head>\n<body>\n");
     for (int n = 0; n < doc.paginas.size(); ++n) {
         h += QStringLiteral("<div class=\"pagina\" style=\"width:%1;min-height:%2;padding:%3 %4 0 %5\">\n")
-                 .arg(pt(doc.tamanho.width()), pt(doc.tamanho.height()), pt(MargensRelatorio.top()),
-                      pt(MargensRelatorio.right()), pt(esquerda));
+                 .arg(pt(doc.tamanho.width()), pt(doc.tamanho.height()), pt(MargensRelatorio.top()), pt(MargensRelatorio.right()),
+                      pt(esquerda));
         double ocupado = MargensRelatorio.top();
         bool primeiro = true;
         for (const Bloco &b : blocosDaPagina(doc.paginas[n])) {

@@ -67,8 +67,9 @@ ResultadoExportacao ExportacaoGuias::exportar(const QVector<EntradaGuia> &marcad
             // a value without room in its field would make a wrong record: the
             // declaration is left out of the file
             i_.mensagem(QStringLiteral("Erro"),
-                        QStringLiteral("A KEM-ST da IE ") + FormatarInscricaoDaUF(e.sigla, e.chave.gcgcte) + QStringLiteral(" do período ")
-                            + g.mes + u'/' + g.ano + QStringLiteral(" não foi exportada.\r\r") + x.mensagem(),
+                        QStringLiteral("A KEM-ST da IE ") + FormatarInscricaoDaUF(e.sigla, e.chave.gcgcte)
+                            + QStringLiteral(" do período ") + g.mes + u'/' + g.ano + QStringLiteral(" não foi exportada.\r\r")
+                            + x.mensagem(),
                         Icone::Aviso);
         }
         if (r.exportadas.back().data.isEmpty())

@@ -271,8 +271,9 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
         arquivoTexto.remove();
         recibo.fechar();
         i_.mensagem(QStringLiteral("Erro"),
-                    QStringLiteral("O arquivo da KEM-ST da IE ") + FormatarInscricaoDaUF(e.sigla, c.gcgcte) + QStringLiteral(" do período ")
-                        + mes + u'/' + ano + QStringLiteral(" não será gerado.\r\r") + x.mensagem(),
+                    QStringLiteral("O arquivo da KEM-ST da IE ") + FormatarInscricaoDaUF(e.sigla, c.gcgcte)
+                        + QStringLiteral(" do período ") + mes + u'/' + ano + QStringLiteral(" não será gerado.\r\r")
+                        + x.mensagem(),
                     Icone::Aviso);
         ++r.deixadas;
         return;

@@ -36,9 +36,10 @@ DadosRelatorioDeclaracao dadosMaximos()
     d.chave = {35, QStringLiteral("110042490114"), 5, 2016};
     Declaracao k;
     k.chave = d.chave;
-    for (Dinheiro *v : {&k.produtos, &k.ipi, &k.despesas, &k.baseProp, &k.icmsProp, &k.baseSubst, &k.retido, &k.devolucao,
-                        &k.ressarcim, &k.crAnterior, &k.autuacoes, &k.devido, &k.repasse, &k.repasseOut, &k.crSeguinte,
-                        &k.recolher, &k.icmsDevidoEc, &k.devolucoesEc, &k.pgtoAntEc, &k.totIcmsDevEc, &k.totIcmsAmpara})
+    for (Dinheiro *v :
+         {&k.produtos,   &k.ipi,       &k.despesas,     &k.baseProp,     &k.icmsProp,  &k.baseSubst,    &k.retido,
+          &k.devolucao,  &k.ressarcim, &k.crAnterior,   &k.autuacoes,    &k.devido,    &k.repasse,      &k.repasseOut,
+          &k.crSeguinte, &k.recolher,  &k.icmsDevidoEc, &k.devolucoesEc, &k.pgtoAntEc, &k.totIcmsDevEc, &k.totIcmsAmpara})
         *v = Maximo;
     k.local = QString(50, u'M');
     k.data = QStringLiteral("10062016");
@@ -54,8 +55,12 @@ DadosRelatorioDeclaracao dadosMaximos()
     d.declarante.email = EmailLongo;
     for (int i = 0; i < 6; ++i)
         d.vencimentos << Vencimento{d.chave, QStringLiteral("1%1062016").arg(i), Maximo, Maximo};
-    d.anexo1 << LinhaAnexo12{d.chave, QStringLiteral("9999999999999"), QStringLiteral("WWW"), QStringLiteral("99999999999999"),
-                             QStringLiteral("01052016"), Maximo};
+    d.anexo1 << LinhaAnexo12{d.chave,
+                             QStringLiteral("9999999999999"),
+                             QStringLiteral("WWW"),
+                             QStringLiteral("99999999999999"),
+                             QStringLiteral("01052016"),
+                             Maximo};
     d.anexo3 << LinhaAnexo3{d.chave, QStringLiteral("99999999999999"), Maximo, Maximo};
     d.anexoEC87 << LinhaAnexoEC87{1, d.chave, QStringLiteral("10052016"), Maximo, QStringLiteral("10052016"), Maximo};
     return d;
@@ -87,10 +92,7 @@ QString juntos(const DocumentoRelatorio &doc)
 
 class TextosInteiros : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        carregarEstados({{QStringLiteral("SP"), QStringLiteral("35"), QStringLiteral("São Paulo")}});
-    }
+    static void SetUpTestSuite() { carregarEstados({{QStringLiteral("SP"), QStringLiteral("35"), QStringLiteral("São Paulo")}}); }
 };
 
 TEST_F(TextosInteiros, CadaTextoCabeNaSuaCaixa)
