@@ -46,7 +46,7 @@ bool iniciarTransmissor(const QString &arquivo);
 struct ResultadoGeracao {
     int geradas = 0;           // transmission files produced (each declaration stamped DATAGERADA)
     bool falhou = false;       // the run was marked failed (no later transmission file)
-    int deixadas = 0; // left out: a value without room in its field
+    int deixadas = 0;          // left out: a value without room in its field
     bool concluida = false;    // "Geração Concluída." (the window closes)
     bool recarregar = false;   // the list must be reloaded (gate or deleted declaration)
     QStringList arquivos;      // transmission files produced
