@@ -54,7 +54,7 @@ DadosRelatorioDeclaracao dadosMaximos()
     d.declarante.cargo = CargoLongo;
     d.declarante.email = EmailLongo;
     for (int i = 0; i < 6; ++i)
-        d.vencimentos << Vencimento{d.chave, QStringLiteral("1%1062016").arg(i), Maximo, Maximo};
+        d.vencimentos << Vencimento{d.chave, QStringLiteral("1") + QString::number(i) + QStringLiteral("062016"), Maximo, Maximo};
     d.anexo1 << LinhaAnexo12{d.chave,
                              QStringLiteral("9999999999999"),
                              QStringLiteral("WWW"),
