@@ -109,10 +109,13 @@ QVector<Bloco> blocosDaPagina(const Pagina &p)
     return blocos;
 }
 
+// Pixels of 1/96 inch: word processors lay table columns out by the width attribute.
+QString px(double pontos) { return QString::number(qRound(pontos * 96 / 72)); }
+
 // A cell of the given width; an empty one keeps the room before the next.
 QString celula(double largura, const QString &estilo = QString(), const QString &conteudo = QString())
 {
-    return QStringLiteral("<td style=\"width:%1%2\">%3</td>").arg(pt(largura), estilo, conteudo);
+    return QStringLiteral("<td width=\"%1\" style=\"width:%2%3\">%4</td>").arg(px(largura), pt(largura), estilo, conteudo);
 }
 
 QString linhaDeTextos(const Bloco &b, double esquerda)
@@ -186,7 +189,8 @@ QByteArray paginaHtml(const DocumentoRelatorio &doc)
                                  .arg(pt(b.area.width()), pt(b.area.height()), png(b.imagem)));
                 break;
             }
-            h += QStringLiteral("<table style=\"%1\">").arg(estilo) + tr + QStringLiteral("</tr></table>\n");
+            h += QStringLiteral("<table width=\"%1\" style=\"%2\">").arg(px(larguraUtil), estilo) + tr
+                 + QStringLiteral("</tr></table>\n");
             ocupado = std::max(ocupado, b.base);
         }
         h += QStringLiteral("</div>\n");
