@@ -1,5 +1,6 @@
 // kemst gerar / exportar: transmission files and the export file of the chosen declarations.
-// Exit status: 0 done; 1 failed or nothing done.
+// Exit status: 0 done; 1 failed or nothing done; 2 done, but some chosen declarations
+// were left out (the count is said).
 #include "comandos.h"
 #include "comandos_filtro.h"
 #include "terminal.h"
@@ -58,7 +59,7 @@ void registrar(CLI::App &app, Contexto &ctx)
                 escreverErro(QStringLiteral("A parada foi pedida com a geração já concluída: %1 arquivo(s) de transmissão "
                                             "gerado(s) e marcado(s) como gerado(s).")
                                  .arg(r.geradas));
-            ctx.codigoSaida = r.concluida ? 0 : 1;
+            ctx.codigoSaida = !r.concluida ? 1 : r.deixadas > 0 ? 2 : 0;
         });
     }
     {
@@ -78,7 +79,7 @@ void registrar(CLI::App &app, Contexto &ctx)
             const auto r = e.exportar(listarGuias(dm, filtro), QString::fromLocal8Bit(destino->c_str()));
             if (r.gravado)
                 escrever(r.arquivo);
-            ctx.codigoSaida = r.gravado ? 0 : 1;
+            ctx.codigoSaida = !r.gravado ? 1 : r.deixadas > 0 ? 2 : 0;
         });
     }
 }

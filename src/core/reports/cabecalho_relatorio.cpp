@@ -82,4 +82,9 @@ QString dataRelatorio(const QString &ddmmaaaa)
 
 QString simNao(const QString &flag) { return flag.trimmed() == QStringLiteral("S") ? QStringLiteral("Sim") : QStringLiteral("Não"); }
 
+double larguraValorRelatorio()
+{
+    return larguraTexto(valorRelatorio(-Dinheiro::deCentavos(999999999999999LL)), FonteItem{8, false}) + 2;
+}
+
 } // namespace kemst

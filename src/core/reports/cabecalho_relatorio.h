@@ -24,5 +24,8 @@ QImage imagemRodape();
 QString valorRelatorio(const Dinheiro &v);
 QString dataRelatorio(const QString &ddmmaaaa);
 QString simNao(const QString &flag);
+// Width in points of the widest amount a declaration field holds (13 integer digits, two
+// decimals, a sign) in the reports' regular 8-point type, with a little room.
+double larguraValorRelatorio();
 
 } // namespace kemst

@@ -1,9 +1,7 @@
 #include "exportacao_relatorio.h"
 
 #include "motor_relatorio.h"
-#include "texto1252.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -22,15 +20,11 @@ void gravarArquivo(const QString &arquivo, const QByteArray &dados)
         throw ErroExportacao(f.errorString().toStdString());
 }
 
-QString escaparHtml(const QString &t)
-{
-    QString r = t.toHtmlEscaped();
-    return r;
-}
-
 const double MargemTexto = MargensRelatorio.left();
 
-QString pt(double v) { return QString::number(v, 'f', 1) + QStringLiteral("pt"); }
+// Text files of the preview are read by people's programs (LibreOffice, Excel), which
+// take UTF-8 without asking when the file starts with the byte-order mark.
+QByteArray utf8ComMarca(const QString &t) { return QByteArrayLiteral("\xEF\xBB\xBF") + t.toUtf8(); }
 
 } // namespace
 
@@ -155,7 +149,7 @@ QByteArray textoSimples(const DocumentoRelatorio &doc)
             saida += l + QStringLiteral("\r\n");
         }
     }
-    return paraWin1252(saida);
+    return utf8ComMarca(saida);
 }
 
 QByteArray textoVirgulas(const DocumentoRelatorio &doc)
@@ -172,65 +166,7 @@ QByteArray textoVirgulas(const DocumentoRelatorio &doc)
             }
             saida += campos.join(u',') + QStringLiteral("\r\n");
         }
-    return paraWin1252(saida);
-}
-
-QByteArray paginaHtml(const DocumentoRelatorio &doc)
-{
-    QString h = QStringLiteral(
-        "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>KEM-ST</title>\n<style>\n"
-        "body{background:#888;margin:0;padding:8pt}\n"
-        ".pagina{position:relative;background:#fff;margin:0 auto 12pt auto;overflow:hidden;"
-        "font-family:'DejaVu Sans',Arial,sans-serif}\n"
-        ".t{position:absolute;white-space:pre;overflow:visible;display:flex;align-items:center}\n"
-        ".l{position:absolute;border-top:solid #000}\n.e{position:absolute;border:solid #000;border-radius:50%}\n"
-        "</style>\n</head>\n<body>\n");
-    for (const Pagina &p : doc.paginas) {
-        h += QStringLiteral("<div class=\"pagina\" style=\"width:%1;height:%2\">\n")
-                 .arg(pt(doc.tamanho.width()), pt(doc.tamanho.height()));
-        for (const ItemPagina &i : p.itens) {
-            switch (i.tipo) {
-            case ItemPagina::Texto: {
-                if (i.texto.isEmpty())
-                    break;
-                const QString just = (i.alinhamento & Qt::AlignRight)     ? QStringLiteral("flex-end")
-                                     : (i.alinhamento & Qt::AlignHCenter) ? QStringLiteral("center")
-                                                                          : QStringLiteral("flex-start");
-                h += QStringLiteral("<div class=\"t\" style=\"left:%1;top:%2;width:%3;height:%4;font-size:%5;"
-                                    "font-weight:%6;justify-content:%7\">%8</div>\n")
-                         .arg(pt(i.area.left()), pt(i.area.top()), pt(i.area.width()), pt(i.area.height()),
-                              pt(i.fonte.tamanho), i.fonte.negrito ? QStringLiteral("bold") : QStringLiteral("normal"),
-                              just, escaparHtml(i.texto));
-                break;
-            }
-            case ItemPagina::Linha: {
-                const QRectF r = i.area.normalized();
-                h += QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;width:%3;border-top-width:%4\"></div>\n")
-                         .arg(pt(r.left()), pt(r.top()), pt(std::max(r.width(), 0.5)), pt(i.espessura));
-                break;
-            }
-            case ItemPagina::Elipse:
-                h += QStringLiteral("<div class=\"e\" style=\"left:%1;top:%2;width:%3;height:%4;border-width:%5\"></div>\n")
-                         .arg(pt(i.area.left()), pt(i.area.top()), pt(i.area.width()), pt(i.area.height()),
-                              pt(i.espessura));
-                break;
-            case ItemPagina::Imagem: {
-                QByteArray png;
-                QBuffer b(&png);
-                b.open(QIODevice::WriteOnly);
-                i.imagem.save(&b, "PNG");
-                h += QStringLiteral("<img alt=\"\" style=\"position:absolute;left:%1;top:%2;width:%3;height:%4\" "
-                                    "src=\"data:image/png;base64,%5\">\n")
-                         .arg(pt(i.area.left()), pt(i.area.top()), pt(i.area.width()), pt(i.area.height()),
-                              QString::fromLatin1(png.toBase64()));
-                break;
-            }
-            }
-        }
-        h += QStringLiteral("</div>\n");
-    }
-    h += QStringLiteral("</body>\n</html>\n");
-    return h.toUtf8();
+    return utf8ComMarca(saida);
 }
 
 QStringList exportarRelatorio(const DocumentoRelatorio &doc, TipoExportacao tipo, const QString &arquivo)

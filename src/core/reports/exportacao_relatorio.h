@@ -37,6 +37,7 @@ QStringList exportarRelatorio(const DocumentoRelatorio &doc, TipoExportacao tipo
 
 // ---- the writers (one per type)
 void gravarPdf(const DocumentoRelatorio &doc, const QString &arquivo);
+// The plain and comma-separated texts: UTF-8 with a byte-order mark, lines ended by CR LF.
 QByteArray textoSimples(const DocumentoRelatorio &doc);
 QByteArray textoVirgulas(const DocumentoRelatorio &doc);
 QByteArray paginaHtml(const DocumentoRelatorio &doc);

@@ -1,12 +1,17 @@
 // The "Excel" export: a BIFF8 workbook (the .xls format) inside a compound document,
-// one sheet, one cell per printed text. A line of the report is a row; the columns are
-// the distinct horizontal anchors of the texts, so the values of a table fall in the
-// same column on every page.
+// one sheet, one cell per printed text; amounts are number cells shown as "#,##0.00".
+// A line of the report is a row; the columns are the distinct horizontal anchors of the
+// texts, so the values of a table fall in the same column on every page.
 #include "exportacao_relatorio.h"
 
+#include "dinheiro.h"
+
 #include <QMap>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace kemst {
 
@@ -60,11 +65,11 @@ QByteArray fonte(bool negrito)
     });
 }
 
-QByteArray xf(quint16 fonteIndice, bool estilo)
+QByteArray xf(quint16 fonteIndice, bool estilo, quint16 formato = 0)
 {
     return dados([&](Gravador &g) {
         g.u16(fonteIndice);
-        g.u16(0);                       // General
+        g.u16(formato);                 // 0 General, 4 "#,##0.00"
         g.u16(estilo ? 0xFFF5 : 0x0001);
         g.u8(0x20);                     // bottom aligned
         g.u8(0);
@@ -140,6 +145,19 @@ QByteArray documentoComposto(QByteArray fluxo)
     return h.d + fat.d + d.d + fluxo;
 }
 
+// An amount as printed ("1.234,56", "-0,50"): its value. Anything else (registrations,
+// CNPJ, invoice numbers, dates, codes with leading zeros) stays text.
+std::optional<double> valorDaCelula(const QString &texto)
+{
+    static const QRegularExpression valor(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d{2}$"));
+    if (!valor.match(texto).hasMatch())
+        return std::nullopt;
+    const std::optional<Dinheiro> d = Dinheiro::deTexto(texto);
+    if (!d)
+        return std::nullopt;
+    return double(d->bruto()) / double(Dinheiro::Escala);
+}
+
 } // namespace
 
 QByteArray planilhaXls(const DocumentoRelatorio &doc)
@@ -148,6 +166,7 @@ QByteArray planilhaXls(const DocumentoRelatorio &doc)
         quint16 linha, coluna;
         QString texto;
         bool negrito;
+        std::optional<double> valor; // an amount: a number cell
     };
     QVector<Celula> celulas;
     QMap<int, int> colunas; // anchor (whole points) → column
@@ -173,7 +192,8 @@ QByteArray planilhaXls(const DocumentoRelatorio &doc)
             int col = colunas.value(int(std::lround(ancoraHorizontal(*i))));
             col = std::min(std::max(col, anterior + 1), 255);
             anterior = col;
-            celulas.push_back({quint16(n), quint16(col), i->texto.trimmed().left(255), i->fonte.negrito});
+            const QString texto = i->texto.trimmed();
+            celulas.push_back({quint16(n), quint16(col), texto.left(255), i->fonte.negrito, valorDaCelula(texto)});
             ultimaColuna = std::max(ultimaColuna, quint16(col));
         }
     }
@@ -196,6 +216,8 @@ QByteArray planilhaXls(const DocumentoRelatorio &doc)
         glob.registro(0x00E0, xf(0, true));
     glob.registro(0x00E0, xf(0, false)); // 15: cells
     glob.registro(0x00E0, xf(5, false)); // 16: bold cells
+    glob.registro(0x00E0, xf(0, false, 4)); // 17: amounts, "#,##0.00"
+    glob.registro(0x00E0, xf(5, false, 4)); // 18: bold amounts
     glob.registro(0x0293, dados([](Gravador &g) { g.u16(0x8000); g.u8(0); g.u8(0xFF); }));
     const QString nomePlanilha = QStringLiteral("Relatório");
     const int posBoundsheet = int(glob.d.size()) + 4;
@@ -216,7 +238,15 @@ QByteArray planilhaXls(const DocumentoRelatorio &doc)
         g.u16(0x06B6); g.u16(0); g.u16(0); g.u32(0x40); g.u16(0); g.u16(0); g.u32(0);
     }));
     for (const Celula &x : celulas)
-        folha.registro(0x0204, dados([&](Gravador &g) {
+        if (x.valor)
+            folha.registro(0x0203, dados([&](Gravador &g) {
+                g.u16(x.linha); g.u16(x.coluna); g.u16(x.negrito ? 18 : 17);
+                quint64 bits;
+                std::memcpy(&bits, &*x.valor, sizeof bits);
+                g.u32(quint32(bits & 0xFFFFFFFF)); g.u32(quint32(bits >> 32));
+            }));
+        else
+            folha.registro(0x0204, dados([&](Gravador &g) {
             g.u16(x.linha); g.u16(x.coluna); g.u16(x.negrito ? 16 : 15);
             g.u16(quint16(x.texto.size())); g.u8(1);
             g.bytes(utf16(x.texto));

@@ -9,10 +9,28 @@ ItemPagina &Banda::texto(double x, double y, double largura, double alturaItem, 
     i.tipo = ItemPagina::Texto;
     i.area = QRectF(x, y, largura, alturaItem);
     i.texto = t;
-    i.fonte = f;
+    i.fonte = fonteQueCabe(t, largura, f);
     i.alinhamento = a;
     itens.push_back(std::move(i));
     return itens.back();
+}
+
+int Banda::textoQuebrado(double x, double y, double largura, double alturaLinha, const QString &t, FonteItem f,
+                         Qt::Alignment a)
+{
+    QStringList linhas = quebrarLinhas(t, largura, f);
+    if (linhas.isEmpty())
+        linhas << QString();
+    for (int n = 0; n < linhas.size(); ++n)
+        texto(x, y + n * alturaLinha, largura, alturaLinha, linhas[n], f, a);
+    return int(linhas.size());
+}
+
+FonteItem fonteQueCabe(const QString &texto, double largura, FonteItem f)
+{
+    while (f.tamanho > TamanhoMinimo && larguraTexto(texto, f) > largura)
+        --f.tamanho;
+    return f;
 }
 
 ItemPagina &Banda::linha(double x1, double y1, double x2, double y2, double espessura)

@@ -18,8 +18,13 @@ struct Banda {
     double altura = 0;
     QVector<ItemPagina> itens;
 
-    // Helpers that add an item and return it for further settings.
+    // Helpers that add an item and return it for further settings. A text wider than its
+    // box is set in a smaller size (down to TamanhoMinimo) so that every character shows.
     ItemPagina &texto(double x, double y, double largura, double alturaItem, const QString &t, FonteItem f = {},
+                      Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter);
+    // A text broken into lines no wider than largura, one item per line from y down;
+    // returns the number of lines (at least one).
+    int textoQuebrado(double x, double y, double largura, double alturaLinha, const QString &t, FonteItem f = {},
                       Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter);
     ItemPagina &linha(double x1, double y1, double x2, double y2, double espessura = 0.5);
 };
@@ -31,6 +36,11 @@ struct SecaoRelatorio {
     int quantidadeDetalhes = 0;
     std::function<Banda(int)> detalhe; // detail band i (0-based), made when it is placed
 };
+
+// The smallest size a text is shrunk to so that it fits its box.
+inline constexpr int TamanhoMinimo = 5;
+// The size, from f down to TamanhoMinimo, at which the text fits the width.
+FonteItem fonteQueCabe(const QString &texto, double largura, FonteItem f);
 
 // The printable area of every page.
 inline const QMarginsF MargensRelatorio{28.35, 28.35, 28.35, 28.35};

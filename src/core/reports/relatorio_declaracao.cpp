@@ -15,8 +15,9 @@ const FonteItem Rotulo{8, true}, Valor{8, false}, TituloBloco{9, true};
 constexpr double Linha = 11;
 const double X0 = MargensRelatorio.left();
 
-// Label in bold and its value right after it, within largura.
-void campo(Banda &b, double x, double y, double largura, const QString &rotulo, const QString &valor)
+// Label in bold and its value right after it, within largura; a value longer than the
+// room left continues on the following lines. Returns the number of lines.
+int campo(Banda &b, double x, double y, double largura, const QString &rotulo, const QString &valor)
 {
     FonteItem f = Rotulo;
     double lr = larguraTexto(rotulo, f);
@@ -25,7 +26,7 @@ void campo(Banda &b, double x, double y, double largura, const QString &rotulo, 
         lr = larguraTexto(rotulo, f);
     }
     b.texto(x, y, lr + 1, Linha, rotulo, f);
-    b.texto(x + lr + 4, y, std::max(0.0, largura - lr - 4), Linha, valor, Valor);
+    return b.textoQuebrado(x + lr + 4, y, std::max(0.0, largura - lr - 4), Linha, valor, Valor);
 }
 
 Banda titulo(const QString &t)
@@ -49,13 +50,11 @@ Banda cabecalhoPrincipal(const DadosRelatorioDeclaracao &d, const QDateTime &imp
     campo(b, X0, y, larguraEsq, QStringLiteral("CGC/TE:"), v(k.chave.gcgcte));
     campo(b, X0 + meio, y, larguraDir, QStringLiteral("Período:"), v(periodoRelatorio(k.chave.gmes, k.chave.gano)));
     y += Linha;
-    campo(b, X0, y, LarguraUtil, QStringLiteral("Razão Social:"), v(c.nome));
-    y += Linha;
+    y += Linha * campo(b, X0, y, LarguraUtil, QStringLiteral("Razão Social:"), v(c.nome));
     campo(b, X0, y, larguraEsq, QStringLiteral("UF Favorecida:"), v(SiglaDaUF(c.uffav)));
     campo(b, X0 + meio, y, larguraDir, QStringLiteral("CNPJ:"), v(FormatarCNPJ(LimparCNPJ(QString::number(c.cnpj)))));
     y += Linha;
-    campo(b, X0, y, LarguraUtil, QStringLiteral("Endereço:"), v(c.endereco));
-    y += Linha;
+    y += Linha * campo(b, X0, y, LarguraUtil, QStringLiteral("Endereço:"), v(c.endereco));
     campo(b, X0, y, larguraEsq, QStringLiteral("UF:"), v(c.uf ? SiglaDaUF(c.uf) : QString()));
     campo(b, X0 + meio, y, larguraDir, QStringLiteral("Telefone:"), v(telefoneRelatorio(c.dddFone, c.nroFone)));
     y += Linha;
@@ -115,25 +114,28 @@ QVector<Banda> corpoPrincipal(const DadosRelatorioDeclaracao &d)
         corpo << b;
     }
 
-    // due dates at the left, the EC 87/15 and FCP amounts at the right
+    // due dates at the left, the EC 87/15 and FCP amounts at the right; every amount box
+    // holds the widest amount a declaration can carry
+    const double lv = larguraValorRelatorio();
+    const double xData = X0 + 27, lData = 56, xSt = xData + lData + 2, xFcp = xSt + lv + 3;
     Banda v;
     v.altura = 8 + 16 + Linha + 6 * Linha + 6;
     const double y0 = 8;
-    v.texto(X0, y0, 260, 12, QStringLiteral("DATAS DE VENCIMENTO DO ICMS-ST:"), TituloBloco);
-    v.texto(X0 + 30, y0 + 16, 70, Linha, QStringLiteral("Data"), Rotulo, Qt::AlignHCenter | Qt::AlignVCenter);
-    v.texto(X0 + 100, y0 + 16, 75, Linha, QStringLiteral("ICMS-ST"), Rotulo, Qt::AlignRight | Qt::AlignVCenter);
-    v.texto(X0 + 180, y0 + 16, 80, Linha, QStringLiteral("ICMS-ST FCP"), Rotulo, Qt::AlignRight | Qt::AlignVCenter);
+    v.texto(X0, y0, xFcp + lv - X0, 12, QStringLiteral("DATAS DE VENCIMENTO DO ICMS-ST:"), TituloBloco);
+    v.texto(xData, y0 + 16, lData, Linha, QStringLiteral("Data"), Rotulo, Qt::AlignHCenter | Qt::AlignVCenter);
+    v.texto(xSt, y0 + 16, lv, Linha, QStringLiteral("ICMS-ST"), Rotulo, Qt::AlignRight | Qt::AlignVCenter);
+    v.texto(xFcp, y0 + 16, lv, Linha, QStringLiteral("ICMS-ST FCP"), Rotulo, Qt::AlignRight | Qt::AlignVCenter);
     for (int i = 0; i < 6; ++i) {
         const double y = y0 + 16 + Linha * (i + 1);
-        v.texto(X0 + 5, y, 25, Linha, QString::number(i + 1) + QStringLiteral("°:"), Rotulo);
+        v.texto(X0 + 5, y, xData - X0 - 5, Linha, QString::number(i + 1) + QStringLiteral("°:"), Rotulo);
         if (i < d.vencimentos.size()) {
             const Vencimento &x = d.vencimentos[i];
-            v.texto(X0 + 30, y, 70, Linha, dataRelatorio(x.dataVencimento), Valor, Qt::AlignHCenter | Qt::AlignVCenter);
-            v.texto(X0 + 100, y, 75, Linha, valorRelatorio(x.valor), Valor, Qt::AlignRight | Qt::AlignVCenter);
-            v.texto(X0 + 180, y, 80, Linha, valorRelatorio(x.valorAmpara), Valor, Qt::AlignRight | Qt::AlignVCenter);
+            v.texto(xData, y, lData, Linha, dataRelatorio(x.dataVencimento), Valor, Qt::AlignHCenter | Qt::AlignVCenter);
+            v.texto(xSt, y, lv, Linha, valorRelatorio(x.valor), Valor, Qt::AlignRight | Qt::AlignVCenter);
+            v.texto(xFcp, y, lv, Linha, valorRelatorio(x.valorAmpara), Valor, Qt::AlignRight | Qt::AlignVCenter);
         }
     }
-    const double xd = X0 + 280, ld = LarguraUtil - 280;
+    const double xd = xFcp + lv + 8, ld = X0 + LarguraUtil - xd;
     v.texto(xd, y0, ld, 12, QStringLiteral("EMENDA CONSTITUCIONAL N° 87/15"), TituloBloco);
     const QVector<QPair<QString, QString>> ec{
         {QStringLiteral("Valor do ICMS Devido à UF de Destino:"), val(k.icmsDevidoEc)},
@@ -142,12 +144,12 @@ QVector<Banda> corpoPrincipal(const DadosRelatorioDeclaracao &d)
         {QStringLiteral("Total do ICMS Devido à UF de Destino:"), val(k.totIcmsDevEc)},
     };
     for (int i = 0; i < ec.size(); ++i) {
-        v.texto(xd + 5, y0 + 16 + Linha * i, ld - 85, Linha, ec[i].first, Rotulo);
-        v.texto(xd + ld - 80, y0 + 16 + Linha * i, 80, Linha, ec[i].second, Valor, Qt::AlignRight | Qt::AlignVCenter);
+        v.texto(xd + 5, y0 + 16 + Linha * i, ld - lv - 7, Linha, ec[i].first, Rotulo);
+        v.texto(xd + ld - lv, y0 + 16 + Linha * i, lv, Linha, ec[i].second, Valor, Qt::AlignRight | Qt::AlignVCenter);
     }
     v.texto(xd, y0 + 16 + Linha * 4 + 6, ld, 12, QStringLiteral("FUNDO DE COMBATE A POBREZA (FCP)"), TituloBloco);
-    v.texto(xd + 5, y0 + 32 + Linha * 5, ld - 85, Linha, QStringLiteral("Total ICMS FCP:"), Rotulo);
-    v.texto(xd + ld - 80, y0 + 32 + Linha * 5, 80, Linha, val(k.totIcmsAmpara), Valor, Qt::AlignRight | Qt::AlignVCenter);
+    v.texto(xd + 5, y0 + 32 + Linha * 5, ld - lv - 7, Linha, QStringLiteral("Total ICMS FCP:"), Rotulo);
+    v.texto(xd + ld - lv, y0 + 32 + Linha * 5, lv, Linha, val(k.totIcmsAmpara), Valor, Qt::AlignRight | Qt::AlignVCenter);
     corpo << v;
 
     corpo << titulo(QStringLiteral("DECLARAÇÃO:"));
@@ -169,12 +171,10 @@ QVector<Banda> corpoPrincipal(const DadosRelatorioDeclaracao &d)
     };
     for (int i = 0; i < declarante.size(); ++i) {
         Banda b;
-        b.altura = Linha;
-        if (i == 0)
-            b.altura += 8;
         const double y = i == 0 ? 8 : 0;
-        campo(b, X0, y, 330, declarante[i][0], declarante[i][1]);
-        campo(b, X0 + 340, y, LarguraUtil - 340, declarante[i][2], declarante[i][3]);
+        const int esquerda = campo(b, X0, y, 330, declarante[i][0], declarante[i][1]);
+        const int direita = campo(b, X0 + 340, y, LarguraUtil - 340, declarante[i][2], declarante[i][3]);
+        b.altura = y + Linha * std::max(esquerda, direita);
         corpo << b;
     }
     Banda obs = titulo(QStringLiteral("OBSERVAÇÕES:"));

@@ -5,6 +5,7 @@
 #include "dmkemst.h"
 #include "inconsistencias.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kemst {
@@ -40,11 +41,13 @@ QVector<SecaoRelatorio> lista(const QString &titulo, const QVector<Coluna> &colu
     s.quantidadeDetalhes = int(linhas.size());
     auto dados = std::make_shared<QVector<T>>(linhas);
     s.detalhe = [dados, colunas, valores](int i) {
+        // a value wider than its column continues on the next lines of the row
         Banda b;
-        b.altura = Linha;
         const QStringList v = valores(dados->at(i));
+        int linhas = 1;
         for (int c = 0; c < colunas.size(); ++c)
-            b.texto(X0 + colunas[c].x, 0, colunas[c].largura, Linha, v.value(c), Valor);
+            linhas = std::max(linhas, b.textoQuebrado(X0 + colunas[c].x, 0, colunas[c].largura, Linha, v.value(c), Valor));
+        b.altura = Linha * linhas;
         return b;
     };
     return {s};

@@ -2,6 +2,7 @@
 
 #include "auxiliares.h"
 #include "dmkemst.h"
+#include "geracao_arquivos.h"
 #include "interacao.h"
 #include "registro_fixo.h"
 #include "texto1252.h"
@@ -66,11 +67,24 @@ ResultadoExportacao ExportacaoGuias::exportar(const QVector<EntradaGuia> &marcad
             // a value without room in its field would make a wrong record: the
             // declaration is left out of the file
             i_.mensagem(QStringLiteral("Erro"),
-                        QStringLiteral("A KEM-ST da IE ") + FormatarCGCTE(e.chave.gcgcte, true) + QStringLiteral(" do período ")
-                            + g.mes + u'/' + g.ano + QStringLiteral(" não foi exportada.\r\r") + x.mensagem(),
+                        QStringLiteral("A KEM-ST da IE ") + FormatarInscricaoDaUF(e.sigla, e.chave.gcgcte)
+                            + QStringLiteral(" do período ") + g.mes + u'/' + g.ano + QStringLiteral(" não foi exportada.\r\r")
+                            + x.mensagem(),
                         Icone::Aviso);
         }
+        if (r.exportadas.back().data.isEmpty())
+            ++r.deixadas;
         p_.passo(++passo, total);
+    }
+    if (r.deixadas == r.exportadas.size()) {
+        // nothing to write: no empty file is left behind
+        encerrarLeitura(leitura);
+        p_.passo(total, total);
+        i_.mensagem(QString(), QStringLiteral("O arquivo não foi gerado  "), Icone::Nenhum);
+        if (r.deixadas > 0)
+            p_.linha(textoDeixadas(r.deixadas, QStringLiteral("exportada"), QStringLiteral("exportadas")));
+        r.arquivo.clear();
+        return r;
     }
 
     QSaveFile f(r.arquivo);
@@ -84,8 +98,14 @@ ResultadoExportacao ExportacaoGuias::exportar(const QVector<EntradaGuia> &marcad
     r.gravado = true;
     p_.passo(total, total);
     encerrarLeitura(leitura);
-    if (r.exportadas.isEmpty()) {
-        i_.mensagem(QString(), QStringLiteral("O arquivo não foi gerado  "), Icone::Nenhum);
+    if (r.deixadas > 0) {
+        // the file lacks some of the chosen declarations: the closing says how many
+        const QString quantas = textoDeixadas(r.deixadas, QStringLiteral("exportada"), QStringLiteral("exportadas"));
+        p_.linha(QStringLiteral("Exportação Concluída"));
+        p_.linha(quantas);
+        i_.mensagem(QStringLiteral("Aviso"),
+                    QStringLiteral("O Arquivo foi gerado no caminho:\r") + r.arquivo + QStringLiteral("\r\r") + quantas,
+                    Icone::Aviso);
     } else {
         p_.linha(QStringLiteral("Exportação Concluída"));
         i_.mensagem(QStringLiteral("Aviso"), QStringLiteral("O Arquivo foi gerado no caminho:\r") + r.arquivo, Icone::Aviso);

@@ -26,6 +26,7 @@ struct ResultadoExportacao {
     QString arquivo;            // the export file written (empty when none)
     TArrayOfGeracao exportadas;
     bool gravado = false;
+    int deixadas = 0;           // chosen but not in the file (a value without room, or deleted)
 };
 
 class ExportacaoGuias {

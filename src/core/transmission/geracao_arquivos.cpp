@@ -38,6 +38,21 @@ QString pastaComBarra(const QString &pasta)
 
 } // namespace
 
+QString FormatarInscricaoDaUF(const QString &sigla, const QString &inscricao)
+{
+    if (sigla.trimmed().compare(QStringLiteral("QX"), Qt::CaseInsensitive) == 0)
+        return FormatarCGCTE(inscricao, true);
+    return inscricao.trimmed();
+}
+
+QString textoDeixadas(int quantas, const QString &singular, const QString &plural)
+{
+    return quantas == 1 ? QStringLiteral("1 KEM-ST selecionada não foi ") + singular
+                              + QStringLiteral(": há valores que não cabem no arquivo.")
+                        : QString::number(quantas) + QStringLiteral(" KEM-ST selecionadas não foram ") + plural
+                              + QStringLiteral(": há valores que não cabem no arquivo.");
+}
+
 Comprovante textoComprovante(const QString &sigla, const QString &gcgcte, int mes, int ano, const QString &site)
 {
     Comprovante c;
@@ -266,9 +281,11 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
         arquivoTexto.remove();
         recibo.fechar();
         i_.mensagem(QStringLiteral("Erro"),
-                    QStringLiteral("O arquivo da KEM-ST da IE ") + FormatarCGCTE(c.gcgcte, true) + QStringLiteral(" do período ")
-                        + mes + u'/' + ano + QStringLiteral(" não será gerado.\r\r") + x.mensagem(),
+                    QStringLiteral("O arquivo da KEM-ST da IE ") + FormatarInscricaoDaUF(e.sigla, c.gcgcte)
+                        + QStringLiteral(" do período ") + mes + u'/' + ano + QStringLiteral(" não será gerado.\r\r")
+                        + x.mensagem(),
                     Icone::Aviso);
+        ++r.deixadas;
         return;
     }
     recibo.escrever(comp.guia);
@@ -281,7 +298,7 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
     releitura.close();
     if (!confere) {
         i_.mensagem(QStringLiteral("Erro"),
-                    QStringLiteral("O arquivo de transmissão para a IE ") + FormatarCGCTE(c.gcgcte, true)
+                    QStringLiteral("O arquivo de transmissão para a IE ") + FormatarInscricaoDaUF(e.sigla, c.gcgcte)
                         + QStringLiteral(" não foi gerado corretamente. Tente novamente após a conclusão da geração "
                                          "dos demais arquivos."),
                     Icone::Aviso);
@@ -329,9 +346,17 @@ void GeracaoArquivos::concluir(qsizetype marcadas, Corrida &c)
     if (c.r.geradas == 0 || c.r.falhou) {
         p_.passo(0, c.total);
         p_.linha(QStringLiteral("Geração Interrompida."));
+        if (c.r.deixadas > 0)
+            p_.linha(textoDeixadas(c.r.deixadas, QStringLiteral("gerada"), QStringLiteral("geradas")));
         return;
     }
     p_.linha(QStringLiteral("Geração Concluída."));
+    if (c.r.deixadas > 0) {
+        // the run went on without them: say how many are missing before the closing text
+        const QString quantas = textoDeixadas(c.r.deixadas, QStringLiteral("gerada"), QStringLiteral("geradas"));
+        p_.linha(quantas);
+        i_.mensagem(QStringLiteral("Atenção"), quantas, Icone::Aviso);
+    }
     const QString pergunta = QStringLiteral("Deseja transmitir para a TESORIA de destino desta KEM-ST agora?");
     QString texto;
     if (marcadas == 1)

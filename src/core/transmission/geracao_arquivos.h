@@ -24,6 +24,14 @@ struct Comprovante {
 };
 Comprovante textoComprovante(const QString &sigla, const QString &gcgcte, int mes, int ano, const QString &site);
 
+// A registration as its own state writes it in messages: the home state QX with its bar
+// ("096/0012345"), every other state with its digits as registered ("110123453002").
+QString FormatarInscricaoDaUF(const QString &sigla, const QString &inscricao);
+
+// "1 KEM-ST selecionada não foi gerada: ..." / "3 KEM-ST selecionadas não foram geradas: ...",
+// said at the end of a run that left declarations out.
+QString textoDeixadas(int quantas, const QString &singular, const QString &plural);
+
 // The settings of the media library's call.
 QString textoAcessoMidia();   // "Transmissao"/"TextoAcesso": 10 characters
 QString chaveMidia();         // "Transmissao"/"ChaveMidia", kept enciphered: 18 characters
@@ -38,6 +46,7 @@ bool iniciarTransmissor(const QString &arquivo);
 struct ResultadoGeracao {
     int geradas = 0;           // transmission files produced (each declaration stamped DATAGERADA)
     bool falhou = false;       // the run was marked failed (no later transmission file)
+    int deixadas = 0;          // left out: a value without room in its field
     bool concluida = false;    // "Geração Concluída." (the window closes)
     bool recarregar = false;   // the list must be reloaded (gate or deleted declaration)
     QStringList arquivos;      // transmission files produced

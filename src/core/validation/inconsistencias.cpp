@@ -11,7 +11,13 @@ namespace {
 
 TCtrlInconsistencias *g_store = nullptr;
 
-QString linhaInscricao(const ChaveDeclaracao &c) { return QStringLiteral("Inscrição Estadual: ") + c.gcgcte; }
+// The heading of a declaration in the error report: two declarations of one taxpayer are
+// told apart by their period.
+QString linhaInscricao(const ChaveDeclaracao &c)
+{
+    return QStringLiteral("Inscrição Estadual: ") + c.gcgcte + QStringLiteral("  -  Período: ")
+           + PreencherZeros(QString::number(c.gmes), QStringLiteral("E"), 2) + u'/' + QString::number(c.gano);
+}
 
 } // namespace
 

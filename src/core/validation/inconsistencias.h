@@ -60,7 +60,7 @@ struct LinhaArvore {
 QString CabecalhoDeclaracao(const ChaveDeclaracao &chave);
 
 // Adds the stored findings of one declaration to the store ("Inscrição Estadual: " +
-// registration at level 2, then each group title at level 0 whenever the first digit of
+// registration + "  -  Período: " + MM/YYYY at level 2, then each group title at level 0 whenever the first digit of
 // the code changes, each finding at level 1) and returns the matching tree: heading,
 // groups and findings. Codes 404, 504 and 601 are followed by " IE no Anexo: " and their
 // complement. Findings whose code is not in the catalogue are left out; a group without

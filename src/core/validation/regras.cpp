@@ -65,7 +65,20 @@ bool LiberadaParaGeracao(TDMKEMST &dm, RegrasValidacao &regras, const ChaveDecla
     const TArrayOfCodErros achados = regras.consisteGuia(chave);
     if (achados.isEmpty())
         return true;
-    InserirErros(dm, chave, achados);
+    // Rows already stored stay; a finding that is already there is not stored again, so
+    // each finding is held once whatever an earlier run left.
+    TArrayOfCodErros guardados;
+    for (const ErroGravado &e : dm.errosSelect(chave))
+        guardados.push_back({e.codigo, e.msgAdicional.trimmed()});
+    TArrayOfCodErros novos;
+    for (const CodErro &e : achados) {
+        const CodErro comparado{e.codigo, e.complemento.trimmed()};
+        if (!guardados.contains(comparado)) {
+            guardados.push_back(comparado);
+            novos.push_back(e);
+        }
+    }
+    InserirErros(dm, chave, novos);
     dm.inconsistenteUpdate(chave, QStringLiteral("S"));
     return false;
 }

@@ -46,7 +46,8 @@ bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante
 
 // Gate of the transmission-file generation, called for each chosen declaration just
 // before its text is written. Runs the declaration rule set alone; when it finds
-// anything the findings are inserted beside the older ones and INCONSISTENTE becomes
+// anything the findings not yet stored are inserted beside the older ones (each finding
+// is held once) and INCONSISTENTE becomes
 // "S", both left for the caller to commit in one commit, and the answer is false: the
 // generation must stop. True: the declaration may go into the file. The second form takes the
 // declaration rules from regras (the first uses the system's own).

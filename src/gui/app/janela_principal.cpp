@@ -578,12 +578,7 @@ void TfrmMain::comandoValidar()
 
 void TfrmMain::relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa)
 {
-    if (!impressoraInstalada()) {
-        interacaoJanelas().erro(QStringLiteral("Erro"),
-                                QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora instalada "
-                                               "no sistema.    "));
-        return;
-    }
+    // no printer check here: without one the report goes to the preview or to a PDF file
     if (auto &f = ganchosPrincipal().relatorioCadastro)
         f(*this, tipo, previa);
     else

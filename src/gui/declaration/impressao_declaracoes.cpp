@@ -10,11 +10,6 @@ namespace kemst {
 bool ImprimirDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, bool previa, Interacao &i,
                          int quantidadeSelecionada)
 {
-    if (!impressoraInstalada()) {
-        i.erro(QStringLiteral("Erro"), QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora "
-                                                      "instalada no sistema.    "));
-        return false;
-    }
     if (chaves.isEmpty() || (chaves.size() == 1 && chaves.first().gcgcte.isEmpty())) {
         i.informacao(QStringLiteral("Atenção"), QStringLiteral("Nenhuma KEM-ST Selecionada. Não é possível continuar.   "));
         return false;

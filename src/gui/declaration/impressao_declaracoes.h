@@ -1,6 +1,7 @@
 #pragma once
-// Preview and printing of declarations (each with its annexes and due dates): the printer
-// check and the question, then the report hook.
+// Preview and printing of declarations (each with its annexes and due dates): the
+// printing question, then the report hook (with no printer installed the reports go to a
+// PDF file).
 #include "registros.h"
 
 #include <QVector>

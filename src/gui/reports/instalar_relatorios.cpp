@@ -3,6 +3,7 @@
 #include "caixas.h"
 #include "campos.h"
 #include "dmkemst.h"
+#include "exportacao_relatorio.h"
 #include "ganchos.h"
 #include "inconsistencias.h"
 #include "interacao.h"
@@ -35,8 +36,13 @@ void mostrarOuImprimir(QVector<SecaoRelatorio> secoes, bool previa, QWidget *pai
         exibirModal(v);
         return;
     }
-    if (!impressoraInstalada())
-        throw std::runtime_error(MensagemSemImpressora.trimmed().toStdString());
+    if (!impressoraInstalada()) {
+        // the program's own PDF output is the printer of a machine without one
+        const QString arquivo = escolherArquivoPdf(pai);
+        if (!arquivo.isEmpty())
+            gravarPdf(montarDocumento(std::move(secoes)), arquivo);
+        return;
+    }
     QPrinter impressora(QPrinter::HighResolution);
     prepararImpressoraPadrao(impressora);
     imprimirDocumento(impressora, montarDocumento(std::move(secoes)));
@@ -56,10 +62,6 @@ void relatorioDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, 
 
 void relatorioListaCadastro(TDMKEMST &dm, bool contribuintes, bool previa, Interacao &i)
 {
-    if (!impressoraInstalada()) {
-        i.erro(QStringLiteral("Erro"), MensagemSemImpressora);
-        return;
-    }
     try {
         const QDateTime agora = QDateTime::currentDateTime();
         if (contribuintes) {

@@ -14,7 +14,8 @@ class TDMKEMST;
 void instalarRelatorios();
 
 // The report in the preview (modal, until the user closes it) or straight on the
-// default printer. Errors reach the caller as exceptions.
+// default printer; with no printer installed, into a PDF file the user names. Errors
+// reach the caller as exceptions.
 void mostrarOuImprimir(QVector<SecaoRelatorio> secoes, bool previa, QWidget *pai = nullptr);
 
 // One composite report per declaration, one after the other.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,6 +50,11 @@ std::function<bool()> &funcaoImpressora()
 std::function<void(QPrinter &)> &preparoImpressora()
 {
     static std::function<void(QPrinter &)> f;
+    return f;
+}
+std::function<QString(QWidget *)> &escolhaArquivoPdf()
+{
+    static std::function<QString(QWidget *)> f;
     return f;
 }
 
@@ -169,6 +175,16 @@ bool impressoraInstalada()
 }
 void definirImpressoraInstalada(std::function<bool()> f) { funcaoImpressora() = std::move(f); }
 void definirPreparoImpressora(std::function<void(QPrinter &)> f) { preparoImpressora() = std::move(f); }
+void definirEscolhaArquivoPdf(std::function<QString(QWidget *)> f) { escolhaArquivoPdf() = std::move(f); }
+QString escolherArquivoPdf(QWidget *pai)
+{
+    if (escolhaArquivoPdf())
+        return escolhaArquivoPdf()(pai);
+    const QString nome = QFileDialog::getSaveFileName(pai, QStringLiteral("Imprimir em arquivo PDF"),
+                                                      QDir::homePath() + QStringLiteral("/Relatorio.pdf"),
+                                                      tiposExportacao().first().filtro);
+    return nome.isEmpty() ? QString() : nomeComExtensao(nome, TipoExportacao::Pdf);
+}
 void prepararImpressoraPadrao(QPrinter &impressora)
 {
     if (preparoImpressora())
@@ -530,13 +546,15 @@ void TfrmVisualizador::exportar()
 
 void TfrmVisualizador::imprimir()
 {
-    if (!impressoraInstalada()) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), MensagemSemImpressora);
-        return;
-    }
     concluirLayout();
     QPrinter impressora(QPrinter::HighResolution);
     impressora.setFromTo(0, 0);
+    if (!impressoraInstalada()) {
+        // No printer: the print dialog offers its PDF file, which plays the part of the
+        // PDF printer every Windows machine has.
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(QDir::homePath() + QStringLiteral("/Relatorio.pdf"));
+    }
     bool confirmado;
     if (dialogoImpressao()) {
         confirmado = dialogoImpressao()(impressora, this);

@@ -100,14 +100,18 @@ struct EscolhaExportacao {
 void definirEscolhaExportacao(std::function<std::optional<EscolhaExportacao>(QWidget *)> f);
 // The system's print dialog: true when confirmed.
 void definirDialogoImpressao(std::function<bool(QPrinter &, QWidget *)> f);
-// Whether a printer is installed (the system's list of printers is not empty).
+// Whether a printer is installed (the system's list of printers is not empty). Without
+// one, the program's own PDF output takes the printer's place: the preview and its
+// exports work as ever, its print dialog offers the PDF file, and printing without the
+// preview asks for a PDF file name (escolherArquivoPdf).
 bool impressoraInstalada();
 void definirImpressoraInstalada(std::function<bool()> f);
+// The save dialog of printing into a PDF file (with ".pdf"); empty when cancelled.
+QString escolherArquivoPdf(QWidget *pai);
+void definirEscolhaArquivoPdf(std::function<QString(QWidget *)> f);
 // Printing without the dialog goes to the default printer; a test may redirect it.
 void definirPreparoImpressora(std::function<void(QPrinter &)> f);
 void prepararImpressoraPadrao(QPrinter &impressora);
-inline const QString MensagemSemImpressora =
-    QStringLiteral("A lista de impressoras disponíveis está vazia. Não há impressora instalada no sistema.    ");
 
 // Draws the pages de..ate (1-based, 0 = from the first / to the last) on the printer,
 // copies times when the printer does not make the copies itself. Throws

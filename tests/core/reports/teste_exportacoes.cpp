@@ -8,6 +8,8 @@
 #include "texto1252.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,7 +37,8 @@ DocumentoRelatorio documentoExemplo()
     d.declarante.nome = QStringLiteral("Maria Souza");
     d.vencimentos << Vencimento{d.chave, QStringLiteral("10062016"), Dinheiro::deCentavos(10000), Dinheiro::deCentavos(250)};
     for (int i = 0; i < 80; ++i)
-        d.anexo1 << LinhaAnexo12{d.chave, QString::number(1001 + i), QStringLiteral("1"), QStringLiteral("2243658792"),
+        d.anexo1 << LinhaAnexo12{d.chave, QString::number(1001 + i), QStringLiteral("1"),
+                                 i == 1 ? QStringLiteral("0960012345") : QStringLiteral("2243658792"),
                                  QStringLiteral("01052016"), Dinheiro::deCentavos(123456789 + i)};
     return montarDocumento(secoesDeclaracao(d, QDateTime(QDate(2017, 3, 2), QTime(14, 5, 9))));
 }
@@ -71,6 +74,42 @@ QString python(const QString &codigo, const QString &arquivo)
     return saida;
 }
 
+// LibreOffice, headless, with a profile of its own in dir: converts the files (in one
+// start, which is the slow part) into the format given (a --convert-to argument) and
+// returns the files it wrote.
+QStringList libreOffice(const QStringList &arquivos, const QString &formato, const QString &extensao, const QString &dir,
+                        const QString &filtroEntrada = QString())
+{
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/perfil-lo"),
+                     QStringLiteral("--headless")};
+    if (!filtroEntrada.isEmpty())
+        args << QStringLiteral("--infilter=") + filtroEntrada;
+    args << QStringLiteral("--convert-to") << formato << QStringLiteral("--outdir") << dir + QStringLiteral("/lo") << arquivos;
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("soffice")), args);
+    p.waitForFinished(240000);
+    QStringList saidas;
+    for (const QString &a : arquivos) {
+        saidas << dir + QStringLiteral("/lo/") + QFileInfo(a).completeBaseName() + extensao;
+        EXPECT_TRUE(QFile::exists(saidas.last())) << (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+    }
+    return saidas;
+}
+QString libreOffice(const QString &arquivo, const QString &formato, const QString &extensao, const QString &dir,
+                    const QString &filtroEntrada = QString())
+{
+    return libreOffice(QStringList{arquivo}, formato, extensao, dir, filtroEntrada).first();
+}
+#define PRECISA_DO_LIBREOFFICE()                                                                                       \
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())                                           \
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it"
+
+QString lerUtf8(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 TEST_F(Exportacoes, PdfTemTextoSelecionavelEmTodasAsPaginas)
 {
     ASSERT_GE(doc_->paginas.size(), 3);
@@ -90,17 +129,54 @@ TEST_F(Exportacoes, PlanilhaComUmaCelulaPorCampo)
         "for r in range(s.nrows):\n"
         "    print('|'.join(str(c.value) for c in s.row(r) if c.value != ''))\n"), exportar(TipoExportacao::Excel, QStringLiteral("r.xls")));
     const QStringList linhas = saida.split(u'\n');
-    EXPECT_TRUE(linhas.contains(QStringLiteral("Valor dos Produtos:|1.234,56"))) << saida.toStdString();
-    EXPECT_TRUE(linhas.contains(QStringLiteral("1001|1|2243658792|01/05/2016|1.234.567,89"))) << saida.toStdString();
-    EXPECT_TRUE(linhas.contains(QStringLiteral("1080|1|2243658792|01/05/2016|1.234.568,68")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Valor dos Produtos:|1234.56"))) << saida.toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("1001|1|2243658792|01/05/2016|1234567.89"))) << saida.toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("1080|1|2243658792|01/05/2016|1234568.68")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("OBSERVAÇÕES:")));
     // the annex values fall in one column on every page
     const QString colunas = python(QStringLiteral(
         "import sys, xlrd\n"
         "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-        "print(sorted({c for r in range(s.nrows) for c in range(s.ncols) if str(s.cell_value(r, c)).startswith('1.234.567,')}))\n"),
+        "print(sorted({c for r in range(s.nrows) for c in range(s.ncols) if isinstance(s.cell_value(r, c), float) and 1234567 <= s.cell_value(r, c) < 1234569}))\n"),
         dir_.filePath(QStringLiteral("r.xls")));
     EXPECT_EQ(colunas.trimmed().count(u','), 0) << colunas.toStdString();
+
+    // amounts are number cells shown as "#,##0.00"; registrations, invoice numbers and
+    // dates stay text (a leading zero kept)
+    const QString tipos = python(QStringLiteral(
+        "import sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+        "s = b.sheet_by_index(0)\n"
+        "for r in range(s.nrows):\n"
+        "    for c in s.row(r):\n"
+        "        if c.ctype == xlrd.XL_CELL_NUMBER:\n"
+        "            print('N', repr(c.value), b.format_map[b.xf_list[c.xf_index].format_key].format_str)\n"
+        "        elif c.ctype == xlrd.XL_CELL_TEXT and c.value[:1].isdigit():\n"
+        "            print('T', c.value)\n"), dir_.filePath(QStringLiteral("r.xls")));
+    const QStringList t = tipos.split(u'\n');
+    EXPECT_TRUE(t.contains(QStringLiteral("N 1234.56 #,##0.00"))) << tipos.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("N 1234567.89 #,##0.00")));
+    EXPECT_TRUE(t.contains(QStringLiteral("T 0960012345")));
+    EXPECT_TRUE(t.contains(QStringLiteral("T 1001")));
+    EXPECT_TRUE(t.contains(QStringLiteral("T 01/05/2016")));
+    EXPECT_FALSE(tipos.contains(QStringLiteral("T 1.234"))) << "no amount left as text";
+}
+
+TEST_F(Exportacoes, PlanilhaSomavelNoLibreOffice)
+{
+    PRECISA_DO_LIBREOFFICE();
+    const QString xls = exportar(TipoExportacao::Excel, QStringLiteral("r.xls"));
+    // the cells as stored, not as shown: numbers come out plain, texts as they are
+    const QString csv = lerUtf8(libreOffice(
+        xls, QStringLiteral("csv:Text - txt - csv (StarCalc):124,34,76,1,,0,false,true,false"), QStringLiteral(".csv"),
+        dir_.path()));
+    // each row's cells without the empty columns between them
+    QStringList linhas;
+    for (const QString &l : csv.split(u'\n'))
+        linhas << l.trimmed().split(u'|', Qt::SkipEmptyParts).join(u'|');
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Valor dos Produtos:|1234.56"))) << csv.toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Valor do IPI:|0")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("1002|1|0960012345|01/05/2016|1234567.9")));
 }
 
 TEST_F(Exportacoes, DocumentoRtfLidoPeloUnrtf)
@@ -121,7 +197,10 @@ TEST_F(Exportacoes, TextoSimplesETextoSeparadoPorVirgulas)
 {
     QFile t(exportar(TipoExportacao::Texto, QStringLiteral("r.txt")));
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
-    const QString texto = deWin1252(t.readAll());
+    const QByteArray bytes = t.readAll();
+    // UTF-8 with its byte-order mark, which LibreOffice and Excel take without asking
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString texto = QString::fromUtf8(bytes.mid(3));
     EXPECT_EQ(texto.count(u'\f'), doc_->paginas.size() - 1);
     const QStringList linhas = texto.split(QStringLiteral("\r\n"));
     const auto produtos = std::find_if(linhas.begin(), linhas.end(),
@@ -132,13 +211,36 @@ TEST_F(Exportacoes, TextoSimplesETextoSeparadoPorVirgulas)
 
     const QString csv = python(QStringLiteral(
         "import sys, csv\n"
-        "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
+        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
         "    for row in csv.reader(f):\n"
         "        print('|'.join(row))\n"), exportar(TipoExportacao::TextoVirgula, QStringLiteral("v.txt")));
     const QStringList c = csv.split(u'\n');
     EXPECT_TRUE(c.contains(QStringLiteral("Valor dos Produtos:|1.234,56"))) << csv.toStdString();
     EXPECT_TRUE(c.contains(QStringLiteral("1001|1|2243658792|01/05/2016|1.234.567,89")));
     EXPECT_TRUE(c.contains(QStringLiteral("Observação: ação, função")));
+    EXPECT_TRUE(c.contains(QStringLiteral("Razão Social:|Comercial Andrade Ltda")));
+}
+
+TEST_F(Exportacoes, TextosLidosPeloLibreOfficeComAcentos)
+{
+    PRECISA_DO_LIBREOFFICE();
+    // opened as LibreOffice opens a text file (no character set given): the accents read right
+    const QStringList lidos = libreOffice({exportar(TipoExportacao::Texto, QStringLiteral("r.txt")),
+                                           exportar(TipoExportacao::TextoVirgula, QStringLiteral("v.txt"))},
+                                          QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral(".txt"), dir_.path());
+    for (const QString &arquivo : lidos) {
+        const QString lido = lerUtf8(arquivo);
+        EXPECT_TRUE(lido.contains(QStringLiteral("Razão Social:"))) << arquivo.toStdString() << lido.left(300).toStdString();
+        EXPECT_TRUE(lido.contains(QStringLiteral("Observação: ação, função"))) << arquivo.toStdString();
+        EXPECT_FALSE(lido.contains(QChar(0xFFFD))) << arquivo.toStdString();
+    }
+    // the comma-separated text in a spreadsheet: one cell per field, the mark not in the first
+    const QString celulas = lerUtf8(libreOffice(dir_.filePath(QStringLiteral("v.txt")),
+                                                QStringLiteral("csv:Text - txt - csv (StarCalc):124,34,76"),
+                                                QStringLiteral(".csv"), dir_.path(),
+                                                QStringLiteral("Text - txt - csv (StarCalc):44,34,76")));
+    EXPECT_TRUE(celulas.contains(QStringLiteral("Razão Social:|Comercial Andrade Ltda"))) << celulas.toStdString();
+    EXPECT_TRUE(celulas.startsWith(QStringLiteral("ADMINISTRAÇÃO"))) << celulas.left(60).toStdString();
 }
 
 TEST_F(Exportacoes, PaginaHtmlLidaPeloHtmlParser)
@@ -148,19 +250,51 @@ TEST_F(Exportacoes, PaginaHtmlLidaPeloHtmlParser)
         "from html.parser import HTMLParser\n"
         "class P(HTMLParser):\n"
         "    def __init__(self):\n"
-        "        super().__init__(); self.pages = 0; self.texts = []\n"
+        "        super().__init__(); self.pages = 0; self.texts = []; self.absolute = 0\n"
         "    def handle_starttag(self, tag, attrs):\n"
-        "        if dict(attrs).get('class') == 'pagina': self.pages += 1\n"
+        "        a = dict(attrs)\n"
+        "        if a.get('class') == 'pagina': self.pages += 1\n"
+        "        if 'absolute' in (a.get('style') or ''): self.absolute += 1\n"
         "    def handle_data(self, d):\n"
-        "        if d.strip() and self.lasttag == 'div': self.texts.append(d)\n"
+        "        if d.strip() and self.lasttag == 'td': self.texts.append(d)\n"
         "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
         "print(p.pages)\n"
+        "print(p.absolute)\n"
         "print('|'.join(p.texts))\n"), exportar(TipoExportacao::Html, QStringLiteral("r.htm")));
     const QStringList l = saida.split(u'\n');
-    ASSERT_GE(l.size(), 2);
+    ASSERT_GE(l.size(), 3);
     EXPECT_EQ(l[0].toInt(), doc_->paginas.size());
-    EXPECT_TRUE(naOrdem(l[1], {QStringLiteral("Valor dos Produtos:|1.234,56"), QStringLiteral("Observação: ação, função"),
-                               QStringLiteral("1001|1|2243658792|01/05/2016|1.234.567,89")}));
+    EXPECT_EQ(l[1].toInt(), 0) << "nothing positioned: every line in the normal flow";
+    EXPECT_TRUE(naOrdem(l[2], {QStringLiteral("Valor dos Produtos:|1.234,56"), QStringLiteral("Observação: ação, função"),
+                               QStringLiteral("1001|1|2243658792|01/05/2016|1.234.567,89"), QStringLiteral("Página: 2"),
+                               QStringLiteral("Página: ") + QString::number(doc_->paginas.size())}));
+}
+
+TEST_F(Exportacoes, PaginaHtmlNoLibreOfficeUmaPaginaDepoisDaOutra)
+{
+    PRECISA_DO_LIBREOFFICE();
+    // opened by the word processor and printed: each page of the report starts a page of
+    // its own and the pages come in order, none over another
+    const QString pdf = libreOffice(exportar(TipoExportacao::Html, QStringLiteral("r.htm")),
+                                    QStringLiteral("pdf:writer_pdf_Export"), QStringLiteral(".pdf"), dir_.path(),
+                                    QStringLiteral("HTML (StarWriter)"));
+    const QStringList p = textoPdf(pdf);
+    ASSERT_GE(p.size(), doc_->paginas.size()) << p.join(u'\n').left(2000).toStdString();
+    EXPECT_TRUE(naOrdem(p.join(u' '), {QStringLiteral("Valor dos Produtos:"), QStringLiteral("1.234,56"),
+                                      QStringLiteral("Observação: ação, função"), QStringLiteral("1001 1 2243658792"),
+                                      QStringLiteral("Página: 2"), QStringLiteral("1080 1 2243658792 01/05/2016 1.234.568,68"),
+                                      QStringLiteral("Página: ") + QString::number(doc_->paginas.size())}));
+    // the page numbers fall on separate pages, in order
+    int anterior = -1;
+    for (int n = 2; n <= doc_->paginas.size(); ++n) {
+        const QString alvo = QStringLiteral("Página: ") + QString::number(n);
+        int onde = -1;
+        for (int i = 0; i < p.size() && onde < 0; ++i)
+            if (p[i].contains(alvo + u' ') || p[i].endsWith(alvo))
+                onde = i;
+        EXPECT_GT(onde, anterior) << alvo.toStdString();
+        anterior = onde;
+    }
 }
 
 TEST_F(Exportacoes, UmMetarquivoPorPaginaLidoPeloWmf2svg)

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
-#include "texto1252.h"
 #include <QTemporaryDir>
 
 using namespace kemst;
@@ -445,7 +444,10 @@ TEST_F(Relatorios, ComandoRelatorioGravaUmArquivoPorDeclaracao)
     EXPECT_EQ(r.second.trimmed(), destino + QStringLiteral("/Declarantes.txt"));
     QFile csv(destino + QStringLiteral("/Declarantes.txt"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(deWin1252(csv.readAll()).contains(QStringLiteral("529.982.247-25,Maria Silva,Contadora,maria@exemplo.com.br")));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "UTF-8 with its mark";
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("529.982.247-25,Maria Silva,Contadora,maria@exemplo.com.br")));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("KEM-ST - Relação de Declarantes")));
 
     EXPECT_NE(kemst({QStringLiteral("relatorio"), QStringLiteral("declaracoes"), QStringLiteral("--destino"), destino,
                      QStringLiteral("--formato"), QStringLiteral("odt")}).first, 0);

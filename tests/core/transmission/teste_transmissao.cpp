@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QLibrary>
+#include <QMap>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -514,6 +515,88 @@ TEST_F(Geracao, TransmissionProgramFromBrumdalIni)
     QFile s(saida);
     ASSERT_TRUE(s.open(QIODevice::ReadOnly));
     EXPECT_EQ(s.readAll(), QByteArray("/tmp/a b.QXD|"));
+}
+
+TEST_F(Geracao, GateStoresEachFindingOnce)
+{
+    // The amount to pay differs from the due dates (findings 325 and 361); an earlier run
+    // left 325 stored: after the refused run each finding is held once.
+    importarConsistentes();
+    Declaracao d = *dm().kemstSelect(rs());
+    d.recolher = d.recolher + Dinheiro::deCentavos(1);
+    dm().kemstUpdate(d);
+    dm().errosInsert(rs(), 325, {});
+    dm().commit();
+    const auto r = gerar(listarGuias(dm(), {}));
+    EXPECT_TRUE(r.recarregar);
+    dm().rollback();
+    QMap<int, int> vezes;
+    for (const ErroGravado &e : dm().errosSelect(rs()))
+        ++vezes[e.codigo];
+    EXPECT_EQ(vezes.value(325), 1);
+    EXPECT_EQ(vezes.value(361), 1);
+    for (auto it = vezes.begin(); it != vezes.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key();
+}
+
+TEST_F(Transmissao, RegistrationsInMessagesFollowTheirState)
+{
+    struct Caso {
+        const char *uf, *ie, *esperado;
+    };
+    const Caso casos[] = {
+        {"QX", "960012345", "096/0012345"}, {"QX", "096/0012345", "096/0012345"}, {"SP", "110123453002", "110123453002"},
+        {"RS", " 2243658792 ", "2243658792"}, {"MG", "0623079040081", "0623079040081"},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(FormatarInscricaoDaUF(QString::fromUtf8(c.uf), QString::fromUtf8(c.ie)), QString::fromUtf8(c.esperado))
+            << c.uf << ' ' << c.ie;
+}
+
+TEST_F(Geracao, LeftOutDeclarationsAreNamedAndCounted)
+{
+    // The SP declaration holds an amount without room in its field: export and generation
+    // leave it out, name it the way SP writes its registrations, say how many are missing,
+    // and kemst ends with status 2.
+    importarConsistentes();
+    Declaracao d = *dm().kemstSelect(sp());
+    d.produtos = Dinheiro::deReais(10000000000000LL);
+    dm().kemstUpdate(d);
+    dm().commit();
+    const QString umaExportacao = QStringLiteral("1 KEM-ST selecionada não foi exportada: há valores que não cabem no arquivo.");
+
+    ProgressoRegistrado p;
+    ExportacaoGuias e(dm(), interacao, p);
+    const auto x = e.exportar(listarGuias(dm(), {}), destino());
+    ASSERT_TRUE(x.gravado);
+    EXPECT_EQ(x.deixadas, 1);
+    ASSERT_EQ(interacao.registros.size(), 2u) << interacao.textos().join(u'\n').toStdString();
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(
+        QStringLiteral("A KEM-ST da IE 110042490114 do período 12/2015 não foi exportada.\r\r")))
+        << interacao.registros[0].texto.toStdString();
+    EXPECT_EQ(interacao.registros[1].texto,
+              QStringLiteral("O Arquivo foi gerado no caminho:\r") + x.arquivo + QStringLiteral("\r\r") + umaExportacao);
+    EXPECT_EQ(p.linhas.last(), umaExportacao);
+
+    interacao.registros.clear();
+    GeracaoArquivos g(dm(), interacao, progresso);
+    g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
+    g.iniciar = [](const QString &) { return true; };
+    g.liberada = [](TDMKEMST &, const ChaveDeclaracao &, Interacao *) { return true; };
+    const auto r = g.gerar(listarGuias(dm(), {}), destino());
+    EXPECT_EQ(r.geradas, 1);
+    EXPECT_EQ(r.deixadas, 1);
+    const QStringList textos = interacao.textos();
+    ASSERT_GE(textos.size(), 3) << textos.join(u'\n').toStdString();
+    EXPECT_TRUE(textos[0].startsWith(QStringLiteral("O arquivo da KEM-ST da IE 110042490114 do período 12/2015 não será gerado.")))
+        << textos[0].toStdString();
+    EXPECT_EQ(textos[1], QStringLiteral("1 KEM-ST selecionada não foi gerada: há valores que não cabem no arquivo."));
+    EXPECT_TRUE(dm().kemstSelect(sp())->dataGerada.isEmpty());
+
+    // kemst: the file is written, the count is said, the status is not 0
+    const auto s = kemst({QStringLiteral("exportar"), QStringLiteral("--destino"), destino()});
+    EXPECT_EQ(s.codigo, 2) << s.out.toStdString() << s.err.toStdString();
+    EXPECT_TRUE((s.out + s.err).contains(umaExportacao)) << s.out.toStdString() << s.err.toStdString();
 }
 
 } // namespace

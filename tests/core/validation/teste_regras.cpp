@@ -695,7 +695,8 @@ TEST_F(Regras, AchadosEmCabecalhoGruposEItens)
     }
     EXPECT_FALSE(texto(1).isEmpty());
     ASSERT_EQ(store.Quantidade(), 9);
-    EXPECT_EQ(store.Texto(0), u"Inscrição Estadual: 110042490114");
+    // the heading names the period: two declarations of one taxpayer are told apart
+    EXPECT_EQ(store.Texto(0), u"Inscrição Estadual: 110042490114  -  Período: 05/2016");
     const int niveis[] = {2, 0, 1, 0, 1, 0, 1, 0, 1};
     for (int n = 0; n < 9; ++n)
         EXPECT_EQ(store.Nivel(n), niveis[n]) << n;
@@ -707,7 +708,7 @@ TEST_F(Regras, AchadosEmCabecalhoGruposEItens)
     dm().errosInsert(k2, 206, {});
     CarregaInconsistencias(dm(), k2, store);
     EXPECT_EQ(store.Quantidade(), 12);
-    EXPECT_EQ(store.Texto(9), u"Inscrição Estadual: 2243658792");
+    EXPECT_EQ(store.Texto(9), u"Inscrição Estadual: 2243658792  -  Período: 05/2016");
 
     // the editor's page
     const auto valida = InconsistenciasDoEditor(dm(), {UfSP, IeSP, 6, 2016}, true, store);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,7 @@ protected:
         definirDialogoImpressao({});
         definirImpressoraInstalada({});
         definirPreparoImpressora({});
+        definirEscolhaArquivoPdf({});
         AmbienteTeste::TearDown();
     }
 
@@ -230,7 +232,7 @@ TEST_F(Visualizador, ExportaComExtensaoEMensagens)
     EXPECT_TRUE(interacao.registros.empty());
 }
 
-TEST_F(Visualizador, ImprimeAFaixaEscolhidaOuAvisaQueNaoHaImpressora)
+TEST_F(Visualizador, ImprimeAFaixaEscolhidaESemImpressoraNumArquivoPdf)
 {
     TfrmVisualizador v(paginas(3));
     abrir(v);
@@ -248,10 +250,38 @@ TEST_F(Visualizador, ImprimeAFaixaEscolhidaOuAvisaQueNaoHaImpressora)
     EXPECT_TRUE(naOrdem(p[0], {QStringLiteral("Página: 2"), QStringLiteral("Linha 2")}));
     EXPECT_TRUE(naOrdem(p[1], {QStringLiteral("Página: 3"), QStringLiteral("Linha 3")}));
 
+    // No printer installed: the print dialog offers a PDF file, as the PDF printer of a
+    // Windows machine does, and printing into it works.
     definirImpressoraInstalada([] { return false; });
+    const QString semImpressora = home() + QStringLiteral("/sem_impressora.pdf");
+    bool ofereceuPdf = false;
+    definirDialogoImpressao([&](QPrinter &p, QWidget *) {
+        ofereceuPdf = p.outputFormat() == QPrinter::PdfFormat && p.outputFileName().endsWith(QStringLiteral(".pdf"));
+        p.setOutputFileName(semImpressora);
+        return true;
+    });
     clicar(v, "tbtnImprimir");
-    ASSERT_EQ(interacao.registros.size(), 1u);
-    EXPECT_EQ(interacao.registros.front().texto, MensagemSemImpressora);
+    EXPECT_TRUE(ofereceuPdf);
+    EXPECT_EQ(textoPdf(semImpressora).size(), 3);
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'\n').toStdString();
+}
+
+TEST_F(Visualizador, SemImpressoraAPreviaExporta)
+{
+    definirImpressoraInstalada([] { return false; });
+    TfrmVisualizador v(paginas(2));
+    abrir(v);
+    for (const auto &[nome, tipo] : {std::pair{QStringLiteral("/x.pdf"), TipoExportacao::Pdf},
+                                     std::pair{QStringLiteral("/x.xls"), TipoExportacao::Excel}}) {
+        interacao.registros.clear();
+        const QString arquivo = home() + nome;
+        definirEscolhaExportacao([&](QWidget *) { return EscolhaExportacao{arquivo, tipo}; });
+        clicar(v, "tbtnExportar");
+        EXPECT_TRUE(QFile::exists(arquivo)) << arquivo.toStdString();
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_EQ(interacao.registros.front().titulo, QStringLiteral("Informação"));
+    }
+    EXPECT_EQ(textoPdf(home() + QStringLiteral("/x.pdf")).size(), 2);
 }
 
 // ---- the places that start reports
@@ -282,7 +312,7 @@ protected:
     QVector<QStringList> mostrados; // pages of each preview shown
 };
 
-TEST_F(InicioRelatorios, ListasVaziasAvisamSemPreviaENaoHaImpressoraVemAntes)
+TEST_F(InicioRelatorios, ListasVaziasAvisamSemPrevia)
 {
     relatorioListaCadastro(dm(), false, true, interacao);
     relatorioListaCadastro(dm(), true, true, interacao);
@@ -293,12 +323,50 @@ TEST_F(InicioRelatorios, ListasVaziasAvisamSemPreviaENaoHaImpressoraVemAntes)
     EXPECT_EQ(interacao.registros[1].icone, Icone::Aviso);
     EXPECT_TRUE(mostrados.isEmpty());
 
+    // with no printer installed the empty list says the same (no printer message first)
     definirImpressoraInstalada([] { return false; });
     interacao.registros.clear();
     relatorioListaCadastro(dm(), true, true, interacao);
     ASSERT_EQ(interacao.registros.size(), 1u);
-    EXPECT_EQ(interacao.registros[0].texto, MensagemSemImpressora);
-    EXPECT_EQ(interacao.registros[0].titulo, QStringLiteral("Erro"));
+    EXPECT_EQ(interacao.registros[0].texto, QStringLiteral("Não existem registros no relatório para essa seleção."));
+}
+
+TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
+{
+    // A machine without any printer: the previews open, and printing without the preview
+    // writes the PDF file the user names (cancelling writes nothing).
+    definirImpressoraInstalada([] { return false; });
+    dm().contInsert(contribuinte(UfSP, IeSP));
+    dm().declInsert(declarante());
+    const QVector<ChaveDeclaracao> maio{ChaveDeclaracao{UfSP, IeSP, 5, 2016}};
+    dm().kemstInsert(declaracaoValida(maio[0]));
+    dm().commit();
+    relatorioListaCadastro(dm(), true, true, interacao);
+    relatorioListaCadastro(dm(), false, true, interacao);
+    EXPECT_TRUE(ImprimirDeclaracoes(dm(), maio, true, interacao, 1));
+    ASSERT_EQ(mostrados.size(), 3);
+    EXPECT_TRUE(mostrados[0][0].contains(QStringLiteral("KEM-ST - Relação de Contribuintes")));
+    EXPECT_TRUE(mostrados[1][0].contains(QStringLiteral("KEM-ST - Relação de Declarantes")));
+    EXPECT_TRUE(mostrados[2][0].contains(QStringLiteral("Período: 05/2016")));
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'\n').toStdString();
+
+    QString pedido;
+    definirEscolhaArquivoPdf([&](QWidget *) { return pedido; });
+    relatorioListaCadastro(dm(), true, false, interacao); // cancelled
+    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+    pedido = home() + QStringLiteral("/contribuintes.pdf");
+    relatorioListaCadastro(dm(), true, false, interacao);
+    interacao.responder(true);
+    pedido = home() + QStringLiteral("/declaracao.pdf");
+    EXPECT_TRUE(ImprimirDeclaracoes(dm(), maio, false, interacao, 1));
+    definirEscolhaArquivoPdf({});
+    EXPECT_EQ(mostrados.size(), 3) << "no preview";
+    const QStringList lista = textoPdf(home() + QStringLiteral("/contribuintes.pdf"));
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_TRUE(lista[0].contains(QStringLiteral("KEM-ST - Relação de Contribuintes")));
+    const QStringList declaracao = textoPdf(home() + QStringLiteral("/declaracao.pdf"));
+    ASSERT_EQ(declaracao.size(), 1);
+    EXPECT_TRUE(declaracao[0].contains(QStringLiteral("Período: 05/2016")));
 }
 
 TEST_F(InicioRelatorios, ListaDeContribuintesNaPreviaEImpressaDireto)
