@@ -713,7 +713,8 @@ ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm,
     }
 
     p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (!fazerCopiaPreventiva())
+    // (a server's file is not reachable here; the copy only reads it anyway)
+    if (!fazerCopiaPreventiva() && !servicos::alvoDe(CaminhoBanco).remoto)
         p.linha(QStringLiteral(" Não foi possível criar uma cópia preventiva"));
     p.linha(QStringLiteral(" "));
 

@@ -1,5 +1,6 @@
 #include "mensagens_banco.h"
 
+#include <ibase.h>
 #include <iberror.h>
 
 namespace kemst {

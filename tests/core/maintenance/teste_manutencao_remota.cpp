@@ -25,7 +25,14 @@ protected:
     void SetUp() override
     {
         AmbienteTeste::SetUp();
+        // this computer's temporary folder (the working files, the archives) is out of
+        // the server's reach, as on another machine
+        ASSERT_TRUE(cliente.isValid());
+        servidor.ocultarDoServidor(cliente.path());
         ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+        tmpAntes = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(cliente.path()));
+        ASSERT_EQ(QDir::tempPath(), cliente.path());
         arquivoNoServidor = servidor.pasta() + QStringLiteral("/dados/KEMST.FDB");
         QDir().mkpath(servidor.pasta() + QStringLiteral("/dados"));
         ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), arquivoNoServidor));
@@ -34,6 +41,15 @@ protected:
         ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
         ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), arquivoNoServidor));
         gravarSenhaBanco(servidor.senha());
+    }
+
+    void TearDown() override
+    {
+        AmbienteTeste::TearDown();
+        if (tmpAntes.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpAntes);
     }
 
     // The names of the declarers on the server, read through a connection of their own.
@@ -59,9 +75,11 @@ protected:
         return r;
     }
 
+    QTemporaryDir cliente{QDir::tempPath() + QStringLiteral("/kemst-cliente-XXXXXX")};
     teste::ServidorFirebirdTeste servidor;
+    QByteArray tmpAntes;
     QString arquivoNoServidor;
-    QTemporaryDir destino{QDir::tempPath() + QStringLiteral("/kemst-destino-XXXXXX")};
+    QTemporaryDir destino{cliente.path() + QStringLiteral("/destino-XXXXXX")};
 };
 
 TEST_F(ManutencaoRemota, CopiaAlteracaoERestauracaoDevolvemAsMesmasLinhas)
