@@ -387,8 +387,11 @@ void restaurarNoServidor(const QString &backup, const QString &bancoVivo, TDMKEM
             servicos::apagarBanco(novo);
             novoExiste = false;
         } catch (const banco::ErroBanco &e) {
-            p.linha(QStringLiteral(" Não foi possível apagar no servidor o arquivo de trabalho ") + pasta + nomeNovo + QStringLiteral(": ")
-                    + e.texto());
+            novoExiste = false;
+            // never created (the restore stopped before that): nothing to delete
+            if (classificarFalha(e.codigo(), e.texto()) != FalhaDeConexao::BancoInexistente)
+                p.linha(QStringLiteral(" Não foi possível apagar no servidor o arquivo de trabalho ") + pasta + nomeNovo
+                        + QStringLiteral(": ") + e.texto());
         }
     };
     try {
@@ -423,8 +426,8 @@ void restaurarNoServidor(const QString &backup, const QString &bancoVivo, TDMKEM
         p.linha(QStringLiteral(" Substituindo o Banco de Dados no servidor"));
         exigirPasso(QStringLiteral("substituir-banco"), bancoVivo);
         try {
-            servicos::restaurarDesteComputador(backup, bancoVivo,
-                                               servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, {});
+            servicos::restaurarDesteComputador(backup, bancoVivo, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar,
+                                               {});
         } catch (const std::exception &falha) {
             const QString motivo = textoDoErro(falha);
             if (!temPreventiva)
@@ -446,8 +449,9 @@ void restaurarNoServidor(const QString &backup, const QString &bancoVivo, TDMKEM
                     QStringLiteral("%1\rTambém não foi possível devolver o Banco de Dados anterior (%2). A cópia restaurada e "
                                    "verificada está no servidor em %3; %4")
                         .arg(motivo, textoDoErro(e), pasta + nomeNovo,
-                             guardou ? QStringLiteral("o Banco de Dados anterior foi guardado neste computador em %1.").arg(guarda)
-                                     : QStringLiteral("não foi possível guardar o Banco de Dados anterior neste computador.")));
+                             guardou
+                                 ? QStringLiteral("o Banco de Dados anterior foi guardado neste computador em %1.").arg(guarda)
+                                 : QStringLiteral("não foi possível guardar o Banco de Dados anterior neste computador.")));
             }
             throw arquivo_copia::ErroArquivo(motivo + QStringLiteral("\rO Banco de Dados anterior foi devolvido ao servidor."));
         }

@@ -279,9 +279,8 @@ public:
             if (pedidoEntrada > 0) {
                 const QByteArray dados = origem.read(std::min<qint64>(pedidoEntrada, MaxEnvio));
                 if (dados.isEmpty() && !origem.atEnd())
-                    throw banco::ErroBanco(QStringLiteral("Não foi possível ler a cópia a enviar ao servidor: ")
-                                               + origem.errorString(),
-                                           operacao_);
+                    throw banco::ErroBanco(
+                        QStringLiteral("Não foi possível ler a cópia a enviar ao servidor: ") + origem.errorString(), operacao_);
                 const int n = int(dados.size());
                 envio.append(char(isc_info_svc_line));
                 envio.append(char(n & 0xFF));
@@ -290,8 +289,8 @@ public:
                 envio.append(char(isc_info_end));
             }
             chamar([&](ThrowStatusWrapper *st) {
-                svc_->query(st, unsigned(envio.size()), reinterpret_cast<const unsigned char *>(envio.constData()),
-                            sizeof pedido, pedido, unsigned(resposta.size()), resposta.data());
+                svc_->query(st, unsigned(envio.size()), reinterpret_cast<const unsigned char *>(envio.constData()), sizeof pedido,
+                            pedido, unsigned(resposta.size()), resposta.data());
             });
             pedidoEntrada = 0;
             bool houveLinha = false, esperando = false;
@@ -333,8 +332,9 @@ public:
         if (!erros.isEmpty())
             throw banco::ErroBanco(erros.join(u'\n'), operacao_);
         if (!chegouAoFim)
-            throw banco::ErroBanco(QStringLiteral("A operação foi interrompida antes do fim (arquivo de backup incompleto ou danificado)."),
-                                   operacao_);
+            throw banco::ErroBanco(
+                QStringLiteral("A operação foi interrompida antes do fim (arquivo de backup incompleto ou danificado)."),
+                operacao_);
     }
 
 private:
@@ -438,8 +438,9 @@ void backupParaEsteComputador(const QString &caminhoBanco, const QString &arquiv
     });
     s.receberSaida(arquivo, recebidos);
     if (!arquivo.flush() || arquivo.size() == 0)
-        throw banco::ErroBanco(QStringLiteral("A cópia recebida do servidor está vazia ou não pôde ser gravada em %1.").arg(arquivoLocal),
-                               QStringLiteral("backup"));
+        throw banco::ErroBanco(
+            QStringLiteral("A cópia recebida do servidor está vazia ou não pôde ser gravada em %1.").arg(arquivoLocal),
+            QStringLiteral("backup"));
     arquivo.close();
 }
 

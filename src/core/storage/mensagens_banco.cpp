@@ -9,8 +9,12 @@ FalhaDeConexao classificarFalha(int codigo, const QString &texto)
 {
     // A broken connection first: its text may come under the network's general code.
     static const char16_t *const perdida[] = {
-        u"Error writing data to the connection", u"Error reading data from the connection", u"connection lost",
-        u"Connection shutdown", u"connection shutdown", u"Connection lost to database",
+        u"Error writing data to the connection",
+        u"Error reading data from the connection",
+        u"connection lost",
+        u"Connection shutdown",
+        u"connection shutdown",
+        u"Connection lost to database",
     };
     switch (codigo) {
     case isc_net_read_err:
@@ -19,31 +23,25 @@ FalhaDeConexao classificarFalha(int codigo, const QString &texto)
     case isc_lost_db_connection:
     case isc_att_shutdown:
     case isc_net_server_shutdown:
-    case isc_shutdown:
-        return FalhaDeConexao::ConexaoPerdida;
-    default:
-        break;
+    case isc_shutdown: return FalhaDeConexao::ConexaoPerdida;
+    default: break;
     }
     for (const char16_t *t : perdida)
         if (texto.contains(QString::fromUtf16(t), Qt::CaseInsensitive))
             return FalhaDeConexao::ConexaoPerdida;
     switch (codigo) {
-    case isc_login:
-        return FalhaDeConexao::SenhaRecusada;
+    case isc_login: return FalhaDeConexao::SenhaRecusada;
     case isc_network_error:
     case isc_net_connect_err:
     case isc_net_lookup_err:
-    case isc_net_connect_listen_err:
-        return FalhaDeConexao::ServidorInacessivel;
-    case isc_io_open_err:
-        return FalhaDeConexao::BancoInexistente;
+    case isc_net_connect_listen_err: return FalhaDeConexao::ServidorInacessivel;
+    case isc_io_open_err: return FalhaDeConexao::BancoInexistente;
     case isc_io_error:
         // only the opening of the file: a read or write error is something else
         if (texto.contains(QStringLiteral("\"open\"")) || texto.contains(QStringLiteral("CreateFile")))
             return FalhaDeConexao::BancoInexistente;
         return FalhaDeConexao::Outra;
-    default:
-        break;
+    default: break;
     }
     // errors raised without a code carry only their text
     if (texto.startsWith(QStringLiteral("Your user name and password are not defined")))
@@ -74,8 +72,7 @@ QString mensagemFalhaConexao(FalhaDeConexao falha, const QString &caminhoBanco, 
     const QString banco = QStringLiteral("\"%1\"").arg(l.banco);
     QString texto;
     switch (falha) {
-    case FalhaDeConexao::Outra:
-        return {};
+    case FalhaDeConexao::Outra: return {};
     case FalhaDeConexao::SenhaRecusada:
         texto = QStringLiteral("O servidor %1 recusou a senha do Banco de Dados %2.\rInforme a senha do Banco de Dados "
                                "em Opções, Configurações de Rede (ou com \"kemst senha-banco\").")

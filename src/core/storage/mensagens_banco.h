@@ -9,11 +9,11 @@
 namespace kemst {
 
 enum class FalhaDeConexao {
-    Outra,               // not a connection failure: the engine's text is what the user reads
-    SenhaRecusada,       // user name or password refused by the server
+    Outra, // not a connection failure: the engine's text is what the user reads
+    SenhaRecusada, // user name or password refused by the server
     ServidorInacessivel, // nobody answers at that address and port
-    BancoInexistente,    // the server (or this computer) has no such database file
-    ConexaoPerdida,      // the connection broke off while in use
+    BancoInexistente, // the server (or this computer) has no such database file
+    ConexaoPerdida, // the connection broke off while in use
 };
 
 // The kind of failure of an engine error (its first code and its text).

@@ -464,7 +464,8 @@ void TfrmKemKemI3::pgctrlKEMSTChange(int indice)
 
 void TfrmKemKemI3::avisarErroBanco(const QString &oque, const banco::ErroBanco &e)
 {
-    interacao().erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível ") + oque + QStringLiteral(".\rErro: ") + textoErroBanco(e, CaminhoBanco));
+    interacao().erro(QStringLiteral("Erro"),
+                     QStringLiteral("Não foi possível ") + oque + QStringLiteral(".\rErro: ") + textoErroBanco(e, CaminhoBanco));
 }
 
 bool TfrmKemKemI3::recusarEntrada()

@@ -301,7 +301,8 @@ void TfrmKemKemI1::abrir()
         AbrirDeclaracao(dm_, chave, window());
     } catch (const banco::ErroBanco &e) {
         mensagemStatus(QString());
-        interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + textoErroBanco(e, CaminhoBanco));
+        interacaoJanelas().erro(QStringLiteral("Erro"),
+                                QStringLiteral("Impossível completar a Transação: \r\r") + textoErroBanco(e, CaminhoBanco));
     }
     recarregar();
 }

@@ -38,7 +38,8 @@ protected:
         ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), arquivoNoServidor));
         GravarPadroes();
         ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
-        ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+        ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"),
+                                 QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
         ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), arquivoNoServidor));
         gravarSenhaBanco(servidor.senha());
     }
@@ -93,8 +94,10 @@ TEST_F(ManutencaoRemota, CopiaAlteracaoERestauracaoDevolvemAsMesmasLinhas)
     // the copy: an archive of this system on this computer
     const QString zip = destino.filePath(QStringLiteral("copia-remota.zip"));
     ProgressoRegistrado pc;
-    ASSERT_EQ(int(executarGerar(zip, d, interacao, pc)), int(ResultadoManutencao::Concluido)) << pc.linhas.join(u'\n').toStdString();
-    EXPECT_TRUE(pc.linhas.contains(QStringLiteral(" Cópia de Segurança concluída com sucesso."))) << pc.linhas.join(u'\n').toStdString();
+    ASSERT_EQ(int(executarGerar(zip, d, interacao, pc)), int(ResultadoManutencao::Concluido))
+        << pc.linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(pc.linhas.contains(QStringLiteral(" Cópia de Segurança concluída com sucesso.")))
+        << pc.linhas.join(u'\n').toStdString();
     EXPECT_TRUE(comentarioValido(teste::comentarioZip(zip)));
     {
         QTemporaryDir x;
@@ -134,7 +137,8 @@ TEST_F(ManutencaoRemota, CopiaIncompletaNaoSubstituiOBancoDoServidor)
     teste::inserirDeclarantes(d, 200, QStringLiteral("FICA "));
     const QString zip = destino.filePath(QStringLiteral("inteira.zip"));
     ProgressoRegistrado pc;
-    ASSERT_EQ(int(executarGerar(zip, d, interacao, pc)), int(ResultadoManutencao::Concluido)) << pc.linhas.join(u'\n').toStdString();
+    ASSERT_EQ(int(executarGerar(zip, d, interacao, pc)), int(ResultadoManutencao::Concluido))
+        << pc.linhas.join(u'\n').toStdString();
     QTemporaryDir x;
     const QStringList entradas = arquivo_copia::extrair(zip, x.path());
     ASSERT_EQ(entradas.size(), 1);
@@ -148,7 +152,8 @@ TEST_F(ManutencaoRemota, CopiaIncompletaNaoSubstituiOBancoDoServidor)
     teste::inserirDeclarantes(d, 3, QStringLiteral("DEPOIS "), 90000);
     const QStringList atual = nomesNoServidor();
     ProgressoRegistrado pr;
-    EXPECT_EQ(int(executarRestaurar(cortada, d, interacao, pr)), int(ResultadoManutencao::Falhou)) << pr.linhas.join(u'\n').toStdString();
+    EXPECT_EQ(int(executarRestaurar(cortada, d, interacao, pr)), int(ResultadoManutencao::Falhou))
+        << pr.linhas.join(u'\n').toStdString();
     EXPECT_EQ(nomesNoServidor(), atual);
     EXPECT_TRUE(outrosArquivosNoServidor().isEmpty()) << outrosArquivosNoServidor().join(u' ').toStdString();
     // and the program goes on working on it

@@ -84,7 +84,10 @@ bool ServidorFirebirdTeste::iniciar()
         proc_.start(QStringLiteral("/usr/sbin/firebird"), {});
     } else {
         // a mount namespace of its own, with an empty folder over each hidden one
-        QStringList args{QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+        QStringList args{QStringLiteral("-m"),
+                         QStringLiteral("--propagation"),
+                         QStringLiteral("private"),
+                         QStringLiteral("sh"),
                          QStringLiteral("-c"),
                          QStringLiteral("for p; do mount -t tmpfs kemst-oculta \"$p\" || exit 97; done; exec /usr/sbin/firebird"),
                          QStringLiteral("sh")};

@@ -71,7 +71,8 @@ TEST_F(ModoRemoto, PrimeiroInicioComRedeJaEscritaFicaRemoto)
     ASSERT_TRUE(CriarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), endereco));
     ASSERT_TRUE(CriarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
     gravarSenhaBanco(servidor.senha());
-    ASSERT_EQ(LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")), QStringLiteral("notfound"));
+    ASSERT_EQ(LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")),
+              QStringLiteral("notfound"));
 
     TDMKEMST &d = dm(); // the first start
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Conexao")), QStringLiteral("Remota"));
@@ -79,7 +80,8 @@ TEST_F(ModoRemoto, PrimeiroInicioComRedeJaEscritaFicaRemoto)
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Caminho")), banco);
     EXPECT_EQ(CaminhoBanco, endereco + u':' + banco);
     // the absent values got their defaults, and the start is no longer a first one
-    EXPECT_NE(LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")), QStringLiteral("notfound"));
+    EXPECT_NE(LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")),
+              QStringLiteral("notfound"));
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Backup"), QStringLiteral("Quantidade")), QStringLiteral("5"));
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Proxy"), QStringLiteral("Ativo")), QStringLiteral("Nao"));
     // no private local database was put in place: the work is on the server's
@@ -115,7 +117,8 @@ TEST_F(ModoRemoto, SenhaDoBancoPelaLinhaDeComando)
     ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
     GravarPadroes();
     ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
-    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
     ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
     const QString correta = servidor.senha();
     const QString arquivoConfig = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KEMST3")).fileName();
