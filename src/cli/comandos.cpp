@@ -14,6 +14,7 @@ void registrarComandos(CLI::App &app, Contexto &ctx)
     registrarComandosImportacaoV2(app, ctx);
     registrarComandosManutencao(app, ctx);
     registrarComandosRelatorio(app, ctx);
+    registrarComandosSenha(app, ctx);
     registrarComandosTransmissao(app, ctx);
     agruparComandos(app);
 }

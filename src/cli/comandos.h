@@ -33,6 +33,7 @@ void registrarComandosImportacao(CLI::App &app, Contexto &ctx);
 void registrarComandosImportacaoV2(CLI::App &app, Contexto &ctx);
 void registrarComandosManutencao(CLI::App &app, Contexto &ctx);
 void registrarComandosRelatorio(CLI::App &app, Contexto &ctx);
+void registrarComandosSenha(CLI::App &app, Contexto &ctx);
 void registrarComandosTransmissao(CLI::App &app, Contexto &ctx);
 
 } // namespace kemst::cli

@@ -5,6 +5,7 @@
 #include "diagnostico.h"
 #include "dmkemst.h"
 #include "terminal.h"
+#include "mensagens_banco.h"
 
 #include <QDir>
 #include <string>
@@ -49,7 +50,7 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
                 dm.desconectar();
                 escrever(QStringLiteral("Conectado."));
             } catch (const banco::ErroBanco &e) {
-                escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
+                escreverErro(QStringLiteral("Erro no banco de dados: ") + textoErroBanco(e, CaminhoBanco));
                 ctx.codigoSaida = 3;
             }
             return;

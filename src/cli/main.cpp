@@ -14,6 +14,7 @@
 #include "firebird.h"
 #include "sinais.h"
 #include "transacao.h"
+#include "mensagens_banco.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ static int executarKemst(int argc, char **argv)
             try {
                 dm->desconectar();
             } catch (const banco::ErroBanco &e) {
-                ctx.interacao().erro(QStringLiteral("Erro"), e.texto());
+                ctx.interacao().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
             }
         }
         return true;
@@ -95,7 +96,7 @@ static int executarKemst(int argc, char **argv)
     } catch (const banco::ErroBanco &e) {
         if (interrompido())
             return sinais::codigoSaida(cli::sinalDeInterrupcao());
-        cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
+        cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + textoErroBanco(e, CaminhoBanco));
         return 3;
     } catch (const std::exception &e) {
         if (interrompido())
@@ -120,7 +121,7 @@ static int executarKemst(int argc, char **argv)
             dm->desconectar();
         }
     } catch (const banco::ErroBanco &e) {
-        cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + e.texto());
+        cli::escreverErro(QStringLiteral("Erro no banco de dados: ") + textoErroBanco(e, CaminhoBanco));
         return 3;
     } catch (const std::exception &e) {
         cli::escreverErro(QString::fromUtf8(e.what()));

@@ -85,13 +85,18 @@ void AmbienteTeste::fecharDm()
     }
 }
 
-SaidaKemst AmbienteTeste::kemst(const QStringList &args) const
+SaidaKemst AmbienteTeste::kemst(const QStringList &args, const QByteArray &entrada) const
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
     p.setProcessEnvironment(env);
     p.start(pastaBin() + QStringLiteral("/kemst"), args);
+    if (p.waitForStarted(30000)) {
+        if (!entrada.isEmpty())
+            p.write(entrada);
+        p.closeWriteChannel();
+    }
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

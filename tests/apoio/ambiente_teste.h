@@ -36,8 +36,8 @@ protected:
     TDMKEMST &dm();
     void fecharDm();
     // Runs the kemst program beside the tests as a user runs it, on this test's data
-    // folder and settings.
-    SaidaKemst kemst(const QStringList &args) const;
+    // folder and settings; entrada is what it reads on its standard input (then closed).
+    SaidaKemst kemst(const QStringList &args, const QByteArray &entrada = {}) const;
 
     InteracaoRoteirizada interacao;
 

@@ -11,6 +11,7 @@
 #include "dmkemst.h"
 #include "linhas_orfas.h"
 #include "firebird.h"
+#include "mensagens_banco.h"
 #include "pastas.h"
 #include "pedido_parada.h"
 #include "protecao_manutencao.h"
@@ -394,11 +395,18 @@ bool GerarCopia(const QString &destino, ProgressoCopia &p)
         const QString entrada = QDir(trabalho->path()).filePath(nomeEntradaCopia(destino));
         const QString arquivo = QDir(trabalho->path()).filePath(QStringLiteral("copia.zip"));
         exigirPasso(QStringLiteral("backup-servidor"), entrada);
-        servicos::backup(CaminhoBanco, entrada, 0, true, [&](const QString &l) {
-            const QString t = traduzirLinhaBackup(l, CaminhoBanco, entrada);
-            if (!t.isEmpty())
-                p.linha(t);
-        });
+        if (servicos::alvoDe(CaminhoBanco).remoto) {
+            // the server sends the backup over the connection: no folder is shared with it
+            p.linha(QStringLiteral(" Recebendo do servidor a cópia do Banco de Dados ") + CaminhoBanco);
+            servicos::backupParaEsteComputador(CaminhoBanco, entrada, [&](qint64) { p.eventos(); });
+            p.linha(QStringLiteral(" Finalizando Operação."));
+        } else {
+            servicos::backup(CaminhoBanco, entrada, 0, true, [&](const QString &l) {
+                const QString t = traduzirLinhaBackup(l, CaminhoBanco, entrada);
+                if (!t.isEmpty())
+                    p.linha(t);
+            });
+        }
         somenteDono(entrada);
         p.linha(QString());
         p.linha(QStringLiteral(" Arquivo da Cópia de Segurança gerado com sucesso."));
@@ -463,6 +471,125 @@ bool GerarCopiaDanificada(const QString &destino, ProgressoCopia &p)
 }
 
 // ------------------------------------------------------------------ restore
+
+namespace {
+
+// The folder of a path on the server, with its separator ("/srv/kemst/" or "C:\\Dados\\");
+// empty when the path names no folder (an alias).
+QString pastaNoServidor(const QString &caminho)
+{
+    const qsizetype i = std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\'));
+    return i < 0 ? QString() : caminho.left(i + 1);
+}
+
+// A database on a server: the backup goes to the server over the service connection and
+// is restored into a new file beside the database there; once that one is complete and
+// opens, the server's database is saved to this computer (the preventive copy) and
+// replaced by the same backup. Should the replacement fail, the preventive copy is put
+// back. Leaves the data module on the server's database, disconnected.
+void restaurarNoServidor(const QString &backup, const QString &bancoVivo, TDMKEMST &dm, ProgressoCopia &p,
+                         const servicos::SaidaLinha &saida, const QString &pastaTrabalho)
+{
+    const servicos::Alvo alvo = servicos::alvoDe(bancoVivo);
+    const QString servidor = bancoVivo.left(bancoVivo.size() - alvo.banco.size()); // "host[/port]:"
+    const QString pasta = pastaNoServidor(alvo.banco);
+    if (pasta.isEmpty())
+        throw arquivo_copia::ErroArquivo(QStringLiteral("O caminho do Banco de Dados no servidor (%1) não indica a sua pasta; "
+                                                        "informe o caminho completo em Opções, Configurações de Rede.")
+                                             .arg(alvo.banco));
+    const QString nomeNovo = QFileInfo(alvo.banco.mid(pasta.size())).fileName() + QStringLiteral(".restaurando-")
+                             + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString novo = servidor + pasta + nomeNovo;
+    bool novoExiste = false;
+    auto apagarNovo = [&] {
+        if (!novoExiste)
+            return;
+        try {
+            servicos::apagarBanco(novo);
+            novoExiste = false;
+        } catch (const banco::ErroBanco &e) {
+            novoExiste = false;
+            // never created (the restore stopped before that): nothing to delete
+            if (classificarFalha(e.codigo(), e.texto()) != FalhaDeConexao::BancoInexistente)
+                p.linha(QStringLiteral(" Não foi possível apagar no servidor o arquivo de trabalho ") + pasta + nomeNovo
+                        + QStringLiteral(": ") + e.texto());
+        }
+    };
+    try {
+        // 1. into a new database on the server, which must be complete and open
+        exigirPasso(QStringLiteral("restaurar-servidor"), novo);
+        novoExiste = true;
+        servicos::restaurarDesteComputador(backup, novo, servicos::RestauracaoCriar, saida);
+        CaminhoBanco = novo;
+        AtualizarBanco(dm);
+        carregarEstados(dm.estados());
+        dm.commit();
+        prepararBanco(dm);
+        CaminhoBanco = bancoVivo;
+
+        // 2. the database there now, saved on this computer first
+        p.linha(QStringLiteral(" Guardando neste computador uma cópia preventiva do Banco de Dados do servidor"));
+        const QString preventiva = QDir(pastaTrabalho).filePath(QStringLiteral("preventiva.gbk"));
+        bool temPreventiva = false;
+        try {
+            servicos::backupParaEsteComputador(bancoVivo, preventiva, [&](qint64) { p.eventos(); });
+            temPreventiva = true;
+        } catch (const banco::ErroBanco &e) {
+            // no database there yet: nothing to protect
+            if (classificarFalha(e.codigo(), e.texto()) != FalhaDeConexao::BancoInexistente)
+                throw banco::ErroBanco(QStringLiteral("Não foi possível fazer a cópia preventiva do Banco de Dados do "
+                                                      "servidor; nada foi substituído. ")
+                                           + e.texto(),
+                                       e.operacao(), e.codigo());
+        }
+
+        // 3. the replacement, with the way back
+        p.linha(QStringLiteral(" Substituindo o Banco de Dados no servidor"));
+        exigirPasso(QStringLiteral("substituir-banco"), bancoVivo);
+        try {
+            servicos::restaurarDesteComputador(backup, bancoVivo, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar,
+                                               {});
+        } catch (const std::exception &falha) {
+            const QString motivo = textoDoErro(falha);
+            if (!temPreventiva)
+                throw;
+            p.linha(QStringLiteral(" Devolvendo ao servidor o Banco de Dados anterior"));
+            try {
+                servicos::restaurarDesteComputador(preventiva, bancoVivo,
+                                                   servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, {});
+            } catch (const std::exception &e) {
+                // the restored copy stays on the server, the preventive one on this computer
+                novoExiste = false;
+                const QString pastaGuarda = pastaPrograma() + QStringLiteral("/Backup");
+                criarPastaPrivada(pastaGuarda);
+                const QString guarda = pastaGuarda + QStringLiteral("/servidor-preventiva-")
+                                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+                                       + QStringLiteral(".gbk");
+                const bool guardou = QFile::copy(preventiva, guarda);
+                throw arquivo_copia::ErroArquivo(
+                    QStringLiteral("%1\rTambém não foi possível devolver o Banco de Dados anterior (%2). A cópia restaurada e "
+                                   "verificada está no servidor em %3; %4")
+                        .arg(motivo, textoDoErro(e), pasta + nomeNovo,
+                             guardou
+                                 ? QStringLiteral("o Banco de Dados anterior foi guardado neste computador em %1.").arg(guarda)
+                                 : QStringLiteral("não foi possível guardar o Banco de Dados anterior neste computador.")));
+            }
+            throw arquivo_copia::ErroArquivo(motivo + QStringLiteral("\rO Banco de Dados anterior foi devolvido ao servidor."));
+        }
+        QFile::remove(preventiva);
+        apagarNovo();
+    } catch (...) {
+        try {
+            prepararBanco(dm);
+        } catch (...) {
+        }
+        CaminhoBanco = bancoVivo;
+        apagarNovo();
+        throw;
+    }
+}
+
+} // namespace
 
 bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, bool *recusado, bool *substituiu,
                     bool *interrompida)
@@ -535,7 +662,7 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
             servicos::restaurar(backup, novo, servicos::RestauracaoCriar, true, saida);
             CaminhoBanco = novo;
         } else {
-            servicos::restaurar(backup, bancoVivo, servicos::RestauracaoSubstituir | servicos::RestauracaoCriar, true, saida);
+            restaurarNoServidor(backup, bancoVivo, dm, p, saida, trabalho->path());
         }
 
         p.linha(QString());

@@ -216,6 +216,132 @@ public:
                                    operacao_);
     }
 
+    // Starts the action and writes what the service sends on its standard output into destino.
+    void receberSaida(QIODevice &destino, const std::function<void(qint64)> &recebidos)
+    {
+        chamar([&](ThrowStatusWrapper *st) { svc_->start(st, spb_->getBufferLength(st), spb_->getBuffer(st)); });
+        const unsigned char pedido[] = {isc_info_svc_to_eof, isc_info_svc_running};
+        std::array<unsigned char, 32768> resposta{};
+        qint64 total = 0;
+        for (;;) {
+            chamar([&](ThrowStatusWrapper *st) {
+                svc_->query(st, 0, nullptr, sizeof pedido, pedido, unsigned(resposta.size()), resposta.data());
+            });
+            bool houveDados = false, esperando = false, rodando = false;
+            const unsigned char *p = resposta.data();
+            const unsigned char *fim = p + resposta.size();
+            while (p < fim && *p != isc_info_end) {
+                const unsigned char item = *p++;
+                if (item == isc_info_svc_to_eof) {
+                    if (fim - p < 2)
+                        break;
+                    const int n = int(isc_portable_integer(p, 2));
+                    p += 2;
+                    const int usar = int(std::min<std::ptrdiff_t>(n, fim - p));
+                    if (usar > 0) {
+                        houveDados = true;
+                        if (destino.write(reinterpret_cast<const char *>(p), usar) != usar)
+                            throw banco::ErroBanco(QStringLiteral("Não foi possível gravar a cópia recebida do servidor: ")
+                                                       + destino.errorString(),
+                                                   operacao_);
+                        total += usar;
+                    }
+                    p += usar;
+                } else if (item == isc_info_svc_running) {
+                    if (fim - p < 4)
+                        break;
+                    rodando = isc_portable_integer(p, 4) != 0;
+                    p += 4;
+                } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready || item == isc_info_truncated) {
+                    esperando = true;
+                } else {
+                    break;
+                }
+            }
+            if (houveDados && recebidos)
+                recebidos(total);
+            if (!houveDados && !esperando && !rodando)
+                break;
+        }
+    }
+
+    // Starts the action and feeds origem to the service's standard input whenever it asks;
+    // the output lines go to saida. With ultimaLinha, the output must reach the line that
+    // contains it.
+    void enviarEntrada(QIODevice &origem, const SaidaLinha &saida, const QString &ultimaLinha)
+    {
+        bool chegouAoFim = ultimaLinha.isEmpty();
+        QStringList erros;
+        chamar([&](ThrowStatusWrapper *st) { svc_->start(st, spb_->getBufferLength(st), spb_->getBuffer(st)); });
+        const unsigned char pedido[] = {isc_info_svc_stdin, isc_info_svc_line};
+        std::array<unsigned char, 16384> resposta{};
+        // what is sent: isc_info_svc_line, two bytes of length, the data, isc_info_end
+        constexpr int MaxEnvio = 32000;
+        QByteArray envio;
+        qint64 pedidoEntrada = 0;
+        for (;;) {
+            envio.clear();
+            if (pedidoEntrada > 0) {
+                const QByteArray dados = origem.read(std::min<qint64>(pedidoEntrada, MaxEnvio));
+                if (dados.isEmpty() && !origem.atEnd())
+                    throw banco::ErroBanco(
+                        QStringLiteral("Não foi possível ler a cópia a enviar ao servidor: ") + origem.errorString(), operacao_);
+                const int n = int(dados.size());
+                envio.append(char(isc_info_svc_line));
+                envio.append(char(n & 0xFF));
+                envio.append(char((n >> 8) & 0xFF));
+                envio.append(dados);
+                envio.append(char(isc_info_end));
+            }
+            chamar([&](ThrowStatusWrapper *st) {
+                svc_->query(st, unsigned(envio.size()), reinterpret_cast<const unsigned char *>(envio.constData()), sizeof pedido,
+                            pedido, unsigned(resposta.size()), resposta.data());
+            });
+            pedidoEntrada = 0;
+            bool houveLinha = false, esperando = false;
+            const unsigned char *p = resposta.data();
+            const unsigned char *fim = p + resposta.size();
+            while (p < fim && *p != isc_info_end) {
+                const unsigned char item = *p++;
+                if (item == isc_info_svc_stdin) {
+                    if (fim - p < 4)
+                        break;
+                    pedidoEntrada = isc_portable_integer(p, 4);
+                    p += 4;
+                } else if (item == isc_info_svc_line) {
+                    if (fim - p < 2)
+                        break;
+                    const int n = int(isc_portable_integer(p, 2));
+                    p += 2;
+                    const int usar = int(std::min<std::ptrdiff_t>(n, fim - p));
+                    if (usar > 0) {
+                        houveLinha = true;
+                        const QString linha = QString::fromUtf8(reinterpret_cast<const char *>(p), usar);
+                        if (linha.contains(QStringLiteral("ERROR:")))
+                            erros << linha.mid(linha.indexOf(QStringLiteral("ERROR:")) + 6).trimmed();
+                        if (!chegouAoFim && linha.contains(ultimaLinha))
+                            chegouAoFim = true;
+                        if (saida)
+                            saida(linha);
+                    }
+                    p += usar;
+                } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready || item == isc_info_truncated) {
+                    esperando = true;
+                } else {
+                    break;
+                }
+            }
+            if (!houveLinha && pedidoEntrada == 0 && !esperando)
+                break;
+        }
+        if (!erros.isEmpty())
+            throw banco::ErroBanco(erros.join(u'\n'), operacao_);
+        if (!chegouAoFim)
+            throw banco::ErroBanco(
+                QStringLiteral("A operação foi interrompida antes do fim (arquivo de backup incompleto ou danificado)."),
+                operacao_);
+    }
+
 private:
     QString operacao_;
     ThrowStatusWrapper status_;
@@ -296,6 +422,89 @@ void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida, c
         b->insertInt(st, isc_spb_options, opcoes);
     });
     s.executar(saida);
+}
+
+void backupParaEsteComputador(const QString &caminhoBanco, const QString &arquivoLocal,
+                              const std::function<void(qint64)> &recebidos, const Credenciais &cred)
+{
+    const Alvo alvo = alvoDe(caminhoBanco);
+    QFile arquivo(arquivoLocal);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw banco::ErroBanco(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(arquivoLocal, arquivo.errorString()),
+                               QStringLiteral("backup"));
+    Sessao s(QStringLiteral("backup"));
+    s.anexar(alvo.gerenciador, cred);
+    IXpbBuilder *b = s.inicio();
+    s.chamar([&](ThrowStatusWrapper *st) {
+        b->insertTag(st, isc_action_svc_backup);
+        b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
+        // "stdout": the backup travels back over this connection (no verbose output then)
+        b->insertString(st, isc_spb_bkp_file, "stdout");
+    });
+    s.receberSaida(arquivo, recebidos);
+    if (!arquivo.flush() || arquivo.size() == 0)
+        throw banco::ErroBanco(
+            QStringLiteral("A cópia recebida do servidor está vazia ou não pôde ser gravada em %1.").arg(arquivoLocal),
+            QStringLiteral("backup"));
+    arquivo.close();
+}
+
+void restaurarDesteComputador(const QString &arquivoLocal, const QString &caminhoBanco, int opcoes, const SaidaLinha &saida,
+                              const Credenciais &cred)
+{
+    const Alvo alvo = alvoDe(caminhoBanco);
+    QFile arquivo(arquivoLocal);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw banco::ErroBanco(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivoLocal, arquivo.errorString()),
+                               QStringLiteral("restore"));
+    Sessao s(QStringLiteral("restore"));
+    s.anexar(alvo.gerenciador, cred);
+    IXpbBuilder *b = s.inicio();
+    s.chamar([&](ThrowStatusWrapper *st) {
+        b->insertTag(st, isc_action_svc_restore);
+        // "stdin": the backup comes from this computer over the connection
+        b->insertString(st, isc_spb_bkp_file, "stdin");
+        b->insertString(st, isc_spb_dbname, nomeArquivo(alvo.banco).constData());
+        b->insertTag(st, isc_spb_verbose);
+        b->insertInt(st, isc_spb_options, opcoes);
+    });
+    s.enviarEntrada(arquivo, saida, QStringLiteral("going home"));
+}
+
+void apagarBanco(const QString &caminhoBanco, const Credenciais &cred)
+{
+    ThrowStatusWrapper st(master()->getStatus());
+    struct Libera {
+        ThrowStatusWrapper &s;
+        ~Libera() { s.dispose(); }
+    } libera{st};
+    try {
+        IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        struct LiberaDpb {
+            IXpbBuilder *b;
+            ~LiberaDpb() { b->dispose(); }
+        } liberaDpb{dpb};
+        dpb->insertString(&st, isc_dpb_user_name, cred.usuario.toUtf8().constData());
+        if (!cred.senha.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, cred.senha.toUtf8().constData());
+        IProvider *prov = master()->getDispatcher();
+        struct LiberaProv {
+            IProvider *p;
+            ~LiberaProv() { p->release(); }
+        } liberaProv{prov};
+        const QByteArray nome = caminhoBanco.toUtf8();
+        IAttachment *att = prov->attachDatabase(&st, nome.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        try {
+            att->dropDatabase(&st);
+        } catch (...) {
+            CheckStatusWrapper c(master()->getStatus());
+            att->detach(&c);
+            c.dispose();
+            throw;
+        }
+    } catch (const FbException &e) {
+        throw banco::ErroBanco(textoDoStatus(e.getStatus()), QStringLiteral("apagar banco"), primeiroCodigo(e.getStatus()));
+    }
 }
 
 void gravacaoForcada(const QString &caminhoBanco, bool ligada, const Credenciais &cred)

@@ -53,6 +53,18 @@ void restaurar(const QString &arquivoBackup, const QString &caminhoBanco, int op
 void reparar(const QString &caminhoBanco, int opcoes, const SaidaLinha &saida = {},
              const Credenciais &cred = credenciaisPadrao());
 
+// A database on a server, with no folder shared with this computer: the backup comes to
+// arquivoLocal through the service connection (the service's standard output), and a
+// restore sends arquivoLocal to the server the same way (its standard input). recebidos
+// gets the number of bytes so far. The server's backup gives no progress lines while its
+// output is the backup itself.
+void backupParaEsteComputador(const QString &caminhoBanco, const QString &arquivoLocal,
+                              const std::function<void(qint64)> &recebidos, const Credenciais &cred = credenciaisPadrao());
+void restaurarDesteComputador(const QString &arquivoLocal, const QString &caminhoBanco, int opcoes, const SaidaLinha &saida,
+                              const Credenciais &cred = credenciaisPadrao());
+// Deletes a database (on a server too) through the engine.
+void apagarBanco(const QString &caminhoBanco, const Credenciais &cred = credenciaisPadrao());
+
 // Turns the database's forced writes on (each commit is written through to the disk
 // before it returns) or off (the system's cache decides when). Works while the
 // database is in use; attachments made afterwards follow the new mode.

@@ -111,8 +111,14 @@ void GravarPadroes(Interacao *i)
         {u"Atualiza", u"Atualizou", QStringLiteral("-1")},
         {u"Atualiza", u"UltimaAtualizacao", QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))},
     };
-    for (const auto &p : padroes)
-        CriarConfig(QString::fromUtf16(p.secao), QString::fromUtf16(p.nome), p.valor, i);
+    // Only what is absent: a file an administrator wrote beforehand (a workstation set up
+    // for the server, say) keeps every value it holds.
+    QSettings s = abrir();
+    for (const auto &p : padroes) {
+        const QString secao = QString::fromUtf16(p.secao), nome = QString::fromUtf16(p.nome);
+        if (!s.contains(secao + u'/' + nome))
+            CriarConfig(secao, nome, p.valor, i);
+    }
 }
 
 bool LerChaveMaquina(const QString &chave, const QString &nome, QString &texto)

@@ -17,6 +17,7 @@
 #include "regional.h"
 #include "textos_status.h"
 #include "visualizador_relatorio.h"
+#include "mensagens_banco.h"
 
 #include <QAction>
 #include <QApplication>
@@ -614,7 +615,7 @@ bool TfrmMain::preRequisitosDeclaracao(bool deMenu)
             figura = acao(QStringLiteral("contribuintes"))->icon();
         }
     } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
         return false;
     }
     if (!falta)

@@ -16,6 +16,7 @@
 #include "regras.h"
 #include "vencimentos_janela.h"
 #include "visualizador_erros.h"
+#include "mensagens_banco.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -431,7 +432,7 @@ void TfrmKemKemI3::pgctrlKEMSTChange(int indice)
         try {
             preencherArvore(InconsistenciasDoEditor(atual_.dm(), atual_.chave(), true, store));
         } catch (const banco::ErroBanco &e) {
-            interacao().erro(QStringLiteral("Erro"), e.texto());
+            interacao().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
         }
     } else {
         limparArvore();
@@ -463,7 +464,8 @@ void TfrmKemKemI3::pgctrlKEMSTChange(int indice)
 
 void TfrmKemKemI3::avisarErroBanco(const QString &oque, const banco::ErroBanco &e)
 {
-    interacao().erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível ") + oque + QStringLiteral(".\rErro: ") + e.texto());
+    interacao().erro(QStringLiteral("Erro"),
+                     QStringLiteral("Não foi possível ") + oque + QStringLiteral(".\rErro: ") + textoErroBanco(e, CaminhoBanco));
 }
 
 bool TfrmKemKemI3::recusarEntrada()
@@ -505,7 +507,7 @@ bool TfrmKemKemI3::gravar()
         interacao().erro(QStringLiteral("Atenção"),
                          QStringLiteral("Não foi possível completar a transação. Os dados da KEM-ST não foram salvos.     "
                                         "\rErro: ")
-                             + e.texto());
+                             + textoErroBanco(e, CaminhoBanco));
         return false;
     }
 }
@@ -522,7 +524,7 @@ void TfrmKemKemI3::validar(bool mostrarPagina)
         interacao().erro(QStringLiteral("Atenção"),
                          QStringLiteral("Não foi possível completar a transação. Os dados da validação da KEM-ST não foram "
                                         "salvos.     \rErro: ")
-                             + e.texto());
+                             + textoErroBanco(e, CaminhoBanco));
     } catch (const std::exception &e) {
         interacao().erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));
     }

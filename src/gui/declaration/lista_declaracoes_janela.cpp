@@ -11,6 +11,7 @@
 #include "regras.h"
 #include "selecao_declaracoes.h"
 #include "visualizador_erros.h"
+#include "mensagens_banco.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,7 +188,7 @@ void TfrmKemKemI1::recarregar()
     try {
         linhas = LerListaDeclaracoes(dm_, filtro_, ordem_);
     } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
     }
     modelo_->definir(std::move(linhas));
     if (focada.isValid()) {
@@ -300,7 +301,8 @@ void TfrmKemKemI1::abrir()
         AbrirDeclaracao(dm_, chave, window());
     } catch (const banco::ErroBanco &e) {
         mensagemStatus(QString());
-        interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + e.texto());
+        interacaoJanelas().erro(QStringLiteral("Erro"),
+                                QStringLiteral("Impossível completar a Transação: \r\r") + textoErroBanco(e, CaminhoBanco));
     }
     recarregar();
 }
@@ -347,7 +349,7 @@ void TfrmKemKemI1::validarGuia()
     try {
         dm_.commit();
     } catch (const banco::ErroBanco &e) {
-        i.erro(QStringLiteral("Erro"), e.texto());
+        i.erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
     }
     recarregar();
     progresso_->hide();

@@ -6,6 +6,7 @@
 #include "editor_declaracao.h"
 #include "nova_declaracao.h"
 #include "transacao.h"
+#include "mensagens_banco.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,7 @@ TfrmKemKemI2::TfrmKemKemI2(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm), 
     try {
         uf_->addItems(ufsComContribuinte(dm_));
     } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
     }
     uf_->setCurrentIndex(-1);
     for (int m = 1; m <= 12; ++m)
@@ -111,7 +112,7 @@ void NovaDeclaracao(TDMKEMST &dm, QWidget *pai)
             if (exibirModal(d) != QDialog::Accepted || !d.criada())
                 return;
         } catch (const banco::ErroBanco &e) {
-            interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+            interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
             desfazerTransacao(dm, &interacaoJanelas());
             return;
         }

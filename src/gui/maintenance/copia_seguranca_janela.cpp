@@ -6,6 +6,7 @@
 #include "escolha_arquivos.h"
 #include "firebird.h"
 #include "progresso_janela.h"
+#include "mensagens_banco.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -192,7 +193,7 @@ void TfrmCopiaSeguranca::executar()
     } catch (const banco::ErroBanco &e) {
         // the integrity check could not run: the general error report, and the window
         // stays without its buttons until it is closed by its frame
-        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
         falhaDaVerificacao = true;
     } catch (const std::exception &e) {
         interacaoJanelas().erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));

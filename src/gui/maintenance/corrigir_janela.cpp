@@ -5,6 +5,7 @@
 #include "dmkemst.h"
 #include "firebird.h"
 #include "progresso_janela.h"
+#include "mensagens_banco.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -91,7 +92,7 @@ void TfrmCorrigir::executar()
     try {
         executarCorrigir(dm_, interacaoJanelas(), *progresso_);
     } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
         falhaDaVerificacao = true;
     } catch (const std::exception &e) {
         interacaoJanelas().erro(QStringLiteral("Erro"), QString::fromUtf8(e.what()));

@@ -1,10 +1,13 @@
 #include "opcoes_janela.h"
 
 #include "caixas.h"
+#include "configuracoes.h"
 #include "dmkemst.h"
 #include "escolha_arquivos.h"
 #include "firebird.h"
 #include "interacao.h"
+#include "mensagens_banco.h"
+#include "senha_banco.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -272,6 +275,13 @@ QWidget *TfrmOpcoes::paginaRede()
     g->addWidget(rotulo(QStringLiteral("Caminho do Banco de Dados no Servidor"), caminho_, remoto_), 2, 0);
     g->addWidget(caminho_, 3, 0);
     g->addWidget(banco, 3, 1);
+    // the password of the database user on the server, kept enciphered; never shown
+    senhaBanco_ = new QLineEdit(remoto_);
+    senhaBanco_->setObjectName(QStringLiteral("senhaBanco"));
+    senhaBanco_->setEchoMode(QLineEdit::Password);
+    senhaBanco_->setToolTip(QStringLiteral("Em branco: a senha padrão da instalação"));
+    g->addWidget(rotulo(QStringLiteral("Senha do Banco de Dados no Servidor"), senhaBanco_, remoto_), 4, 0);
+    g->addWidget(senhaBanco_, 5, 0);
     auto *nota = new QLabel(QStringLiteral("O Firebird deve estar ativo no Servidor."), remoto_);
     testar_ = new QPushButton(QStringLiteral("&Testar Conexão"), remoto_);
     testar_->setObjectName(QStringLiteral("testar"));
@@ -280,9 +290,10 @@ QWidget *TfrmOpcoes::paginaRede()
     rodape->addWidget(nota);
     rodape->addStretch(1);
     rodape->addWidget(testar_);
-    g->addLayout(rodape, 4, 0, 1, 2);
+    g->addLayout(rodape, 6, 0, 1, 2);
     servidor_->installEventFilter(this);
     caminho_->installEventFilter(this);
+    senhaBanco_->installEventFilter(this);
     connect(testar_, &QPushButton::clicked, this, &TfrmOpcoes::testarConexao);
     v->addWidget(remoto_);
     v->addStretch(1);
@@ -383,6 +394,8 @@ void TfrmOpcoes::carregar()
         servidor_->setText(o.servidor);
         caminho_->setText(o.caminho);
     }
+    senhaBancoInicial_ = senhaBancoGravada();
+    senhaBanco_->setText(senhaBancoInicial_);
     tipo(t)->setChecked(true);
     escolherTipo(t, false);
     (o.copiaAtiva ? copiaSim_ : copiaNao_)->setChecked(true);
@@ -439,7 +452,7 @@ void TfrmOpcoes::escolherTipo(const QString &t, bool doUsuario)
                 dm_->desconectar();
             }
         } catch (const banco::ErroBanco &e) {
-            interacaoJanelas().erro(QStringLiteral("Erro"), e.texto());
+            interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
         }
     }
 }
@@ -475,7 +488,7 @@ void TfrmOpcoes::testarConexao()
     try {
         if (!dm_)
             throw banco::ErroBanco(QStringLiteral("A camada de dados não foi criada."));
-        dm_->testarConexao(servidor_->text().trimmed() + u':' + caminho_->text().trimmed());
+        testarConexaoComSenha(servidor_->text().trimmed() + u':' + caminho_->text().trimmed(), senhaBanco_->text());
         ok = true;
     } catch (const std::exception &) {
         ok = false;
@@ -512,6 +525,8 @@ void TfrmOpcoes::confirmar()
     o.caminhoGA = caminhoGA_->text();
     o.caminhoRA = caminhoRA_->text();
     gravarOpcoes(o, &i);
+    if (senhaBanco_->text() != senhaBancoInicial_)
+        gravarSenhaBanco(senhaBanco_->text());
     if (conexaoAlterada_) {
         gravarConexao(tipoEscolhido(), servidor_->text(), caminho_->text(), &i);
         if (i.pergunta(QStringLiteral("Confirmação"),
@@ -524,7 +539,7 @@ void TfrmOpcoes::confirmar()
                     dm_->desconectar();
                 }
             } catch (const banco::ErroBanco &e) {
-                i.erro(QStringLiteral("Erro"), e.texto());
+                i.erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
             }
             fecharPrograma_ = true;
         }
@@ -534,8 +549,8 @@ void TfrmOpcoes::confirmar()
 
 bool TfrmOpcoes::eventFilter(QObject *obj, QEvent *ev)
 {
-    // a key typed into the remote server or path (Enter aside) changes the connection
-    if ((obj == servidor_ || obj == caminho_) && ev->type() == QEvent::KeyPress) {
+    // a key typed into the remote server, path or password (Enter aside) changes the connection
+    if ((obj == servidor_ || obj == caminho_ || obj == senhaBanco_) && ev->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent *>(ev)->key();
         if (k != Qt::Key_Return && k != Qt::Key_Enter && !static_cast<QLineEdit *>(obj)->isReadOnly())
             conexaoAlterada_ = true;

@@ -36,6 +36,7 @@ public:
     QRadioButton *tipo(const QString &t) const; // "Local", "Remota", "Terminal"
     QLineEdit *servidor() const { return servidor_; }
     QLineEdit *caminho() const { return caminho_; }
+    QLineEdit *senhaBanco() const { return senhaBanco_; } // masked; empty = the installation default
     QGroupBox *quadroRemoto() const { return remoto_; }
     QPushButton *botaoTestar() const { return testar_; }
     QRadioButton *copiaSim() const { return copiaSim_; }
@@ -89,7 +90,8 @@ private:
     QLineEdit *geralServidor_ = nullptr, *geralCaminho_ = nullptr;
     QRadioButton *local_ = nullptr, *remota_ = nullptr, *terminal_ = nullptr;
     QGroupBox *remoto_ = nullptr;
-    QLineEdit *servidor_ = nullptr, *caminho_ = nullptr;
+    QLineEdit *servidor_ = nullptr, *caminho_ = nullptr, *senhaBanco_ = nullptr;
+    QString senhaBancoInicial_;
     QPushButton *testar_ = nullptr;
     QRadioButton *copiaSim_ = nullptr, *copiaNao_ = nullptr;
     QSpinBox *quantidade_ = nullptr;

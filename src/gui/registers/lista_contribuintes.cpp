@@ -6,6 +6,7 @@
 #include "entrada_contribuinte.h"
 #include "interacao.h"
 #include "listas_cadastros.h"
+#include "mensagens_banco.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ void TfrmKemConI1::recarregar()
         modelo_->definir(dm_.contGrid());
         reaplicarOrdem();
     } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().aviso(QStringLiteral("Erro"), msgcontribuinte::ImpossivelTransacao + e.texto());
+        interacaoJanelas().aviso(QStringLiteral("Erro"), msgcontribuinte::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
     }
 }
 
@@ -73,7 +74,7 @@ void TfrmKemConI1::abrir()
         exibirModal(janela);
     } catch (const banco::ErroBanco &e) {
         mensagemStatus(QString());
-        i.aviso(QStringLiteral("Erro"), msgcontribuinte::ImpossivelTransacao + e.texto());
+        i.aviso(QStringLiteral("Erro"), msgcontribuinte::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "entrada_declarante.h"
 #include "interacao.h"
 #include "listas_cadastros.h"
+#include "mensagens_banco.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ void TfrmKemDeclI1::recarregar()
         modelo_->definir(dm_.declGrid());
         reaplicarOrdem();
     } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().aviso(QStringLiteral("Erro"), msgdeclarante::ImpossivelTransacao + e.texto());
+        interacaoJanelas().aviso(QStringLiteral("Erro"), msgdeclarante::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
     }
 }
 
@@ -71,7 +72,7 @@ void TfrmKemDeclI1::abrir()
         exibirModal(janela);
     } catch (const banco::ErroBanco &e) {
         mensagemStatus(QString());
-        i.aviso(QStringLiteral("Erro"), msgdeclarante::ImpossivelTransacao + e.texto());
+        i.aviso(QStringLiteral("Erro"), msgdeclarante::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
     }
 }
 

@@ -80,7 +80,20 @@ bool ServidorFirebirdTeste::iniciar()
     }
     proc_.setProcessEnvironment(env);
     proc_.setProcessChannelMode(QProcess::MergedChannels);
-    proc_.start(QStringLiteral("/usr/sbin/firebird"), {});
+    if (ocultas_.isEmpty()) {
+        proc_.start(QStringLiteral("/usr/sbin/firebird"), {});
+    } else {
+        // a mount namespace of its own, with an empty folder over each hidden one
+        QStringList args{QStringLiteral("-m"),
+                         QStringLiteral("--propagation"),
+                         QStringLiteral("private"),
+                         QStringLiteral("sh"),
+                         QStringLiteral("-c"),
+                         QStringLiteral("for p; do mount -t tmpfs kemst-oculta \"$p\" || exit 97; done; exec /usr/sbin/firebird"),
+                         QStringLiteral("sh")};
+        args += ocultas_;
+        proc_.start(QStringLiteral("unshare"), args);
+    }
     if (!proc_.waitForStarted(10000)) {
         erro_ = QStringLiteral("/usr/sbin/firebird não iniciou");
         return false;

@@ -3,6 +3,7 @@
 // its own copy of the security database, its own port; stopped by its PID.
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     QString senha() const { return QStringLiteral("testeRemoto7"); }
     // Folder where databases served by it may live.
     QString pasta() const { return dir_.path(); }
+    // Before iniciar(): the server sees an empty folder in place of this one (a folder of
+    // this computer that a server on another machine could not reach).
+    void ocultarDoServidor(const QString &pasta) { ocultas_ << pasta; }
     QString erro() const { return erro_; }
 
 private:
@@ -26,6 +30,7 @@ private:
     QProcess proc_;
     int porta_ = 0;
     QString erro_;
+    QStringList ocultas_;
 };
 
 } // namespace kemst::teste

@@ -1,8 +1,11 @@
 #include "ambiente_teste.h"
 #include "configuracoes.h"
+#include "senha_banco.h"
 #include "servidor_teste.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QSettings>
 
 using namespace kemst;
 
@@ -52,4 +55,108 @@ TEST_F(ModoRemoto, ConectaAUmServidorRealPorTcp)
     } catch (const banco::ErroBanco &e) {
         EXPECT_TRUE(e.texto().startsWith(QStringLiteral("Unable to complete network request"))) << e.texto().toStdString();
     }
+}
+
+// A workstation whose settings file an administrator wrote with only the server's
+// connection: the first start keeps it remote and fills in only what is missing.
+TEST_F(ModoRemoto, PrimeiroInicioComRedeJaEscritaFicaRemoto)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+
+    const QString endereco = QStringLiteral("127.0.0.1/%1").arg(servidor.porta());
+    ASSERT_TRUE(CriarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    ASSERT_TRUE(CriarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), endereco));
+    ASSERT_TRUE(CriarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    gravarSenhaBanco(servidor.senha());
+    ASSERT_EQ(LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")),
+              QStringLiteral("notfound"));
+
+    TDMKEMST &d = dm(); // the first start
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Conexao")), QStringLiteral("Remota"));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Servidor")), endereco);
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Caminho")), banco);
+    EXPECT_EQ(CaminhoBanco, endereco + u':' + banco);
+    // the absent values got their defaults, and the start is no longer a first one
+    EXPECT_NE(LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")),
+              QStringLiteral("notfound"));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Backup"), QStringLiteral("Quantidade")), QStringLiteral("5"));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Proxy"), QStringLiteral("Ativo")), QStringLiteral("Nao"));
+    // no private local database was put in place: the work is on the server's
+    EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/Dados/KEMST.fdb")));
+    ASSERT_NO_THROW(d.conectar());
+    EXPECT_EQ(d.estados().size(), 28);
+    Declarante dc;
+    dc.cpf = 11144477735;
+    dc.nome = QStringLiteral("No Servidor");
+    dc.dddFone = 51;
+    d.declInsert(dc);
+    d.commit();
+    fecharDm();
+    // seen through another connection straight to the server's file
+    banco::Conexao direta;
+    banco::ParametrosConexao p;
+    p.banco = endereco + u':' + banco;
+    p.senha = servidor.senha();
+    direta.conectar(p);
+    EXPECT_EQ(direta.consultarUm(QStringLiteral("SELECT NOME FROM DECLARANTE WHERE CPF = 11144477735"))->texto(0),
+              QStringLiteral("No Servidor"));
+    direta.rollback();
+    direta.desconectar();
+}
+
+// "kemst senha-banco": the password comes on standard input, never on the command line;
+// with --testar a password the server refuses is not stored; it is never written out.
+TEST_F(ModoRemoto, SenhaDoBancoPelaLinhaDeComando)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    GravarPadroes();
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    const QString correta = servidor.senha();
+    const QString arquivoConfig = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KEMST3")).fileName();
+    auto configContem = [&](const QString &t) {
+        QFile f(arquivoConfig);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(t.toUtf8());
+    };
+
+    // the installation default does not open the server's database
+    auto r = kemst({QStringLiteral("banco")});
+    EXPECT_NE(r.codigo, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("recusou a senha"))) << r.err.toStdString();
+
+    // a wrong one, tested: refused, nothing stored
+    r = kemst({QStringLiteral("senha-banco"), QStringLiteral("--testar")}, "naoEhEsta\n");
+    EXPECT_EQ(r.codigo, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("A senha não foi gravada."))) << r.err.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("naoEhEsta")));
+    EXPECT_TRUE(senhaBancoGravada().isEmpty());
+
+    // nothing on standard input: nothing changes
+    r = kemst({QStringLiteral("senha-banco")});
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_TRUE(senhaBancoGravada().isEmpty());
+    // the password as an argument is not accepted
+    r = kemst({QStringLiteral("senha-banco"), correta});
+    EXPECT_NE(r.codigo, 0);
+    EXPECT_TRUE(senhaBancoGravada().isEmpty());
+
+    // the right one, tested and stored enciphered
+    r = kemst({QStringLiteral("senha-banco"), QStringLiteral("--testar")}, (correta + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Senha do Banco de Dados gravada."))) << r.out.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains(correta));
+    EXPECT_EQ(senhaBanco(), correta);
+    EXPECT_FALSE(configContem(correta));
+
+    r = kemst({QStringLiteral("banco")});
+    EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Conectado."))) << r.out.toStdString();
 }

@@ -8,6 +8,7 @@
 #include "instalar_opcoes.h"
 #include "janela_principal.h"
 #include "opcoes_janela.h"
+#include "senha_banco.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -258,6 +260,55 @@ TEST_F(Opcoes, TestarConexaoComUmServidorReal)
     EXPECT_TRUE(dm().conectado());
     clicar(d.botaoCancelar());
     EXPECT_EQ(ler(QStringLiteral("Rede"), QStringLiteral("Conexao")), QStringLiteral("Local"));
+}
+
+// The database password: typed on the network page, used by "&Testar Conexão" as typed,
+// stored enciphered on "&OK" and shown again only masked.
+TEST_F(Opcoes, SenhaDoBancoDigitadaTestadaEGravadaCifrada)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    dm().conexao();
+    ASSERT_TRUE(senhaBancoGravada().isEmpty());
+
+    {
+        TfrmOpcoes d(&dm());
+        d.show();
+        pagina(d, 2);
+        clicar(d.tipo(QStringLiteral("Remota")));
+        digitar(d.servidor(), QStringLiteral("127.0.0.1/%1").arg(servidor.porta()));
+        digitar(d.caminho(), banco);
+        EXPECT_EQ(d.senhaBanco()->echoMode(), QLineEdit::Password);
+        // the installation default is not the server's password
+        clicar(d.botaoTestar());
+        EXPECT_TRUE(mensagens().last().startsWith(QStringLiteral(" Não foi possível estabelecer conexão")));
+        digitar(d.senhaBanco(), servidor.senha());
+        clicar(d.botaoTestar());
+        EXPECT_EQ(mensagens().last(), QStringLiteral(" Conexão estabelecida com sucesso. "));
+        // nothing is stored before "&OK"
+        EXPECT_TRUE(senhaBancoGravada().isEmpty());
+        interacao.responder(false); // "Fechar o programa?" → Não
+        clicar(d.botaoOK());
+    }
+    EXPECT_EQ(senhaBanco(), servidor.senha());
+    const QString guardada = LerConfigVazio(QStringLiteral("Banco"), QStringLiteral("Senha"));
+    EXPECT_FALSE(guardada.isEmpty());
+    EXPECT_FALSE(guardada.contains(servidor.senha()));
+    QFile arquivo(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KEMST3")).fileName());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(arquivo.readAll().contains(servidor.senha().toUtf8()));
+
+    // shown again masked; a test without touching it uses the stored one
+    TfrmOpcoes d(&dm());
+    d.show();
+    pagina(d, 2);
+    EXPECT_EQ(d.senhaBanco()->text(), servidor.senha());
+    EXPECT_EQ(d.senhaBanco()->echoMode(), QLineEdit::Password);
+    clicar(d.botaoTestar());
+    EXPECT_EQ(mensagens().last(), QStringLiteral(" Conexão estabelecida com sucesso. "));
+    clicar(d.botaoCancelar());
 }
 
 } // namespace
