@@ -6,6 +6,7 @@
 #include "caixas.h"
 #include "cadastro_contribuinte.h"
 #include "cadastro_declarante.h"
+#include "campos.h"
 #include "declaracao_atual.h"
 #include "dmkemst.h"
 #include "editor_declaracao.h"
@@ -325,13 +326,13 @@ TEST_F(Atualizador, InstaladorSemAssinaturaValidaNaoRoda)
             site->publicar(Instalador, lerArquivo(home() + QStringLiteral("/AKEMST3.exe")) + "rm -rf /tmp/x\n");
         else if (caso == OutraChave)
             CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("ChavePublica"), outra.publica);
-        else
+        else if (caso == SemAssinatura)
             site->remover(Instalador + QStringLiteral(".minisig"));
         interacao.registros.clear();
         auto w = abrir(QStringLiteral("3.2.0.0"));
         ASSERT_TRUE(esperar([&] { return w->progresso()->text() == u"Erro ao tentar acessar o site da TESORIA."; }));
         // the cause beneath
-        EXPECT_EQ(w->motivo()->text(), c(motivo));
+        EXPECT_EQ(w->motivo()->text().toStdString(), std::string(motivo));
         EXPECT_FALSE(w->motivo()->isHidden());
         EXPECT_TRUE(w->botaoFechar()->isEnabled());
         EXPECT_FALSE(w->botaoAtualizar()->isEnabled());
@@ -643,12 +644,14 @@ TEST_F(InicioPrincipal, PedidoDeFecharComEdicaoNaoSalvaPerguntaENadaGrava)
     dm().kemstInsert(d);
     dm().commit();
 
-    const QString titulo = QStringLiteral("KEM-ST  teste fechamento");
     const QString nomeAnterior = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(titulo);
     TfrmMain w(&dm());
+    // the title the window gave the application, as the updater receives it
+    const QString titulo = QCoreApplication::applicationName();
     w.show();
     auto servidor = instalarServidorFechamento(&w);
+    ASSERT_TRUE(w.isVisible());
+    ASSERT_TRUE(static_cast<ServidorFechamento *>(servidor.get())->ouvindo());
     // as the program does when its event loop ends with the main window
     QTimer fim;
     fim.setInterval(20);
@@ -686,11 +689,13 @@ TEST_F(InicioPrincipal, PedidoDeFecharComEdicaoNaoSalvaPerguntaENadaGrava)
         });
         editor.exec();
         EXPECT_EQ(vencimentosNaTransacao, 1u);
-        ASSERT_FALSE(interacao.registros.empty());
-        EXPECT_EQ(interacao.registros[0].titulo, c("Atenção"));
-        EXPECT_EQ(interacao.registros[0].texto, TextoFecharParaAtualizar);
-        EXPECT_TRUE(interacao.registros[0].foiPergunta);
-        EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
+        EXPECT_EQ(interacao.registros.size(), 1u) << int(resultado);
+        if (!interacao.registros.empty()) {
+            EXPECT_EQ(interacao.registros[0].titulo, c("Atenção"));
+            EXPECT_EQ(interacao.registros[0].texto, TextoFecharParaAtualizar);
+            EXPECT_TRUE(interacao.registros[0].foiPergunta);
+            EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
+        }
         if (!sim) {
             EXPECT_EQ(resultado, ResultadoFechamento::Adiado);
             EXPECT_TRUE(editorAbertoAposPergunta);

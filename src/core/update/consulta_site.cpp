@@ -133,15 +133,15 @@ RespostaSite requisitarSite(const QUrl &url, const ConfiguracaoRede &rede, const
     QList<QSslError> errosSsl;
     QString erroEscrita;
     auto status = [&] { return resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
-    qint64 recebidos = 0;
+    qint64 totalRecebido = 0;
     auto ler = [&] {
         const QByteArray dados = resp->readAll();
         if (status() != 200 || escritaFalhou || grandeDemais)
             return;
         // an announced length above the ceiling is refused before anything is kept
         const qint64 anunciado = resp->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        recebidos += dados.size();
-        if (op.limiteCorpo >= 0 && (recebidos > op.limiteCorpo || anunciado > op.limiteCorpo)) {
+        totalRecebido += dados.size();
+        if (op.limiteCorpo >= 0 && (totalRecebido > op.limiteCorpo || anunciado > op.limiteCorpo)) {
             grandeDemais = true;
             resp->abort();
             return;

@@ -3,6 +3,7 @@
 #include "caixas.h"
 #include "fechamento.h"
 #include "ganchos.h"
+#include "interacao.h"
 #include "iniciar_atualizador.h"
 
 #include <QApplication>

@@ -430,8 +430,9 @@ TEST_F(Site, DownloadSemFimEhCortadoPeloTetoPeloTempoEAPedido)
         // the partial file is gone, and it never grew much past the ceiling
         EXPECT_FALSE(QFile::exists(temp));
         EXPECT_GT(maior, 0);
-        if (k.limite > 0)
+        if (k.limite > 0) {
             EXPECT_LE(maior, k.limite + 1024 * 1024);
+        }
         EXPECT_LT(relogio.elapsed(), 20000);
     }
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
