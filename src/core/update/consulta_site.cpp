@@ -223,10 +223,14 @@ RespostaSite requisitarSite(const QUrl &url, const ConfiguracaoRede &rede, const
     // the cause, for the person at the keyboard
     if (r.situacao == RespostaSite::Situacao::Interrompida)
         r.motivo = QStringLiteral("A transferência foi interrompida a pedido.");
-    else if (grandeDemais)
+    else if (grandeDemais && op.limiteCorpo >= 1024 * 1024)
         r.motivo = QStringLiteral("O arquivo recebido passou de %1 MB, mais do que qualquer instalador; a transferência "
                                   "foi interrompida.")
                        .arg(megabytes(op.limiteCorpo));
+    else if (grandeDemais)
+        r.motivo = QStringLiteral("A resposta do site passou de %1 bytes, mais do que o esperado; a transferência foi "
+                                  "interrompida.")
+                       .arg(op.limiteCorpo);
     else if (tempoEsgotado)
         r.motivo = QStringLiteral("A transferência não terminou em %1 minutos e foi interrompida.")
                        .arg(QString::number(double(op.tempoTotalMs) / 60000.0, 'f', 0));

@@ -385,7 +385,7 @@ TEST_F(Site, DownloadGravaTempFileComProgresso)
     op.limiteCorpo = 100000;
     r = ConsultarSite(QStringLiteral("KEMST3"), false, ConfiguracaoRede::lerConfig(), op);
     EXPECT_EQ(r.texto, QString());
-    EXPECT_TRUE(r.motivo.contains(c("mais do que qualquer instalador"))) << r.motivo.toStdString();
+    EXPECT_EQ(r.motivo, c("A resposta do site passou de 100000 bytes, mais do que o esperado; a transferência foi interrompida."));
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/TempFile")));
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
 }
