@@ -150,9 +150,9 @@ protected:
     {
         const QByteArray m = marca(QStringLiteral("instalador")).toUtf8();
         const QByteArray fechado = marca(QStringLiteral("principal")).toUtf8();
-        const QByteArray script = "#!/bin/sh\n{ echo \"argumentos: $*\"; grep -q fechado \"" + fechado +
-                                  "\" 2>/dev/null && echo 'principal fechado antes'; } > \"" + m + ".tmp\"\nmv \"" + m +
-                                  ".tmp\" \"" + m + "\"\n" + fim;
+        const QByteArray script = "#!/bin/sh\n{ echo \"argumentos: $*\"; grep -q fechado \"" + fechado
+                                  + "\" 2>/dev/null && echo 'principal fechado antes'; } > \"" + m + ".tmp\"\nmv \"" + m
+                                  + ".tmp\" \"" + m + "\"\n" + fim;
         const QString local = home() + QStringLiteral("/AKEMST3.exe");
         ASSERT_TRUE(gravarArquivo(local, script));
         QString erro;
@@ -626,13 +626,25 @@ TEST_F(InicioPrincipal, PedidoDeFecharComEdicaoNaoSalvaPerguntaENadaGrava)
 {
     usarBanco();
     carregarEstados(dm().estados());
-    EntradaContribuinte ec{QStringLiteral("SP"), QStringLiteral("110042490114"), QStringLiteral("11222333000181"),
-                           QStringLiteral("Comercial Andrade Ltda"), QStringLiteral("Rua das Flores, 10"),
-                           QStringLiteral("Campinas"), QStringLiteral("SP"), QStringLiteral("13010100"),
-                           QStringLiteral("19"), QStringLiteral("32345678")};
+    EntradaContribuinte ec{QStringLiteral("SP"),
+                           QStringLiteral("110042490114"),
+                           QStringLiteral("11222333000181"),
+                           QStringLiteral("Comercial Andrade Ltda"),
+                           QStringLiteral("Rua das Flores, 10"),
+                           QStringLiteral("Campinas"),
+                           QStringLiteral("SP"),
+                           QStringLiteral("13010100"),
+                           QStringLiteral("19"),
+                           QStringLiteral("32345678")};
     ASSERT_FALSE(SalvarContribuinte(dm(), ec).has_value());
-    EntradaDeclarante ed{QStringLiteral("52998224725"), QStringLiteral("Maria Souza"), QStringLiteral("Contadora"),
-                         QStringLiteral("19"), QStringLiteral("32101234"), {}, {}, QStringLiteral("maria@empresa.com.br")};
+    EntradaDeclarante ed{QStringLiteral("52998224725"),
+                         QStringLiteral("Maria Souza"),
+                         QStringLiteral("Contadora"),
+                         QStringLiteral("19"),
+                         QStringLiteral("32101234"),
+                         {},
+                         {},
+                         QStringLiteral("maria@empresa.com.br")};
     ASSERT_FALSE(SalvarDeclarante(dm(), ed).has_value());
     const ChaveDeclaracao chave{35, QStringLiteral("110042490114"), 5, 2017};
     Declaracao d;

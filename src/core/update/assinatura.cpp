@@ -79,8 +79,8 @@ bool resumoArquivo(QFile &f, std::array<unsigned char, crypto_generichash_BYTES_
 
 } // namespace
 
-ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray &assinatura,
-                                        const QString &chavePublica, QByteArray *comentarioConfiavel)
+ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray &assinatura, const QString &chavePublica,
+                                        QByteArray *comentarioConfiavel)
 {
     if (!iniciarSodium())
         return ResultadoAssinatura::ChaveInvalida;
@@ -129,10 +129,8 @@ ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray
 QString motivoAssinatura(ResultadoAssinatura r)
 {
     switch (r) {
-    case ResultadoAssinatura::Valida:
-        return QString();
-    case ResultadoAssinatura::ChaveInvalida:
-        return QStringLiteral("A chave pública do editor configurada não é válida.");
+    case ResultadoAssinatura::Valida: return QString();
+    case ResultadoAssinatura::ChaveInvalida: return QStringLiteral("A chave pública do editor configurada não é válida.");
     case ResultadoAssinatura::AssinaturaInvalida:
         return QStringLiteral("A assinatura do instalador está ausente ou mal formada.");
     case ResultadoAssinatura::FormatoAntigo:
@@ -141,8 +139,7 @@ QString motivoAssinatura(ResultadoAssinatura r)
         return QStringLiteral("O instalador foi assinado com outra chave, não com a do editor.");
     case ResultadoAssinatura::NaoConfere:
         return QStringLiteral("A assinatura do instalador não confere: o arquivo ou a sua descrição foi alterado.");
-    case ResultadoAssinatura::ArquivoIlegivel:
-        return QStringLiteral("O instalador recebido não pôde ser lido.");
+    case ResultadoAssinatura::ArquivoIlegivel: return QStringLiteral("O instalador recebido não pôde ser lido.");
     }
     return QString();
 }

@@ -21,8 +21,8 @@ enum class ResultadoAssinatura {
 // assinatura: the text of the ".minisig" file. Only the prehashed ("ED") signature is
 // accepted: the file is read in pieces. The trusted comment's signature is checked too,
 // and the comment is given back in comentario when the result is Valida.
-ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray &assinatura,
-                                        const QString &chavePublica, QByteArray *comentario = nullptr);
+ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray &assinatura, const QString &chavePublica,
+                                        QByteArray *comentario = nullptr);
 
 // Portuguese reason of a result other than Valida, for the person at the keyboard.
 QString motivoAssinatura(ResultadoAssinatura r);

@@ -47,24 +47,12 @@ QString motivoSsl(const QList<QSslError> &erros)
         case QSslError::UnableToGetLocalIssuerCertificate:
         case QSslError::UnableToGetIssuerCertificate:
         case QSslError::CertificateUntrusted:
-        case QSslError::UnableToVerifyFirstCertificate:
-            t = QStringLiteral("não foi emitido por uma autoridade confiável");
-            break;
-        case QSslError::HostNameMismatch:
-            t = QStringLiteral("não pertence ao endereço consultado");
-            break;
-        case QSslError::CertificateExpired:
-            t = QStringLiteral("está vencido");
-            break;
-        case QSslError::CertificateNotYetValid:
-            t = QStringLiteral("ainda não é válido (confira a data do computador)");
-            break;
-        case QSslError::CertificateRevoked:
-            t = QStringLiteral("foi revogado");
-            break;
-        default:
-            t = QStringLiteral("não pôde ser verificado (%1)").arg(e.errorString());
-            break;
+        case QSslError::UnableToVerifyFirstCertificate: t = QStringLiteral("não foi emitido por uma autoridade confiável"); break;
+        case QSslError::HostNameMismatch: t = QStringLiteral("não pertence ao endereço consultado"); break;
+        case QSslError::CertificateExpired: t = QStringLiteral("está vencido"); break;
+        case QSslError::CertificateNotYetValid: t = QStringLiteral("ainda não é válido (confira a data do computador)"); break;
+        case QSslError::CertificateRevoked: t = QStringLiteral("foi revogado"); break;
+        default: t = QStringLiteral("não pôde ser verificado (%1)").arg(e.errorString()); break;
         }
         if (!l.contains(t))
             l << t;
@@ -75,15 +63,11 @@ QString motivoSsl(const QList<QSslError> &erros)
 QString motivoRede(const QNetworkReply &resp, const QUrl &url)
 {
     switch (resp.error()) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("O servidor %1 recusou a conexão.").arg(url.host());
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("O endereço %1 não foi encontrado.").arg(url.host());
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("O servidor %1 recusou a conexão.").arg(url.host());
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("O endereço %1 não foi encontrado.").arg(url.host());
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("O site não respondeu a tempo.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("O servidor fechou a conexão antes de terminar a resposta.");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("O site não respondeu a tempo.");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("O servidor fechou a conexão antes de terminar a resposta.");
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("A conexão segura com o site não pôde ser estabelecida (%1).").arg(resp.errorString());
     case QNetworkReply::ProxyConnectionRefusedError:
@@ -91,8 +75,7 @@ QString motivoRede(const QNetworkReply &resp, const QUrl &url)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyTimeoutError:
         return QStringLiteral("O proxy configurado não pôde ser usado (%1).").arg(resp.errorString());
-    default:
-        return QStringLiteral("Falha na comunicação com o site (%1).").arg(resp.errorString());
+    default: return QStringLiteral("Falha na comunicação com o site (%1).").arg(resp.errorString());
     }
 }
 
@@ -250,8 +233,8 @@ QString mensagemFalhaSite(const RespostaSite &r)
     const QString inicio = QStringLiteral("Ocorreu um erro ao tentar acessar o site da TESORIA.\r");
     switch (r.situacao) {
     case RespostaSite::Situacao::SemResposta:
-        return inicio + QStringLiteral("A conexão com a Internet não foi detectada ou não está funcionando corretamente.") +
-               (r.motivo.isEmpty() ? QString() : QStringLiteral("\r\rMotivo: ") + r.motivo);
+        return inicio + QStringLiteral("A conexão com a Internet não foi detectada ou não está funcionando corretamente.")
+               + (r.motivo.isEmpty() ? QString() : QStringLiteral("\r\rMotivo: ") + r.motivo);
     case RespostaSite::Situacao::Status:
         if (r.status == 407)
             return inicio +

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 namespace kemst {
 
 namespace {
@@ -89,8 +88,7 @@ void ServidorFechamento::atender()
                         }
                     };
                     QTimer::singleShot(0, this, [this, responder] { fechar_(responder); });
-                }
-                else if (linha == "SAIR" && sair_)
+                } else if (linha == "SAIR" && sair_)
                     QTimer::singleShot(0, this, [this] { sair_(); });
             }
             if (s->bytesAvailable() > 64)

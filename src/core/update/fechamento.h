@@ -24,8 +24,8 @@ using ResponderFechamento = std::function<void(const QByteArray &)>;
 class ServidorFechamento : public QObject {
     Q_OBJECT
 public:
-    ServidorFechamento(const QString &titulo, std::function<void(ResponderFechamento)> fechar,
-                       std::function<void()> sair, QObject *pai = nullptr);
+    ServidorFechamento(const QString &titulo, std::function<void(ResponderFechamento)> fechar, std::function<void()> sair,
+                       QObject *pai = nullptr);
     ~ServidorFechamento() override;
     bool ouvindo() const;
     QString nome() const { return nome_; }
@@ -41,8 +41,8 @@ private:
 
 enum class ResultadoFechamento {
     NaoAberto, // no such program was running
-    Fechado,   // it was running and is gone
-    Adiado,    // the person at the keyboard kept it open
+    Fechado, // it was running and is gone
+    Adiado, // the person at the keyboard kept it open
 };
 
 // Closes the program of that title: a close request, then a look every 50 ms (events

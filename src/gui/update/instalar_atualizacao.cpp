@@ -28,18 +28,18 @@ QList<QWidget *> outrasJanelas(const QWidget *principal)
 }
 
 struct EstadoFechamento {
-    bool fechando = false;    // the main window's closing path runs
+    bool fechando = false; // the main window's closing path runs
     bool perguntando = false; // the user is being asked
     QTimer *fecharJanelas = nullptr;
 };
 
 } // namespace
 
-const QString TextoFecharParaAtualizar = QStringLiteral(
-    "Uma nova versão do KEM-ST está pronta para ser instalada e o programa precisa ser fechado.\r"
-    "Há janelas abertas: as alterações que não foram salvas nelas serão descartadas.\r\r"
-    "Fechar o KEM-ST agora e instalar a atualização?\r"
-    "(Não: o KEM-ST continua aberto e a atualização fica para outra vez.)");
+const QString TextoFecharParaAtualizar =
+    QStringLiteral("Uma nova versão do KEM-ST está pronta para ser instalada e o programa precisa ser fechado.\r"
+                   "Há janelas abertas: as alterações que não foram salvas nelas serão descartadas.\r\r"
+                   "Fechar o KEM-ST agora e instalar a atualização?\r"
+                   "(Não: o KEM-ST continua aberto e a atualização fica para outra vez.)");
 
 void instalarAtualizacao() { ganchosPrincipal().iniciarAtualizador = [] { IniciarAtualizador(); }; }
 
@@ -55,8 +55,7 @@ std::unique_ptr<QObject> instalarServidorFechamento(QWidget *janela)
         estado->fechando = false;
     };
     auto fechar = [alvo, estado, fecharPrincipal](const ResponderFechamento &responder) {
-        if (!alvo || estado->fechando || estado->perguntando ||
-            (estado->fecharJanelas && estado->fecharJanelas->isActive())) {
+        if (!alvo || estado->fechando || estado->perguntando || (estado->fecharJanelas && estado->fecharJanelas->isActive())) {
             responder(estado->perguntando ? QByteArrayLiteral("PERGUNTA") : QByteArrayLiteral("FECHANDO"));
             return;
         }

@@ -53,9 +53,9 @@ QString finalDaSaida(const QByteArray &saida)
 
 } // namespace
 
-const QString TextoInstalacaoDoSistema = QStringLiteral(
-    "O KEM-ST foi instalado para todos os usuários deste computador, numa pasta que este usuário não pode "
-    "alterar: o administrador instala as atualizações pelo gerenciador de pacotes do sistema.");
+const QString TextoInstalacaoDoSistema =
+    QStringLiteral("O KEM-ST foi instalado para todos os usuários deste computador, numa pasta que este usuário não pode "
+                   "alterar: o administrador instala as atualizações pelo gerenciador de pacotes do sistema.");
 
 TfrmAtualizacoes::TfrmAtualizacoes(const QStringList &argumentos, Interacao &interacao, QWidget *pai)
     : QWidget(pai), interacao_(interacao)
@@ -264,8 +264,8 @@ bool TfrmAtualizacoes::verificarInstalador(const QString &instalador, QString *m
     opAssinatura.limiteCorpo = 64 * 1024;
     opAssinatura.tempoTotalMs = 60000;
     const RespostaSite assinatura = requisitarSite(
-        QUrl(DadosAplicativo(aplicativo_, QStringLiteral("cDirectDonwload")) + QString::fromUtf16(SufixoAssinatura)),
-        rede_, opAssinatura);
+        QUrl(DadosAplicativo(aplicativo_, QStringLiteral("cDirectDonwload")) + QString::fromUtf16(SufixoAssinatura)), rede_,
+        opAssinatura);
     if (assinatura.situacao != RespostaSite::Situacao::Sucesso) {
         *motivo = QStringLiteral("A assinatura do instalador não foi obtida do site. ") + assinatura.motivo;
         return false;
@@ -285,8 +285,8 @@ bool TfrmAtualizacoes::verificarInstalador(const QString &instalador, QString *m
         return false;
     }
     if (versao != versaoAnunciada_) {
-        *motivo = QStringLiteral("O instalador assinado é da versão %1, não da versão anunciada %2.")
-                      .arg(versao, versaoAnunciada_);
+        *motivo =
+            QStringLiteral("O instalador assinado é da versão %1, não da versão anunciada %2.").arg(versao, versaoAnunciada_);
         return false;
     }
     if (versaoMaisNova(versao, versao_) != true) {
@@ -319,8 +319,8 @@ bool TfrmAtualizacoes::executarInstalador(const QString &instalador, QString *mo
     if (p.exitStatus() != QProcess::NormalExit) {
         *motivo = QStringLiteral("O instalador terminou de forma anormal.");
     } else if (p.exitCode() != 0) {
-        *motivo = QStringLiteral("O instalador terminou com o código %1").arg(p.exitCode()) +
-                  (saida.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + saida);
+        *motivo = QStringLiteral("O instalador terminou com o código %1").arg(p.exitCode())
+                  + (saida.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + saida);
     } else {
         return true;
     }

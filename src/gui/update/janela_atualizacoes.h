@@ -81,7 +81,7 @@ private:
     std::atomic_bool parar_{false};
     bool exibida_ = false;
     bool atualizando_ = false;
-    bool baixando_ = false;           // the installer's download runs; "&Fechar" cancels it
+    bool baixando_ = false; // the installer's download runs; "&Fechar" cancels it
     std::atomic_bool cancelarDownload_{false};
     bool pressionarPendente_ = false;
     QString versaoAnunciada_;

@@ -162,8 +162,15 @@ bool ChaveMinisign::gerar(const QString &p, QString *erro)
 
 bool ChaveMinisign::assinar(const QString &arquivo, bool legado, QString *erro, const QString &comentario) const
 {
-    QStringList a{QStringLiteral("-S"), QStringLiteral("-s"), pasta + QStringLiteral("/chave.key"), QStringLiteral("-m"),
-                  arquivo, QStringLiteral("-x"), arquivo + QStringLiteral(".minisig"), QStringLiteral("-t"), comentario};
+    QStringList a{QStringLiteral("-S"),
+                  QStringLiteral("-s"),
+                  pasta + QStringLiteral("/chave.key"),
+                  QStringLiteral("-m"),
+                  arquivo,
+                  QStringLiteral("-x"),
+                  arquivo + QStringLiteral(".minisig"),
+                  QStringLiteral("-t"),
+                  comentario};
     if (legado)
         a << QStringLiteral("-l");
     return rodar(QStringLiteral(KEMST_MINISIGN), a, erro);

@@ -168,9 +168,9 @@ TEST_F(Assinatura, AssinaturaDoMinisignConfere)
     EXPECT_EQ(verificarAssinatura(arquivo, assinatura(), chave.publica, &comentario), ResultadoAssinatura::Valida);
     EXPECT_EQ(comentario, QByteArray("KEM-ST 3.1.4.0 AKEMST3.exe"));
     // the whole ".pub" file is accepted as the key too
-    EXPECT_EQ(verificarAssinatura(arquivo, assinatura(),
-                                  QString::fromLatin1(lerArquivo(chave.pasta + QStringLiteral("/chave.pub")))),
-              ResultadoAssinatura::Valida);
+    EXPECT_EQ(
+        verificarAssinatura(arquivo, assinatura(), QString::fromLatin1(lerArquivo(chave.pasta + QStringLiteral("/chave.pub")))),
+        ResultadoAssinatura::Valida);
 
     // the legacy form signs the whole file at once: it would have to be held in memory
     ASSERT_TRUE(chave.assinar(arquivo, true, &erro)) << erro.toStdString();
@@ -385,7 +385,8 @@ TEST_F(Site, DownloadGravaTempFileComProgresso)
     op.limiteCorpo = 100000;
     r = ConsultarSite(QStringLiteral("KEMST3"), false, ConfiguracaoRede::lerConfig(), op);
     EXPECT_EQ(r.texto, QString());
-    EXPECT_EQ(r.motivo, c("A resposta do site passou de 100000 bytes, mais do que o esperado; a transferência foi interrompida."));
+    EXPECT_EQ(r.motivo,
+              c("A resposta do site passou de 100000 bytes, mais do que o esperado; a transferência foi interrompida."));
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/TempFile")));
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
 }
@@ -547,7 +548,8 @@ TEST_F(Atualizacao, CanalDeFechamentoPedeFecharEDepoisDa50aOlhadaSair)
     {
         int fechar = 0, sair = 0, conexoes = 0;
         std::unique_ptr<ServidorFechamento> s = std::make_unique<ServidorFechamento>(
-            titulo, [&](const ResponderFechamento &) { ++fechar; }, [&] {
+            titulo, [&](const ResponderFechamento &) { ++fechar; },
+            [&] {
                 ++sair;
                 QTimer::singleShot(0, [&] { s.reset(); });
             });
