@@ -1,12 +1,17 @@
 // Stands in for the running main program in the updater's tests: a window with the
 // given title that listens on the closing socket exactly as ProjetoKemSt does.
-//   principal_simulado TITULO MARCADOR [recusar]
+//   principal_simulado TITULO MARCADOR [recusar|adiar]
 // The marker gets "fechado" when the window closes ("recusou" when it refuses, with
-// "recusar") and "saiu" when the event loop ends.
+// "recusar") and "saiu" when the event loop ends. With "adiar" a dialog stands open over
+// the window, so the close request asks; the question (noted "perguntou") is answered No.
 #include "instalar_atualizacao.h"
+
+#include "configuracoes.h"
+#include "interacao.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QWidget>
 #include <cstdio>
@@ -41,6 +46,19 @@ private:
     bool recusar_;
 };
 
+class InteracaoNotada : public kemst::InteracaoRoteirizada {
+public:
+    explicit InteracaoNotada(QString marcador) : marcador_(std::move(marcador)) {}
+    bool pergunta(const QString &titulo, const QString &texto, kemst::Icone icone) override
+    {
+        anotar(marcador_, "perguntou");
+        return kemst::InteracaoRoteirizada::pergunta(titulo, texto, icone);
+    }
+
+private:
+    QString marcador_;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -55,6 +73,12 @@ int main(int argc, char **argv)
     JanelaSimulada janela(a[2], a.value(3) == u"recusar");
     janela.setWindowTitle(a[1]);
     janela.show();
+    InteracaoNotada interacao(a[2]);
+    QDialog aberto(&janela);
+    if (a.value(3) == u"adiar") {
+        kemst::definirInteracaoPadrao(&interacao);
+        aberto.show();
+    }
     const auto servidor = kemst::instalarServidorFechamento(&janela);
     std::printf("PRONTO\n");
     std::fflush(stdout);

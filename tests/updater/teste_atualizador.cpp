@@ -4,6 +4,14 @@
 #include "ambiente_teste.h"
 #include "auxiliares.h"
 #include "caixas.h"
+#include "cadastro_contribuinte.h"
+#include "cadastro_declarante.h"
+#include "campos.h"
+#include "declaracao_atual.h"
+#include "dmkemst.h"
+#include "editor_declaracao.h"
+#include "instalar_atualizacao.h"
+#include "vencimentos_janela.h"
 #include "configuracoes.h"
 #include "dialogos_principal.h"
 #include "fechamento.h"
@@ -18,6 +26,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,6 +38,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <map>
 
 using namespace kemst;
 using namespace kemst::teste;
@@ -61,11 +71,13 @@ const QString Titulo = QStringLiteral("KEM-ST  3.2.0");
 // The main program's stand-in, ended by its PID.
 class PrincipalSimulado {
 public:
-    bool iniciar(const QString &marcador, bool recusar = false)
+    bool iniciar(const QString &marcador, bool recusar = false, bool adiar = false)
     {
         QStringList a{Titulo, marcador};
         if (recusar)
             a << QStringLiteral("recusar");
+        else if (adiar)
+            a << QStringLiteral("adiar");
         p_.start(QStringLiteral(KEMST_PRINCIPAL_SIMULADO), a);
         return p_.waitForStarted(10000) && p_.waitForReadyRead(15000) && p_.readAllStandardOutput().contains("PRONTO");
     }
@@ -132,18 +144,21 @@ protected:
         return w;
     }
 
-    // A signed installer that notes its arguments and whether the program was closed before it.
-    void publicarInstalador()
+    // A signed installer that notes its arguments and whether the program was closed before
+    // it; its trusted comment names the product and that version.
+    void publicarInstalador(const QString &versao, const QString &comentario = {}, const QByteArray &fim = {})
     {
         const QByteArray m = marca(QStringLiteral("instalador")).toUtf8();
         const QByteArray fechado = marca(QStringLiteral("principal")).toUtf8();
-        const QByteArray script = "#!/bin/sh\n{ echo \"argumentos: $*\"; grep -q fechado \"" + fechado +
-                                  "\" 2>/dev/null && echo 'principal fechado antes'; } > \"" + m + ".tmp\"\nmv \"" + m +
-                                  ".tmp\" \"" + m + "\"\n";
+        const QByteArray script = "#!/bin/sh\n{ echo \"argumentos: $*\"; grep -q fechado \"" + fechado
+                                  + "\" 2>/dev/null && echo 'principal fechado antes'; } > \"" + m + ".tmp\"\nmv \"" + m
+                                  + ".tmp\" \"" + m + "\"\n" + fim;
         const QString local = home() + QStringLiteral("/AKEMST3.exe");
         ASSERT_TRUE(gravarArquivo(local, script));
         QString erro;
-        ASSERT_TRUE(chave.assinar(local, false, &erro)) << erro.toStdString();
+        ASSERT_TRUE(chave.assinar(local, false, &erro,
+                                  comentario.isEmpty() ? QStringLiteral("KEM-ST %1 AKEMST3.exe").arg(versao) : comentario))
+            << erro.toStdString();
         site->publicar(Instalador, lerArquivo(local));
         site->publicar(Instalador + QStringLiteral(".minisig"), lerArquivo(local + QStringLiteral(".minisig")));
     }
@@ -246,7 +261,7 @@ TEST_F(Atualizador, AtualizacaoCompleta)
 {
     // 3.1.10.0 reads 31100, newer than 3.2.0.0 (3200)
     site->publicar(Consulta, "3.1.10.0");
-    publicarInstalador();
+    publicarInstalador(QStringLiteral("3.1.10.0"));
     PrincipalSimulado principal;
     ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal"))));
 
@@ -281,20 +296,44 @@ TEST_F(Atualizador, InstaladorSemAssinaturaValidaNaoRoda)
     ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal"))));
     ChaveMinisign outra;
     ASSERT_TRUE(outra.gerar(home() + QStringLiteral("/outra")));
-    enum Caso { Alterado, OutraChave, SemAssinatura };
-    for (Caso caso : {Alterado, OutraChave, SemAssinatura}) {
+    // the announced version is 3.3.0.0 and the running one 3.2.0.0
+    enum Caso { Alterado, OutraChave, SemAssinatura, Antigo, NaoAnunciado, SemVersao, OutroProduto };
+    const std::map<Caso, const char *> motivos{
+        {Alterado, "A assinatura do instalador não confere: o arquivo ou a sua descrição foi alterado."},
+        {OutraChave, "O instalador foi assinado com outra chave, não com a do editor."},
+        {SemAssinatura, "A assinatura do instalador não foi obtida do site. O site respondeu 404 Not Found."},
+        // a genuine older installer replayed behind a newer answer
+        {Antigo, "O instalador assinado é da versão 3.1.0.0, não da versão anunciada 3.3.0.0."},
+        {NaoAnunciado, "O instalador assinado é da versão 3.4.0.0, não da versão anunciada 3.3.0.0."},
+        {SemVersao, "O instalador assinado não se identifica como KEM-ST (descrição assinada: \"KEM-ST teste\")."},
+        {OutroProduto, "O instalador assinado não se identifica como KEM-ST (descrição assinada: \"OUTRO 3.3.0.0 "
+                       "AKEMST3.exe\")."},
+    };
+    for (const auto &[caso, motivo] : motivos) {
         SCOPED_TRACE(int(caso));
-        publicarInstalador();
+        if (caso == Antigo)
+            publicarInstalador(QStringLiteral("3.1.0.0"));
+        else if (caso == NaoAnunciado)
+            publicarInstalador(QStringLiteral("3.4.0.0"));
+        else if (caso == SemVersao)
+            publicarInstalador({}, QStringLiteral("KEM-ST teste"));
+        else if (caso == OutroProduto)
+            publicarInstalador({}, QStringLiteral("OUTRO 3.3.0.0 AKEMST3.exe"));
+        else
+            publicarInstalador(QStringLiteral("3.3.0.0"));
         CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("ChavePublica"), chave.publica);
         if (caso == Alterado)
             site->publicar(Instalador, lerArquivo(home() + QStringLiteral("/AKEMST3.exe")) + "rm -rf /tmp/x\n");
         else if (caso == OutraChave)
             CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("ChavePublica"), outra.publica);
-        else
+        else if (caso == SemAssinatura)
             site->remover(Instalador + QStringLiteral(".minisig"));
         interacao.registros.clear();
         auto w = abrir(QStringLiteral("3.2.0.0"));
         ASSERT_TRUE(esperar([&] { return w->progresso()->text() == u"Erro ao tentar acessar o site da TESORIA."; }));
+        // the cause beneath
+        EXPECT_EQ(w->motivo()->text().toStdString(), std::string(motivo));
+        EXPECT_FALSE(w->motivo()->isHidden());
         EXPECT_TRUE(w->botaoFechar()->isEnabled());
         EXPECT_FALSE(w->botaoAtualizar()->isEnabled());
         EXPECT_TRUE(interacao.registros.empty());
@@ -316,7 +355,7 @@ TEST_F(Atualizador, InstaladorQueNaoIniciaNaoContaComoAtualizacao)
     site->publicar(Consulta, "3.3.0.0");
     const QString local = home() + QStringLiteral("/AKEMST3.exe");
     ASSERT_TRUE(gravarArquivo(local, QByteArray("\x7f" "ELF quebrado", 12)));
-    ASSERT_TRUE(chave.assinar(local));
+    ASSERT_TRUE(chave.assinar(local, false, nullptr, QStringLiteral("KEM-ST 3.3.0.0 AKEMST3.exe")));
     site->publicar(Instalador, lerArquivo(local));
     site->publicar(Instalador + QStringLiteral(".minisig"), lerArquivo(local + QStringLiteral(".minisig")));
     PrincipalSimulado principal;
@@ -326,7 +365,9 @@ TEST_F(Atualizador, InstaladorQueNaoIniciaNaoContaComoAtualizacao)
     ASSERT_TRUE(esperar([&] { return !w->isVisible(); }, 30000));
     ASSERT_EQ(interacao.registros.size(), 1u);
     EXPECT_EQ(interacao.registros[0].titulo, c("Atenção"));
-    EXPECT_EQ(interacao.registros[0].texto, c("Não foi possível executar o instalador da atualização."));
+    EXPECT_TRUE(interacao.registros[0].texto.startsWith(
+        c("A atualização não foi instalada.\r\rMotivo: O instalador não pôde ser iniciado (")))
+        << interacao.registros[0].texto.toStdString();
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/TempFile")));
     // the program that was closed for it is started again
@@ -334,11 +375,128 @@ TEST_F(Atualizador, InstaladorQueNaoIniciaNaoContaComoAtualizacao)
     EXPECT_TRUE(esperar([&] { return QFile::exists(marca(QStringLiteral("reiniciado"))); }, 10000));
 }
 
+TEST_F(Atualizador, InstaladorQueFalhaEhDitoEAtualizouNaoMuda)
+{
+    site->publicar(Consulta, "3.3.0.0");
+    // it runs, then cannot write the programs' folder
+    publicarInstalador(QStringLiteral("3.3.0.0"), {},
+                       "echo \"mv: não foi possível mover 'ProjetoKemSt': Permissão negada\" >&2\nexit 1\n");
+    PrincipalSimulado principal;
+    ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal"))));
+
+    auto w = abrir(QStringLiteral("3.2.0.0"));
+    ASSERT_TRUE(esperar([&] { return !w->isVisible(); }, 30000));
+    EXPECT_TRUE(QFile::exists(marca(QStringLiteral("instalador"))));
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].titulo, c("Atenção"));
+    EXPECT_EQ(interacao.registros[0].texto,
+              c("A atualização não foi instalada.\r\rMotivo: O instalador terminou com o código 1: mv: não foi possível "
+                "mover 'ProjetoKemSt': Permissão negada"));
+    EXPECT_EQ(w->progresso()->text(), c("A atualização não foi instalada."));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/TempFile")));
+    // the program closed for it is started again
+    EXPECT_TRUE(principal.terminou(10000));
+    EXPECT_TRUE(esperar([&] { return QFile::exists(marca(QStringLiteral("reiniciado"))); }, 10000));
+}
+
+TEST_F(Atualizador, DownloadSemFimCortadoNoTetoEPeloFechar)
+{
+    site->publicar(Consulta, "3.3.0.0");
+    site->publicarSemFim(Instalador, 0.02);
+    PrincipalSimulado principal;
+    ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal"))));
+    const QString temp = bin + QStringLiteral("/TempFile");
+    const QStringList args{QStringLiteral("KEMST3"), QStringLiteral("3.2.0.0"), Titulo};
+
+    // the ceiling: the transfer stops and says why
+    {
+        TfrmAtualizacoes w(args, interacao);
+        w.definirLimitesDownload(2 * 1024 * 1024, 60000);
+        w.show();
+        ASSERT_TRUE(esperar([&] { return w.progresso()->text() == u"Erro ao tentar acessar o site da TESORIA."; }, 30000));
+        EXPECT_TRUE(w.motivo()->text().contains(c("passou de 2 MB"))) << w.motivo()->text().toStdString();
+        EXPECT_FALSE(QFile::exists(temp));
+        EXPECT_TRUE(w.botaoFechar()->isEnabled());
+        EXPECT_TRUE(interacao.registros.empty());
+        w.close();
+    }
+
+    // "&Fechar" while it runs (pressed from inside the transfer, as a user's click comes)
+    {
+        TfrmAtualizacoes w(args, interacao);
+        qint64 tamanhoAoFechar = 0;
+        QTimer vigia;
+        vigia.setInterval(50);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (QFileInfo(temp).size() > 256 * 1024 && w.botaoFechar()->isEnabled()) {
+                tamanhoAoFechar = QFileInfo(temp).size();
+                vigia.stop();
+                QTest::mouseClick(w.botaoFechar(), Qt::LeftButton);
+            }
+        });
+        vigia.start();
+        w.show();
+        ASSERT_TRUE(esperar([&] { return tamanhoAoFechar > 0 && !w.isVisible(); }, 30000));
+        EXPECT_FALSE(QFile::exists(temp));
+        EXPECT_EQ(w.progresso()->text(), c("Download cancelado."));
+    }
+    // nothing ran and the program was never asked to close
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(marca(QStringLiteral("instalador"))));
+    EXPECT_TRUE(principal.rodando());
+    EXPECT_FALSE(QFile::exists(marca(QStringLiteral("principal"))));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
+}
+
+TEST_F(Atualizador, PastaDosProgramasSemEscritaSoAnuncia)
+{
+    site->publicar(Consulta, "3.3.0.0");
+    publicarInstalador(QStringLiteral("3.3.0.0"));
+    // a folder nobody may write, not even the superuser
+    qputenv("KEMST_PLUGINS", "/proc");
+    auto w = abrir(QStringLiteral("3.2.0.0"));
+    ASSERT_TRUE(esperar([&] { return w->botaoFechar()->isEnabled(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(w->versaoSite()->text(), QStringLiteral("3.3.0.0"));
+    EXPECT_EQ(w->mensagem()->text(), c("Existe uma atualização disponível para download."));
+    EXPECT_EQ(w->motivo()->text(), TextoInstalacaoDoSistema);
+    EXPECT_FALSE(w->motivo()->isHidden());
+    EXPECT_FALSE(w->botaoAtualizar()->isVisible());
+    EXPECT_TRUE(w->progresso()->isHidden());
+    EXPECT_TRUE(interacao.registros.empty());
+    EXPECT_FALSE(site->pedidos().contains("AKEMST3.exe"));
+    qputenv("KEMST_PLUGINS", QFile::encodeName(bin));
+}
+
+TEST_F(Atualizador, UsuarioQueMantemOProgramaAbertoAdiaAAtualizacao)
+{
+    site->publicar(Consulta, "3.3.0.0");
+    publicarInstalador(QStringLiteral("3.3.0.0"));
+    PrincipalSimulado principal;
+    ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal")), false, true));
+
+    auto w = abrir(QStringLiteral("3.2.0.0"));
+    ASSERT_TRUE(esperar([&] { return !w->isVisible(); }, 30000));
+    EXPECT_EQ(lerArquivo(marca(QStringLiteral("principal"))), QByteArray("perguntou\n"));
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_EQ(interacao.registros[0].titulo, c("Informação"));
+    EXPECT_EQ(interacao.registros[0].texto, c("A atualização foi adiada: o KEM-ST 3 continua aberto.\rEla será oferecida "
+                                              "de novo quando o programa for iniciado outra vez."));
+    EXPECT_EQ(w->progresso()->text(), c("A atualização foi adiada: o KEM-ST 3 continua aberto."));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(marca(QStringLiteral("instalador"))));
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/TempFile")));
+    EXPECT_TRUE(principal.rodando());
+    EXPECT_FALSE(QFile::exists(marca(QStringLiteral("reiniciado"))));
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
+}
+
 TEST_F(Atualizador, ProgramaQueNaoFechaRecebeOPedidoDeSair)
 {
     PrincipalSimulado principal;
     ASSERT_TRUE(principal.iniciar(marca(QStringLiteral("principal")), true));
-    EXPECT_TRUE(FecharAplicativo(Titulo));
+    EXPECT_EQ(FecharAplicativo(Titulo), ResultadoFechamento::Fechado);
     EXPECT_TRUE(principal.terminou(5000));
     EXPECT_EQ(lerArquivo(marca(QStringLiteral("principal"))), QByteArray("recusou\nsaiu\n"));
 }
@@ -458,4 +616,111 @@ TEST_F(InicioPrincipal, AtualizouDecideEntreAvisoEAtualizador)
     EXPECT_EQ(atualizadores, 2);
     EXPECT_EQ(dialogos.count(QStringLiteral("kemst::TfrmAtualizado")), 0);
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
+}
+
+// The updater's close request reaches a program with a declaration open and a due date
+// saved in its window but not in the declaration: the user is asked; "Não" keeps
+// everything as it was and the updater is told so; "Sim" goes the way of the editor's
+// "Cancelar", and only then does the main window close.
+TEST_F(InicioPrincipal, PedidoDeFecharComEdicaoNaoSalvaPerguntaENadaGrava)
+{
+    usarBanco();
+    carregarEstados(dm().estados());
+    EntradaContribuinte ec{QStringLiteral("SP"),
+                           QStringLiteral("110042490114"),
+                           QStringLiteral("11222333000181"),
+                           QStringLiteral("Comercial Andrade Ltda"),
+                           QStringLiteral("Rua das Flores, 10"),
+                           QStringLiteral("Campinas"),
+                           QStringLiteral("SP"),
+                           QStringLiteral("13010100"),
+                           QStringLiteral("19"),
+                           QStringLiteral("32345678")};
+    ASSERT_FALSE(SalvarContribuinte(dm(), ec).has_value());
+    EntradaDeclarante ed{QStringLiteral("52998224725"),
+                         QStringLiteral("Maria Souza"),
+                         QStringLiteral("Contadora"),
+                         QStringLiteral("19"),
+                         QStringLiteral("32101234"),
+                         {},
+                         {},
+                         QStringLiteral("maria@empresa.com.br")};
+    ASSERT_FALSE(SalvarDeclarante(dm(), ed).has_value());
+    const ChaveDeclaracao chave{35, QStringLiteral("110042490114"), 5, 2017};
+    Declaracao d;
+    d.chave = chave;
+    d.data = QStringLiteral("01012020");
+    d.cpfDeclarante = 52998224725;
+    d.cnpjContribuinte = 11222333000181;
+    d.inconsistente = QStringLiteral("S");
+    dm().kemstInsert(d);
+    dm().commit();
+
+    const QString nomeAnterior = QCoreApplication::applicationName();
+    TfrmMain w(&dm());
+    // the title the window gave the application, as the updater receives it
+    const QString titulo = QCoreApplication::applicationName();
+    w.show();
+    auto servidor = instalarServidorFechamento(&w);
+    ASSERT_TRUE(w.isVisible());
+    ASSERT_TRUE(static_cast<ServidorFechamento *>(servidor.get())->ouvindo());
+    // as the program does when its event loop ends with the main window
+    QTimer fim;
+    fim.setInterval(20);
+    QObject::connect(&fim, &QTimer::timeout, [&] {
+        if (!w.isVisible())
+            servidor.reset();
+    });
+    fim.start();
+
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chave));
+    for (bool sim : {false, true}) {
+        SCOPED_TRACE(sim);
+        TfrmKemKemI3 editor(atual, true);
+        ResultadoFechamento resultado = ResultadoFechamento::NaoAberto;
+        size_t vencimentosNaTransacao = 0;
+        bool editorAbertoAposPergunta = false;
+        QTimer::singleShot(0, &editor, [&] {
+            // the due date saved in its own window: in the editor's transaction, not committed
+            {
+                TfrmKemKemI4 v(atual, &editor);
+                v.show();
+                v.data(0)->setText(QStringLiteral("10/06/2017"));
+                v.icms(0)->setText(QStringLiteral("100,00"));
+                interacao.responder(false);
+                v.btnSalvarClick();
+            }
+            vencimentosNaTransacao = size_t(dm().vencSelect(chave).size());
+            interacao.registros.clear();
+            interacao.responder(sim);
+            resultado = FecharAplicativo(titulo);
+            editorAbertoAposPergunta = editor.isVisible();
+            if (editor.isVisible())
+                editor.reject(); // the user's own "Cancelar", later
+        });
+        editor.exec();
+        EXPECT_EQ(vencimentosNaTransacao, 1u);
+        EXPECT_EQ(interacao.registros.size(), 1u) << int(resultado);
+        if (!interacao.registros.empty()) {
+            EXPECT_EQ(interacao.registros[0].titulo, c("Atenção"));
+            EXPECT_EQ(interacao.registros[0].texto, TextoFecharParaAtualizar);
+            EXPECT_TRUE(interacao.registros[0].foiPergunta);
+            EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
+        }
+        if (!sim) {
+            EXPECT_EQ(resultado, ResultadoFechamento::Adiado);
+            EXPECT_TRUE(editorAbertoAposPergunta);
+            EXPECT_TRUE(w.isVisible());
+        } else {
+            EXPECT_EQ(resultado, ResultadoFechamento::Fechado);
+            EXPECT_FALSE(editorAbertoAposPergunta);
+            EXPECT_FALSE(w.isVisible());
+        }
+        // the due date the user never saved with the declaration is nowhere
+        if (!dm().conectado())
+            dm().conectar();
+        EXPECT_TRUE(dm().vencSelect(chave).isEmpty());
+    }
+    QCoreApplication::setApplicationName(nomeAnterior);
 }

@@ -2,11 +2,27 @@
 
 #include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#else
+#include <QRegularExpression>
+#endif
 
 namespace kemst {
 
-QString InstanciaUnica::caminho(const QString &nome)
+QString identificacaoUsuario()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    QString u = qEnvironmentVariable("USERNAME");
+    u.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    return u;
+#endif
+}
+
+QString pastaExecucaoUsuario()
 {
     QString base = qEnvironmentVariable("KEMST_RUNTIME");
     if (base.isEmpty())
@@ -14,7 +30,12 @@ QString InstanciaUnica::caminho(const QString &nome)
     if (base.isEmpty())
         base = QDir::tempPath();
     QDir().mkpath(base);
-    return base + u'/' + nome + QStringLiteral(".lock");
+    return base;
+}
+
+QString InstanciaUnica::caminho(const QString &nome)
+{
+    return pastaExecucaoUsuario() + u'/' + nome + u'-' + identificacaoUsuario() + QStringLiteral(".lock");
 }
 
 InstanciaUnica::InstanciaUnica(const QString &nome) : trava_(std::make_unique<QLockFile>(caminho(nome)))

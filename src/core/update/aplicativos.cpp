@@ -89,6 +89,8 @@ QString DadosAplicativo(const QString &aplicativo, const QString &coluna)
     return QString();
 }
 
+QString produtoAssinado(const QString &aplicativo) { return aplicativo == u"KEMST3" ? QStringLiteral("KEM-ST") : QString(); }
+
 bool gravarConfigAplicativo(const QString &aplicativo, const QString &secao, const QString &nome,
                             const QString &valor, Interacao &interacao)
 {

@@ -18,6 +18,10 @@ QString DadosAplicativo(const QString &aplicativo, const QString &coluna);
 // is newer than 3.2.0.0, 3200). Empty when either is not such a number.
 std::optional<bool> versaoMaisNova(const QString &publicada, const QString &atual);
 
+// The product named by the first word of the trusted comment of the application's
+// signed installers ("KEM-ST 3.1.4.0 AKEMST3.exe"); "" for an unknown application.
+QString produtoAssinado(const QString &aplicativo);
+
 // Settings of section "Atualiza" that are ours, with their defaults.
 inline constexpr char16_t SecaoAtualiza[] = u"Atualiza";
 QString servidorConsulta();      // "ServidorConsulta": scheme and host of the version query

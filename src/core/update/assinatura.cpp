@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <sodium.h>
 
 #include <array>
@@ -78,8 +79,8 @@ bool resumoArquivo(QFile &f, std::array<unsigned char, crypto_generichash_BYTES_
 
 } // namespace
 
-ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray &assinatura,
-                                        const QString &chavePublica)
+ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray &assinatura, const QString &chavePublica,
+                                        QByteArray *comentarioConfiavel)
 {
     if (!iniciarSodium())
         return ResultadoAssinatura::ChaveInvalida;
@@ -96,8 +97,9 @@ ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray
     const QByteArray comentario = l[2].mid(int(std::strlen("trusted comment: ")));
     if (sig.size() != 2 + TamanhoId + int(crypto_sign_BYTES) || global.size() != int(crypto_sign_BYTES))
         return ResultadoAssinatura::AssinaturaInvalida;
-    const bool previo = sig.startsWith("ED");
-    if (!previo && !sig.startsWith("Ed"))
+    if (sig.startsWith("Ed"))
+        return ResultadoAssinatura::FormatoAntigo;
+    if (!sig.startsWith("ED"))
         return ResultadoAssinatura::AssinaturaInvalida;
     if (std::memcmp(sig.constData() + 2, chave.id.data(), TamanhoId) != 0)
         return ResultadoAssinatura::OutraChave;
@@ -106,20 +108,10 @@ ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return ResultadoAssinatura::ArquivoIlegivel;
-    int r;
-    if (previo) {
-        std::array<unsigned char, crypto_generichash_BYTES_MAX> resumo;
-        if (!resumoArquivo(f, resumo))
-            return ResultadoAssinatura::ArquivoIlegivel;
-        r = crypto_sign_verify_detached(assin, resumo.data(), resumo.size(), chave.pk.data());
-    } else {
-        const QByteArray tudo = f.readAll();
-        if (f.error() != QFile::NoError)
-            return ResultadoAssinatura::ArquivoIlegivel;
-        r = crypto_sign_verify_detached(assin, reinterpret_cast<const unsigned char *>(tudo.constData()),
-                                        quint64(tudo.size()), chave.pk.data());
-    }
-    if (r != 0)
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> resumo;
+    if (!resumoArquivo(f, resumo))
+        return ResultadoAssinatura::ArquivoIlegivel;
+    if (crypto_sign_verify_detached(assin, resumo.data(), resumo.size(), chave.pk.data()) != 0)
         return ResultadoAssinatura::NaoConfere;
 
     // the trusted comment is bound to the signature
@@ -129,7 +121,40 @@ ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QByteArray
                                     reinterpret_cast<const unsigned char *>(assinadoGlobal.constData()),
                                     quint64(assinadoGlobal.size()), chave.pk.data()) != 0)
         return ResultadoAssinatura::NaoConfere;
+    if (comentarioConfiavel)
+        *comentarioConfiavel = comentario;
     return ResultadoAssinatura::Valida;
+}
+
+QString motivoAssinatura(ResultadoAssinatura r)
+{
+    switch (r) {
+    case ResultadoAssinatura::Valida: return QString();
+    case ResultadoAssinatura::ChaveInvalida: return QStringLiteral("A chave pública do editor configurada não é válida.");
+    case ResultadoAssinatura::AssinaturaInvalida:
+        return QStringLiteral("A assinatura do instalador está ausente ou mal formada.");
+    case ResultadoAssinatura::FormatoAntigo:
+        return QStringLiteral("A assinatura do instalador está num formato antigo, que não é aceito.");
+    case ResultadoAssinatura::OutraChave:
+        return QStringLiteral("O instalador foi assinado com outra chave, não com a do editor.");
+    case ResultadoAssinatura::NaoConfere:
+        return QStringLiteral("A assinatura do instalador não confere: o arquivo ou a sua descrição foi alterado.");
+    case ResultadoAssinatura::ArquivoIlegivel: return QStringLiteral("O instalador recebido não pôde ser lido.");
+    }
+    return QString();
+}
+
+bool lerComentarioConfiavel(const QByteArray &comentario, QString *produto, QString *versao)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\S+) ([0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+)(?: .*)?$"));
+    const QRegularExpressionMatch m = forma.match(QString::fromUtf8(comentario).trimmed());
+    if (!m.hasMatch())
+        return false;
+    if (produto)
+        *produto = m.captured(1);
+    if (versao)
+        *versao = m.captured(2);
+    return true;
 }
 
 } // namespace kemst

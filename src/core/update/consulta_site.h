@@ -37,14 +37,16 @@ struct RespostaSite {
     QString textoStatus;
     QByteArray corpo; // when no destination was given
     QString detalhe;  // the network layer's own words, for diagnosis
+    QString motivo; // the cause in Portuguese, told beneath the usual texts (empty on success)
 };
 
 struct OpcoesRequisicao {
     QIODevice *destino = nullptr;                        // body written here when given
     std::function<void(qint64 recebidos, qint64 total)> progresso; // total -1 when unknown
     std::function<bool()> interromper;                   // asked every 100 ms
-    qint64 limiteCorpo = -1;                             // bigger bodies fail (memory only)
+    qint64 limiteCorpo = -1; // bigger bodies fail (memory or destination)
     int tempoLimiteMs = 30000;                           // without a byte for that long, fails
+    qint64 tempoTotalMs = -1; // the whole transfer longer than that fails
 };
 
 // One GET, waiting in a local event loop of the calling thread (the window keeps
@@ -58,6 +60,8 @@ struct ResultadoConsulta {
     QString texto;    // the body or the installer's path; "0" after a failed request;
                       // "" after a failure that followed a status 200
     QString mensagem; // to be shown with title "Atenção" (empty: nothing to show)
+    QString motivo; // the cause of a failure, in Portuguese
+    bool interrompida = false; // stopped by the caller
 };
 
 // With consulta, the version query of the application; without, the installer's

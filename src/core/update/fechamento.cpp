@@ -1,28 +1,18 @@
 #include "fechamento.h"
 
+#include "instancia_unica.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace kemst {
 
 namespace {
-
-QString usuario()
-{
-#ifdef Q_OS_UNIX
-    return QString::number(::getuid());
-#else
-    return qEnvironmentVariable("USERNAME");
-#endif
-}
 
 void esperar(int ms)
 {
@@ -54,21 +44,15 @@ QString nomeCanalFechamento(const QString &titulo)
 {
     const QString resumo = QString::fromLatin1(
         QCryptographicHash::hash(titulo.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
-    const QString nome = QStringLiteral("kemst-%1-%2").arg(usuario(), resumo);
+    const QString nome = QStringLiteral("kemst-%1-%2").arg(identificacaoUsuario(), resumo);
 #ifdef Q_OS_UNIX
-    QString base = qEnvironmentVariable("KEMST_RUNTIME");
-    if (base.isEmpty())
-        base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    QDir().mkpath(base);
-    return base + u'/' + nome + QStringLiteral(".sock");
+    return pastaExecucaoUsuario() + u'/' + nome + QStringLiteral(".sock");
 #else
     return nome;
 #endif
 }
 
-ServidorFechamento::ServidorFechamento(const QString &titulo, std::function<void()> fechar,
+ServidorFechamento::ServidorFechamento(const QString &titulo, std::function<void(ResponderFechamento)> fechar,
                                        std::function<void()> sair, QObject *pai)
     : QObject(pai), nome_(nomeCanalFechamento(titulo)), servidor_(new QLocalServer(this)), fechar_(std::move(fechar)),
       sair_(std::move(sair))
@@ -95,9 +79,16 @@ void ServidorFechamento::atender()
             while (s->canReadLine()) {
                 const QByteArray linha = s->readLine(64).trimmed();
                 // acted on from the event loop, never inside this handler
-                if (linha == "FECHAR" && fechar_)
-                    QTimer::singleShot(0, this, [this] { fechar_(); });
-                else if (linha == "SAIR" && sair_)
+                if (linha == "FECHAR" && fechar_) {
+                    QPointer<QLocalSocket> ps(s);
+                    ResponderFechamento responder = [ps](const QByteArray &r) {
+                        if (ps && ps->state() == QLocalSocket::ConnectedState) {
+                            ps->write(r + '\n');
+                            ps->flush();
+                        }
+                    };
+                    QTimer::singleShot(0, this, [this, responder] { fechar_(responder); });
+                } else if (linha == "SAIR" && sair_)
                     QTimer::singleShot(0, this, [this] { sair_(); });
             }
             if (s->bytesAvailable() > 64)
@@ -106,18 +97,36 @@ void ServidorFechamento::atender()
     }
 }
 
-bool FecharAplicativo(const QString &titulo)
+ResultadoFechamento FecharAplicativo(const QString &titulo)
 {
     const QString nome = nomeCanalFechamento(titulo);
-    if (!falar(nome, QByteArrayLiteral("FECHAR")))
-        return false;
+    // the request's connection stays open for the program's answers
+    QLocalSocket pedido;
+    pedido.connectToServer(nome);
+    if (!pedido.waitForConnected(1000))
+        return ResultadoFechamento::NaoAberto;
+    pedido.write("FECHAR\n");
+    pedido.waitForBytesWritten(1000);
+    bool perguntando = false;
     for (int olhada = 1;; ++olhada) {
         esperar(50);
+        while (pedido.canReadLine()) {
+            const QByteArray r = pedido.readLine(64).trimmed();
+            if (r == "ADIADO")
+                return ResultadoFechamento::Adiado;
+            if (r == "PERGUNTA")
+                perguntando = true;
+            else if (r == "FECHANDO")
+                perguntando = false;
+        }
+        // the time the user takes to answer does not count
+        if (perguntando)
+            olhada = 0;
         if (!falar(nome, olhada >= 50 ? QByteArrayLiteral("SAIR") : QByteArray()))
             break;
     }
     esperar(100);
-    return true;
+    return ResultadoFechamento::Fechado;
 }
 
 } // namespace kemst

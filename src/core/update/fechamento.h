@@ -2,6 +2,7 @@
 // How the updater asks the running program to close: the program listens on a local
 // socket named from its title and the user; the updater connects to that name.
 #include <QObject>
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -13,12 +14,17 @@ namespace kemst {
 // on Unix, a plain name elsewhere).
 QString nomeCanalFechamento(const QString &titulo);
 
+// The program's answers to "FECHAR", one a line on the same connection: "PERGUNTA"
+// (the person at the keyboard is being asked; no quit request meanwhile), "FECHANDO"
+// (the orderly closing runs) and "ADIADO" (the person chose to keep the program open).
+using ResponderFechamento = std::function<void(const QByteArray &)>;
+
 // Listens, for the life of the object, for the requests "FECHAR" (close orderly) and
 // "SAIR" (quit). Only the same user can connect.
 class ServidorFechamento : public QObject {
     Q_OBJECT
 public:
-    ServidorFechamento(const QString &titulo, std::function<void()> fechar, std::function<void()> sair,
+    ServidorFechamento(const QString &titulo, std::function<void(ResponderFechamento)> fechar, std::function<void()> sair,
                        QObject *pai = nullptr);
     ~ServidorFechamento() override;
     bool ouvindo() const;
@@ -29,13 +35,19 @@ private:
 
     QString nome_;
     QLocalServer *servidor_;
-    std::function<void()> fechar_;
+    std::function<void(ResponderFechamento)> fechar_;
     std::function<void()> sair_;
 };
 
+enum class ResultadoFechamento {
+    NaoAberto, // no such program was running
+    Fechado, // it was running and is gone
+    Adiado, // the person at the keyboard kept it open
+};
+
 // Closes the program of that title: a close request, then a look every 50 ms (events
-// processed meanwhile); from the 50th look on a quit request at every look; when it is
-// gone, 100 ms more. False when no such program was running.
-bool FecharAplicativo(const QString &titulo);
+// processed meanwhile); from the 50th look on a quit request at every look, the looks
+// counted only while the program is not asking its user; when it is gone, 100 ms more.
+ResultadoFechamento FecharAplicativo(const QString &titulo);
 
 } // namespace kemst

@@ -3,6 +3,7 @@
 #include "aplicativos.h"
 #include "assinatura.h"
 #include "fechamento.h"
+#include "pastas.h"
 #include "instancia_unica.h"
 #include "interacao_gui.h"
 #include "configuracoes.h"
@@ -22,7 +23,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QThread>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kemst {
@@ -31,7 +34,28 @@ namespace {
 
 const QString ErroSite = QStringLiteral("Erro ao tentar acessar o site da TESORIA.");
 
+// True when a file can be made in the folder (tried, not guessed from the permissions).
+bool pastaGravavel(const QString &pasta)
+{
+    QTemporaryFile t(pasta + QStringLiteral("/.kemst-escrita-XXXXXX"));
+    return t.open();
+}
+
+// The last lines the installer wrote on its error output.
+QString finalDaSaida(const QByteArray &saida)
+{
+    QStringList linhas;
+    for (const QString &l : QString::fromLocal8Bit(saida).split(u'\n'))
+        if (!l.trimmed().isEmpty())
+            linhas << l.trimmed();
+    return linhas.mid(qMax(0, int(linhas.size()) - 3)).join(u' ').left(400);
+}
+
 } // namespace
+
+const QString TextoInstalacaoDoSistema =
+    QStringLiteral("O KEM-ST foi instalado para todos os usuários deste computador, numa pasta que este usuário não pode "
+                   "alterar: o administrador instala as atualizações pelo gerenciador de pacotes do sistema.");
 
 TfrmAtualizacoes::TfrmAtualizacoes(const QStringList &argumentos, Interacao &interacao, QWidget *pai)
     : QWidget(pai), interacao_(interacao)
@@ -65,6 +89,10 @@ TfrmAtualizacoes::TfrmAtualizacoes(const QStringList &argumentos, Interacao &int
     barra_->setVisible(false);
     barra_->setTextVisible(false);
     g->addWidget(barra_, 4, 0, 1, 2);
+    lblMotivo_ = new QLabel(quadro);
+    lblMotivo_->setWordWrap(true);
+    lblMotivo_->setVisible(false);
+    g->addWidget(lblMotivo_, 5, 0, 1, 2);
     g->setColumnStretch(1, 1);
 
     btnAtualizar_ = new QPushButton(QStringLiteral("Atualizar Automaticamente"), this);
@@ -82,7 +110,13 @@ TfrmAtualizacoes::TfrmAtualizacoes(const QStringList &argumentos, Interacao &int
     l->setSizeConstraint(QLayout::SetFixedSize);
     quadro->setMinimumWidth(400);
 
-    connect(btnFechar_, &QPushButton::clicked, this, &QWidget::close);
+    // during the download "&Fechar" cancels it (the window closes once it has stopped)
+    connect(btnFechar_, &QPushButton::clicked, this, [this] {
+        if (baixando_)
+            cancelarDownload_ = true;
+        else
+            close();
+    });
     connect(btnAtualizar_, &QPushButton::clicked, this, &TfrmAtualizacoes::atualizarAutomaticamente);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, btnFechar_, [this] {
@@ -147,6 +181,8 @@ void TfrmAtualizacoes::mostrarResultado(const ResultadoConsulta &r)
     if (!r.mensagem.isEmpty())
         interacao_.aviso(QStringLiteral("Atenção"), r.mensagem);
     const QString resposta = r.texto.trimmed();
+    if (resposta == u"0" || resposta.isEmpty())
+        mostrarMotivo(r.motivo);
     bool respondida = true;
     if (resposta.isEmpty() || resposta == u"?") {
         lblVersaoSite_->setText(QStringLiteral("?"));
@@ -159,7 +195,12 @@ void TfrmAtualizacoes::mostrarResultado(const ResultadoConsulta &r)
     } else if (const auto nova = versaoMaisNova(resposta, versao_)) {
         lblVersaoSite_->setText(resposta);
         lblVersaoSite_->setVisible(true);
-        if (*nova) {
+        if (*nova && !pastaGravavel(pastaExecutavel())) {
+            // an installation for every user: only the administrator updates it
+            lblMensagem_->setText(QStringLiteral("Existe uma atualização disponível para download."));
+            mostrarMotivo(TextoInstalacaoDoSistema);
+        } else if (*nova) {
+            versaoAnunciada_ = resposta;
             lblMensagem_->setText(QStringLiteral("Existe uma atualização disponível para download."));
             btnAtualizar_->setVisible(true);
             btnAtualizar_->setEnabled(true);
@@ -202,11 +243,88 @@ void TfrmAtualizacoes::esperar(int ms)
     laco.exec();
 }
 
-void TfrmAtualizacoes::falhaDownload()
+void TfrmAtualizacoes::mostrarMotivo(const QString &motivo)
+{
+    lblMotivo_->setText(motivo);
+    lblMotivo_->setVisible(!motivo.isEmpty());
+    adjustSize();
+}
+
+void TfrmAtualizacoes::falhaDownload(const QString &motivo)
 {
     lblProgresso_->setText(ErroSite);
+    mostrarMotivo(motivo);
     atualizando_ = false;
     btnFechar_->setEnabled(true);
+}
+
+bool TfrmAtualizacoes::verificarInstalador(const QString &instalador, QString *motivo)
+{
+    OpcoesRequisicao opAssinatura;
+    opAssinatura.limiteCorpo = 64 * 1024;
+    opAssinatura.tempoTotalMs = 60000;
+    const RespostaSite assinatura = requisitarSite(
+        QUrl(DadosAplicativo(aplicativo_, QStringLiteral("cDirectDonwload")) + QString::fromUtf16(SufixoAssinatura)), rede_,
+        opAssinatura);
+    if (assinatura.situacao != RespostaSite::Situacao::Sucesso) {
+        *motivo = QStringLiteral("A assinatura do instalador não foi obtida do site. ") + assinatura.motivo;
+        return false;
+    }
+    QByteArray comentario;
+    const ResultadoAssinatura r = verificarAssinatura(instalador, assinatura.corpo, chavePublicaEditor(), &comentario);
+    if (r != ResultadoAssinatura::Valida) {
+        *motivo = motivoAssinatura(r);
+        return false;
+    }
+    // the signed description names the product and the version: an older installer,
+    // genuinely signed, offered again behind a newer answer is refused
+    QString produto, versao;
+    if (!lerComentarioConfiavel(comentario, &produto, &versao) || produto != produtoAssinado(aplicativo_)) {
+        *motivo = QStringLiteral("O instalador assinado não se identifica como %1 (descrição assinada: \"%2\").")
+                      .arg(produtoAssinado(aplicativo_), QString::fromUtf8(comentario));
+        return false;
+    }
+    if (versao != versaoAnunciada_) {
+        *motivo =
+            QStringLiteral("O instalador assinado é da versão %1, não da versão anunciada %2.").arg(versao, versaoAnunciada_);
+        return false;
+    }
+    if (versaoMaisNova(versao, versao_) != true) {
+        *motivo = QStringLiteral("O instalador assinado é da versão %1, que não é mais nova que a versão em uso %2.")
+                      .arg(versao, versao_);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmAtualizacoes::executarInstalador(const QString &instalador, QString *motivo)
+{
+    QFile::setPermissions(instalador, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess p;
+    p.setProgram(instalador);
+    p.setArguments({QStringLiteral("/VERYSILENT")});
+    p.setWorkingDirectory(QFileInfo(instalador).absolutePath());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QEventLoop laco;
+    connect(&p, &QProcess::finished, &laco, &QEventLoop::quit);
+    p.start();
+    if (!p.waitForStarted(30000)) {
+        *motivo = QStringLiteral("O instalador não pôde ser iniciado (%1).").arg(p.errorString());
+        return false;
+    }
+    // the window keeps painting while the installer works
+    if (p.state() != QProcess::NotRunning)
+        laco.exec();
+    const QString saida = finalDaSaida(p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit) {
+        *motivo = QStringLiteral("O instalador terminou de forma anormal.");
+    } else if (p.exitCode() != 0) {
+        *motivo = QStringLiteral("O instalador terminou com o código %1").arg(p.exitCode())
+                  + (saida.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + saida);
+    } else {
+        return true;
+    }
+    return false;
 }
 
 void TfrmAtualizacoes::atualizarAutomaticamente()
@@ -215,9 +333,9 @@ void TfrmAtualizacoes::atualizarAutomaticamente()
         return;
     atualizando_ = true;
     btnAtualizar_->setEnabled(false);
-    btnFechar_->setEnabled(false);
+    mostrarMotivo(QString());
 
-    // download
+    // download; "&Fechar" cancels it
     lblProgresso_->setText(QStringLiteral("Download em andamento, aguarde..."));
     lblProgresso_->setVisible(true);
     barra_->setRange(0, 0);
@@ -231,45 +349,74 @@ void TfrmAtualizacoes::atualizarAutomaticamente()
         if (total > 0)
             barra_->setValue(int(qMin<qint64>(recebidos, INT_MAX)));
     };
+    cancelarDownload_ = false;
+    op.interromper = [this] { return cancelarDownload_.load(); };
+    op.limiteCorpo = limiteDownload_;
+    op.tempoTotalMs = tempoDownloadMs_;
+    baixando_ = true;
+    btnFechar_->setEnabled(true);
     const ResultadoConsulta r = ConsultarSite(aplicativo_, false, rede_, op);
+    baixando_ = false;
+    btnFechar_->setEnabled(false);
+    if (r.interrompida) {
+        // the partial file is gone; the window closes as asked
+        lblProgresso_->setText(QStringLiteral("Download cancelado."));
+        atualizando_ = false;
+        btnFechar_->setEnabled(true);
+        close();
+        return;
+    }
     lblProgresso_->setText(QStringLiteral("Download concluído. Preparando atualização..."));
     if (!r.mensagem.isEmpty())
         interacao_.aviso(QStringLiteral("Atenção"), r.mensagem);
     if (r.texto.isEmpty() || r.texto == u"0") {
-        falhaDownload();
+        falhaDownload(r.motivo);
         return;
     }
     const QString instalador = r.texto;
 
-    // only an installer signed by the publisher is run
-    OpcoesRequisicao opAssinatura;
-    opAssinatura.limiteCorpo = 64 * 1024;
-    const RespostaSite assinatura = requisitarSite(
-        QUrl(DadosAplicativo(aplicativo_, QStringLiteral("cDirectDonwload")) + QString::fromUtf16(SufixoAssinatura)),
-        rede_, opAssinatura);
-    if (assinatura.situacao != RespostaSite::Situacao::Sucesso ||
-        verificarAssinatura(instalador, assinatura.corpo, chavePublicaEditor()) != ResultadoAssinatura::Valida) {
+    // only an installer signed by the publisher, of the announced version, is run
+    QString motivo;
+    if (!verificarInstalador(instalador, &motivo)) {
         QFile::remove(instalador);
-        falhaDownload();
+        falhaDownload(motivo);
         return;
     }
 
-    // the running program closes, the installer runs
-    const bool estavaAberto = FecharAplicativo(titulo_);
-    QFile::setPermissions(instalador, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!QProcess::startDetached(instalador, {QStringLiteral("/VERYSILENT")}, QFileInfo(instalador).absolutePath())) {
+    // the running program closes through its user's own closing path
+    const ResultadoFechamento fechamento = FecharAplicativo(titulo_);
+    if (fechamento == ResultadoFechamento::Adiado) {
         QFile::remove(instalador);
-        lblProgresso_->setText(QStringLiteral("Não foi possível executar o instalador da atualização."));
-        interacao_.aviso(QStringLiteral("Atenção"), QStringLiteral("Não foi possível executar o instalador da atualização."));
-        if (estavaAberto)
-            QProcess::startDetached(DadosAplicativo(aplicativo_, QStringLiteral("cAppPath")), {});
+        const QString texto = QStringLiteral("A atualização foi adiada: o %1 continua aberto.")
+                                  .arg(DadosAplicativo(aplicativo_, QStringLiteral("cProgName")));
+        lblProgresso_->setText(texto);
+        interacao_.informacao(QStringLiteral("Informação"),
+                              texto + QStringLiteral("\rEla será oferecida de novo quando o programa for iniciado outra vez."));
         atualizando_ = false;
+        btnFechar_->setEnabled(true);
         close();
         return;
     }
+    const bool estavaAberto = fechamento == ResultadoFechamento::Fechado;
     if (barra_->maximum() <= 0)
         barra_->setRange(0, 100);
     barra_->setValue(50);
+    // the installer is awaited: only its success counts as an update
+    if (!executarInstalador(instalador, &motivo)) {
+        QFile::remove(instalador);
+        const QString texto = QStringLiteral("A atualização não foi instalada.");
+        lblProgresso_->setText(texto);
+        mostrarMotivo(motivo);
+        interacao_.aviso(QStringLiteral("Atenção"), texto + QStringLiteral("\r\rMotivo: ") + motivo);
+        if (estavaAberto) {
+            const QString programa = DadosAplicativo(aplicativo_, QStringLiteral("cAppPath"));
+            QProcess::startDetached(programa, {}, QFileInfo(programa).absolutePath());
+        }
+        atualizando_ = false;
+        btnFechar_->setEnabled(true);
+        close();
+        return;
+    }
     esperar(500);
     barra_->setValue(barra_->maximum());
     esperar(500);
@@ -288,6 +435,12 @@ void TfrmAtualizacoes::atualizarAutomaticamente()
 
 void TfrmAtualizacoes::closeEvent(QCloseEvent *ev)
 {
+    if (baixando_) {
+        // the download stops and the window closes when it has
+        cancelarDownload_ = true;
+        ev->ignore();
+        return;
+    }
     if (atualizando_) {
         ev->ignore();
         return;

@@ -33,7 +33,18 @@ public:
     QProgressBar *barra() const { return barra_; }
     QPushButton *botaoAtualizar() const { return btnAtualizar_; }
     QPushButton *botaoFechar() const { return btnFechar_; }
+    QLabel *motivo() const { return lblMotivo_; } // the cause of a failure, beneath the texts
     bool consultando() const { return trabalhador_ != nullptr; }
+
+    // The installer's download: at most that many bytes, in at most that time (the
+    // defaults are LimiteDownload and TempoDownloadMs).
+    void definirLimitesDownload(qint64 bytes, qint64 ms)
+    {
+        limiteDownload_ = bytes;
+        tempoDownloadMs_ = ms;
+    }
+    static constexpr qint64 LimiteDownload = qint64(1024) * 1024 * 1024; // ten times the largest installer
+    static constexpr qint64 TempoDownloadMs = qint64(30) * 60 * 1000;
 
 protected:
     void showEvent(QShowEvent *ev) override;
@@ -44,7 +55,10 @@ private:
     void iniciarConsulta();
     void mostrarResultado(const ResultadoConsulta &r);
     void atualizarAutomaticamente();
-    void falhaDownload();
+    void falhaDownload(const QString &motivo);
+    void mostrarMotivo(const QString &motivo);
+    bool verificarInstalador(const QString &instalador, QString *motivo);
+    bool executarInstalador(const QString &instalador, QString *motivo);
     void esperar(int ms);
 
     QString aplicativo_;
@@ -58,6 +72,7 @@ private:
     QLabel *lblVersaoSite_;
     QLabel *lblMensagem_;
     QLabel *lblProgresso_;
+    QLabel *lblMotivo_;
     QProgressBar *barra_;
     QPushButton *btnAtualizar_;
     QPushButton *btnFechar_;
@@ -66,8 +81,17 @@ private:
     std::atomic_bool parar_{false};
     bool exibida_ = false;
     bool atualizando_ = false;
+    bool baixando_ = false; // the installer's download runs; "&Fechar" cancels it
+    std::atomic_bool cancelarDownload_{false};
     bool pressionarPendente_ = false;
+    QString versaoAnunciada_;
+    qint64 limiteDownload_ = LimiteDownload;
+    qint64 tempoDownloadMs_ = TempoDownloadMs;
 };
+
+// Said beneath the published version when the programs' folder cannot be written by
+// this user (an installation for every user, by the system's packages).
+extern const QString TextoInstalacaoDoSistema;
 
 // The updater program: one instance per user, the window, the event loop.
 int executarAtualizador(const QStringList &argumentos);

@@ -6,8 +6,9 @@
       signed by it (servidor.pem, servidor.key), made with the openssl command.
   servidor_atualizacao.py https RAIZ CERTIFICADO CHAVE
       HTTPS on 127.0.0.1, a free port. GET /caminho answers the file RAIZ/caminho;
-      RAIZ/caminho.status ("407 Texto") answers that status instead; a missing file
-      is 404. Every request is appended to RAIZ/_pedidos.log (time, path, query,
+      RAIZ/caminho.status ("407 Texto") answers that status instead; RAIZ/caminho.infinito
+      (a pause in seconds) answers 200 and a body without end, 64 KiB after each pause,
+      until the client goes away; a missing file is 404. Every request is appended to RAIZ/_pedidos.log (time, path, query,
       headers).
   servidor_atualizacao.py proxy USUARIO:SENHA|- REGISTRO
       HTTP proxy on 127.0.0.1 that only tunnels (CONNECT) to 127.0.0.1, with Basic
@@ -66,6 +67,23 @@ def https(raiz, certificado, chave):
             arquivo = os.path.normpath(os.path.join(raiz, url.path.lstrip("/")))
             if not arquivo.startswith(os.path.abspath(raiz) + os.sep):
                 self.send_error(403)
+                return
+            if os.path.isfile(arquivo + ".infinito"):
+                with open(arquivo + ".infinito") as f:
+                    pausa = float(f.read().strip() or "0")
+                self.send_response(200, "OK")
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                bloco = b"\0" * 65536
+                try:
+                    while True:
+                        self.wfile.write(bloco)
+                        if pausa:
+                            time.sleep(pausa)
+                except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                    pass
+                self.close_connection = True
                 return
             if os.path.isfile(arquivo + ".status"):
                 with open(arquivo + ".status") as f:

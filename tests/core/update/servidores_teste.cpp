@@ -119,10 +119,20 @@ void SiteTeste::responderStatus(const QString &caminho, const QString &status)
         f.write(status.toUtf8());
 }
 
+void SiteTeste::publicarSemFim(const QString &caminho, double pausa)
+{
+    const QString arquivo = raiz_ + caminho + QStringLiteral(".infinito");
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QByteArray::number(pausa));
+}
+
 void SiteTeste::remover(const QString &caminho)
 {
     QFile::remove(raiz_ + caminho);
     QFile::remove(raiz_ + caminho + QStringLiteral(".status"));
+    QFile::remove(raiz_ + caminho + QStringLiteral(".infinito"));
 }
 
 QByteArray SiteTeste::pedidos() const
@@ -150,11 +160,17 @@ bool ChaveMinisign::gerar(const QString &p, QString *erro)
     return true;
 }
 
-bool ChaveMinisign::assinar(const QString &arquivo, bool legado, QString *erro) const
+bool ChaveMinisign::assinar(const QString &arquivo, bool legado, QString *erro, const QString &comentario) const
 {
-    QStringList a{QStringLiteral("-S"), QStringLiteral("-s"), pasta + QStringLiteral("/chave.key"), QStringLiteral("-m"),
-                  arquivo, QStringLiteral("-x"), arquivo + QStringLiteral(".minisig"), QStringLiteral("-t"),
-                  QStringLiteral("KEM-ST teste")};
+    QStringList a{QStringLiteral("-S"),
+                  QStringLiteral("-s"),
+                  pasta + QStringLiteral("/chave.key"),
+                  QStringLiteral("-m"),
+                  arquivo,
+                  QStringLiteral("-x"),
+                  arquivo + QStringLiteral(".minisig"),
+                  QStringLiteral("-t"),
+                  comentario};
     if (legado)
         a << QStringLiteral("-l");
     return rodar(QStringLiteral(KEMST_MINISIGN), a, erro);

@@ -38,6 +38,8 @@ public:
     // Puts a file (creating its folders) or a status answer ("407 Texto") at a path.
     void publicar(const QString &caminho, const QByteArray &conteudo);
     void responderStatus(const QString &caminho, const QString &status);
+    // A body without end at that path, 64 KiB after each pause (seconds).
+    void publicarSemFim(const QString &caminho, double pausa = 0);
     void remover(const QString &caminho);
     // The request log: one JSON object a line.
     QByteArray pedidos() const;
@@ -52,8 +54,10 @@ struct ChaveMinisign {
     QString pasta;
     QString publica; // base64 line of the public key
     bool gerar(const QString &pasta, QString *erro = nullptr);
-    // Signs arquivo into arquivo + ".minisig"; legado = the non-prehashed form.
-    bool assinar(const QString &arquivo, bool legado = false, QString *erro = nullptr) const;
+    // Signs arquivo into arquivo + ".minisig" with that trusted comment; legado = the
+    // non-prehashed form.
+    bool assinar(const QString &arquivo, bool legado = false, QString *erro = nullptr,
+                 const QString &comentario = QStringLiteral("KEM-ST teste")) const;
 };
 
 QString python3();

@@ -10,11 +10,13 @@
 #include "consulta_site.h"
 #include "fechamento.h"
 #include "iniciar_atualizador.h"
+#include "instancia_unica.h"
 #include "servidores_teste.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -22,6 +24,10 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace kemst;
 using namespace kemst::teste;
@@ -156,15 +162,45 @@ protected:
 
 TEST_F(Assinatura, AssinaturaDoMinisignConfere)
 {
-    for (bool legado : {false, true}) {
-        QString erro;
-        ASSERT_TRUE(chave.assinar(arquivo, legado, &erro)) << erro.toStdString();
-        EXPECT_EQ(verificarAssinatura(arquivo, assinatura(), chave.publica), ResultadoAssinatura::Valida) << legado;
-        // the whole ".pub" file is accepted as the key too
-        EXPECT_EQ(verificarAssinatura(arquivo, assinatura(),
-                                      QString::fromLatin1(lerArquivo(chave.pasta + QStringLiteral("/chave.pub")))),
-                  ResultadoAssinatura::Valida);
+    QString erro;
+    ASSERT_TRUE(chave.assinar(arquivo, false, &erro, QStringLiteral("KEM-ST 3.1.4.0 AKEMST3.exe"))) << erro.toStdString();
+    QByteArray comentario;
+    EXPECT_EQ(verificarAssinatura(arquivo, assinatura(), chave.publica, &comentario), ResultadoAssinatura::Valida);
+    EXPECT_EQ(comentario, QByteArray("KEM-ST 3.1.4.0 AKEMST3.exe"));
+    // the whole ".pub" file is accepted as the key too
+    EXPECT_EQ(
+        verificarAssinatura(arquivo, assinatura(), QString::fromLatin1(lerArquivo(chave.pasta + QStringLiteral("/chave.pub")))),
+        ResultadoAssinatura::Valida);
+
+    // the legacy form signs the whole file at once: it would have to be held in memory
+    ASSERT_TRUE(chave.assinar(arquivo, true, &erro)) << erro.toStdString();
+    EXPECT_EQ(verificarAssinatura(arquivo, assinatura(), chave.publica), ResultadoAssinatura::FormatoAntigo);
+    EXPECT_FALSE(motivoAssinatura(ResultadoAssinatura::FormatoAntigo).isEmpty());
+}
+
+TEST(ComentarioConfiavel, NomeiaProdutoEVersao)
+{
+    const struct {
+        const char *comentario;
+        bool ok;
+        const char *produto, *versao;
+    } casos[] = {
+        {"KEM-ST 3.1.4.0 AKEMST3.exe", true, "KEM-ST", "3.1.4.0"},
+        {"KEM-ST 3.1.10.0", true, "KEM-ST", "3.1.10.0"},
+        {"KEM-ST teste", false, "", ""},
+        {"KEM-ST 3.1.4 AKEMST3.exe", false, "", ""},
+        {"timestamp:1700000000\tfile:AKEMST3.exe", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto &k : casos) {
+        QString produto, versao;
+        EXPECT_EQ(lerComentarioConfiavel(k.comentario, &produto, &versao), k.ok) << k.comentario;
+        if (k.ok) {
+            EXPECT_EQ(produto, QString::fromUtf8(k.produto));
+            EXPECT_EQ(versao, QString::fromUtf8(k.versao));
+        }
     }
+    EXPECT_EQ(produtoAssinado(QStringLiteral("KEMST3")), QStringLiteral("KEM-ST"));
 }
 
 TEST_F(Assinatura, InstaladorAlteradoOutraChaveOuAssinaturaRuimSaoRecusados)
@@ -279,18 +315,23 @@ TEST_F(Site, StatusDiferenteDe200ESemRespostaDaoAsMensagens)
     site->publicar(consulta, "3.2.0.0");
     CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("CertificadosAdicionais"), QString());
     r = consultar();
+    // the usual text, and the real cause beneath it
     const QString semInternet =
-        inicio + c("A conexão com a Internet não foi detectada ou não está funcionando corretamente.");
+        inicio + c("A conexão com a Internet não foi detectada ou não está funcionando corretamente.\r\rMotivo: ");
     EXPECT_EQ(r.texto, QStringLiteral("0"));
-    EXPECT_EQ(r.mensagem, semInternet);
+    EXPECT_EQ(r.mensagem, semInternet + c("O certificado do site foi recusado: não foi emitido por uma autoridade confiável."));
+    EXPECT_EQ(r.motivo, c("O certificado do site foi recusado: não foi emitido por uma autoridade confiável."));
+
+    CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("CertificadosAdicionais"),
+                pastaCertificados() + QStringLiteral("/ac.pem"));
+    const QString endereco = site->endereco();
 
     // nobody listening
-    const QString endereco = site->endereco();
     site->processo.encerrar();
     CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("ServidorConsulta"), endereco);
     r = consultar();
     EXPECT_EQ(r.texto, QStringLiteral("0"));
-    EXPECT_EQ(r.mensagem, semInternet);
+    EXPECT_EQ(r.mensagem, semInternet + c("O servidor 127.0.0.1 recusou a conexão."));
 }
 
 TEST_F(Site, ProxyComAutenticacao)
@@ -338,6 +379,63 @@ TEST_F(Site, DownloadGravaTempFileComProgresso)
     r = ConsultarSite(QStringLiteral("KEMST3"), false, ConfiguracaoRede::lerConfig(), op);
     EXPECT_EQ(r.texto, QStringLiteral("0"));
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/TempFile")));
+
+    // an announced length above the ceiling is refused before anything is written
+    site->publicar(instalador, conteudo);
+    op.limiteCorpo = 100000;
+    r = ConsultarSite(QStringLiteral("KEMST3"), false, ConfiguracaoRede::lerConfig(), op);
+    EXPECT_EQ(r.texto, QString());
+    EXPECT_EQ(r.motivo,
+              c("A resposta do site passou de 100000 bytes, mais do que o esperado; a transferência foi interrompida."));
+    EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/TempFile")));
+    qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
+}
+
+TEST_F(Site, DownloadSemFimEhCortadoPeloTetoPeloTempoEAPedido)
+{
+    qputenv("KEMST_PLUGINS", QFile::encodeName(home()));
+    const QString temp = home() + QStringLiteral("/TempFile");
+    const struct {
+        const char *caso;
+        double pausa;
+        qint64 limite, tempoTotal;
+        int interromperApos; // ms, 0: never
+        const char *motivo;
+        bool interrompida;
+    } casos[] = {
+        {"teto", 0, 3 * 1024 * 1024, 60000, 0, "passou de 3 MB", false},
+        {"tempo total", 0.05, -1, 1500, 0, "não terminou em", false},
+        {"Fechar", 0.05, -1, 60000, 800, "interrompida a pedido", true},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.caso);
+        site->remover(instalador);
+        site->publicarSemFim(instalador, k.pausa);
+        qint64 maior = 0;
+        QElapsedTimer relogio;
+        relogio.start();
+        OpcoesRequisicao op;
+        op.limiteCorpo = k.limite;
+        op.tempoTotalMs = k.tempoTotal;
+        op.progresso = [&](qint64 r, qint64) {
+            maior = qMax(maior, r);
+            maior = qMax(maior, QFileInfo(temp).size());
+        };
+        if (k.interromperApos)
+            op.interromper = [&] { return relogio.elapsed() > k.interromperApos; };
+        const ResultadoConsulta r = ConsultarSite(QStringLiteral("KEMST3"), false, ConfiguracaoRede::lerConfig(), op);
+        EXPECT_EQ(r.texto, QString());
+        EXPECT_EQ(r.interrompida, k.interrompida);
+        EXPECT_TRUE(r.motivo.contains(c(k.motivo))) << r.motivo.toStdString();
+        EXPECT_TRUE(r.mensagem.isEmpty());
+        // the partial file is gone, and it never grew much past the ceiling
+        EXPECT_FALSE(QFile::exists(temp));
+        EXPECT_GT(maior, 0);
+        if (k.limite > 0) {
+            EXPECT_LE(maior, k.limite + 1024 * 1024);
+        }
+        EXPECT_LT(relogio.elapsed(), 20000);
+    }
     qputenv("KEMST_PLUGINS", QFile::encodeName(pastaBin()));
 }
 
@@ -366,37 +464,97 @@ TEST_F(Atualizacao, IniciarAtualizadorPassaOTituloComoUmArgumento)
     qputenv("KEMST_SEM_ATUALIZADOR", "1");
 }
 
+TEST_F(Atualizacao, TravasECanalSaoDeCadaUsuarioMesmoSemPastaDeExecucao)
+{
+    const QByteArray runtime = qgetenv("KEMST_RUNTIME");
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    const QString uid = identificacaoUsuario();
+    ASSERT_FALSE(uid.isEmpty());
+    // without a runtime folder the shared temporary folder is used: the user is in the name
+    qunsetenv("KEMST_RUNTIME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    for (const char *nome : {"RenovoMutex", "KEMST3Mutex"}) {
+        const QString caminho = InstanciaUnica::caminho(QString::fromLatin1(nome));
+        EXPECT_EQ(QFileInfo(caminho).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(caminho).fileName(), QString::fromLatin1(nome) + u'-' + uid + QStringLiteral(".lock"));
+    }
+    const QString canal = nomeCanalFechamento(QStringLiteral("KEM-ST  3.0.0"));
+    EXPECT_TRUE(QFileInfo(canal).fileName().startsWith(QStringLiteral("kemst-") + uid + u'-')) << canal.toStdString();
+    // with one, the same names inside it
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home() + QStringLiteral("/xdg")));
+    EXPECT_EQ(InstanciaUnica::caminho(QStringLiteral("RenovoMutex")),
+              home() + QStringLiteral("/xdg/RenovoMutex-") + uid + QStringLiteral(".lock"));
+    qputenv("KEMST_RUNTIME", runtime);
+    if (xdg.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", xdg);
+#ifdef Q_OS_UNIX
+    EXPECT_EQ(uid, QString::number(::getuid()));
+#endif
+}
+
 TEST_F(Atualizacao, CanalDeFechamentoPedeFecharEDepoisDa50aOlhadaSair)
 {
     const QString titulo = QStringLiteral("KEM-ST  teste canal");
-    EXPECT_FALSE(FecharAplicativo(titulo)); // nobody listening
+    EXPECT_EQ(FecharAplicativo(titulo), ResultadoFechamento::NaoAberto); // nobody listening
 
     // a program that closes at the first request
     {
         int fechar = 0, sair = 0;
         std::unique_ptr<ServidorFechamento> s;
         s = std::make_unique<ServidorFechamento>(
-            titulo, [&] { ++fechar; QTimer::singleShot(0, [&] { s.reset(); }); }, [&] { ++sair; });
+            titulo,
+            [&](const ResponderFechamento &responder) {
+                ++fechar;
+                responder("FECHANDO");
+                QTimer::singleShot(0, [&] { s.reset(); });
+            },
+            [&] { ++sair; });
         ASSERT_TRUE(s->ouvindo());
         // only this user may connect
         const QFileInfo info(s->nome());
         EXPECT_FALSE(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
-        EXPECT_TRUE(FecharAplicativo(titulo));
+        EXPECT_EQ(FecharAplicativo(titulo), ResultadoFechamento::Fechado);
         EXPECT_EQ(fechar, 1);
         EXPECT_EQ(sair, 0);
         EXPECT_FALSE(s);
+    }
+
+    // a program whose user is asked: no quit request while the question is open, then
+    // the answer "keep it open" postpones
+    {
+        int fechar = 0, sair = 0, conexoes = 0;
+        ResponderFechamento resposta;
+        std::unique_ptr<ServidorFechamento> s = std::make_unique<ServidorFechamento>(
+            titulo,
+            [&](const ResponderFechamento &responder) {
+                ++fechar;
+                responder("PERGUNTA");
+                resposta = responder;
+                // the user answers after far more than 50 looks
+                QTimer::singleShot(4000, [&] { resposta("ADIADO"); });
+            },
+            [&] { ++sair; });
+        QObject::connect(s->findChild<QLocalServer *>(), &QLocalServer::newConnection, [&] { ++conexoes; });
+        EXPECT_EQ(FecharAplicativo(titulo), ResultadoFechamento::Adiado);
+        EXPECT_EQ(fechar, 1);
+        EXPECT_EQ(sair, 0);
+        EXPECT_GT(conexoes, 51);
+        EXPECT_TRUE(s->ouvindo());
     }
 
     // a program that does not close: from the 50th look on it is asked to quit
     {
         int fechar = 0, sair = 0, conexoes = 0;
         std::unique_ptr<ServidorFechamento> s = std::make_unique<ServidorFechamento>(
-            titulo, [&] { ++fechar; }, [&] {
+            titulo, [&](const ResponderFechamento &) { ++fechar; },
+            [&] {
                 ++sair;
                 QTimer::singleShot(0, [&] { s.reset(); });
             });
         QObject::connect(s->findChild<QLocalServer *>(), &QLocalServer::newConnection, [&] { ++conexoes; });
-        EXPECT_TRUE(FecharAplicativo(titulo));
+        EXPECT_EQ(FecharAplicativo(titulo), ResultadoFechamento::Fechado);
         EXPECT_EQ(fechar, 1);
         EXPECT_EQ(sair, 1);
         EXPECT_EQ(conexoes, 51); // the close request and 50 looks
