@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -295,10 +296,35 @@ void TfrmKemKemI3::sairDaData()
     if (carregando_)
         return;
     atual_.dados.data = data_->armazenada();
-    if (auto f = atual_.sairDoCampoData(data_->text().replace(u'_', u' '))) {
-        f->mostrar(interacao());
-        data_->setFocus();
+    // one warning per typed date: leaving the box again with the same date says nothing more
+    const QString digitada = data_->text();
+    if (digitada == dataAvisada_)
+        return;
+    const auto f = atual_.sairDoCampoData(QString(digitada).replace(u'_', u' '));
+    if (!f) {
+        dataAvisada_.clear();
+        return;
     }
+    dataAvisada_ = digitada;
+    // the warning does not stop a command: a click on one of the window's buttons that
+    // moved the cursor out of the box still does its work once the warning is closed
+    QPointer<QPushButton> destino = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    if (destino
+        && !QStringList{QStringLiteral("btnSalvar"), QStringLiteral("btnSair"), QStringLiteral("btnCancelar")}.contains(
+            destino->objectName()))
+        destino = nullptr;
+    f->mostrar(interacao());
+    if (!destino) {
+        data_->setFocus();
+        return;
+    }
+    // the box took the mouse release: the button was pressed but never released
+    QTimer::singleShot(0, destino, [destino] {
+        if (destino && destino->isDown() && destino->isEnabled()) {
+            destino->setDown(false);
+            destino->click();
+        }
+    });
 }
 
 void TfrmKemKemI3::clicarSemMovimento(bool marcado)

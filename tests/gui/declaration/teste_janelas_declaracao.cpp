@@ -888,3 +888,65 @@ TEST_F(JanelasDeclaracao, VencimentosIguaisAvisamUmaVezPorSaida)
     v.reject();
     editor.reject();
 }
+
+TEST_F(JanelasDeclaracao, DataForaDoPeriodoAvisaUmaVezPorMudancaEOsBotoesFuncionam)
+{
+    inserir(chaveSP(5, 2016));
+    auto dataGravada = [&] { return dm().kemstSelect(chaveSP(5, 2016))->data; };
+    auto digitarData = [&](TfrmKemKemI3 &e, const QString &t) {
+        e.paginas()->setCurrentIndex(TfrmKemKemI3::PagIdentificacao);
+        QTest::mouseClick(e.caixaData(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), e.caixaData());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClicks(QApplication::focusWidget(), t);
+    };
+    {
+        DeclaracaoAtual atual(dm());
+        ASSERT_TRUE(atual.carregar(chaveSP(5, 2016)));
+        TfrmKemKemI3 e(atual, true);
+        mostrar(e);
+        digitarData(e, QStringLiteral("30042016"));
+        interacao.registros.clear();
+        // the click on "Salvar" leaves "Data": one warning, and the declaration is saved
+        QTest::mouseClick(e.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+        QTest::qWait(20);
+        ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("Data anterior ao período da guia.")));
+        EXPECT_EQ(dataGravada(), QStringLiteral("30042016"));
+        // the same date again: no second warning, the buttons go on working
+        e.paginas()->setCurrentIndex(TfrmKemKemI3::PagIdentificacao);
+        QTest::mouseClick(e.caixaData(), Qt::LeftButton);
+        QTest::mouseClick(e.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+        QTest::qWait(20);
+        EXPECT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        // a new date out of range warns once more; "Cancelar" then closes without saving it
+        digitarData(e, QStringLiteral("01062022"));
+        interacao.registros.clear();
+        QTest::mouseClick(e.botao(QStringLiteral("btnCancelar")), Qt::LeftButton);
+        QTest::qWait(20);
+        ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("A Data da declaração superou")));
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(e.result(), QDialog::Rejected);
+        EXPECT_EQ(dataGravada(), QStringLiteral("30042016"));
+    }
+    {
+        // a message box on screen takes the release of the click that opened it: the
+        // pressed button still does its work once the warning is closed
+        DeclaracaoAtual atual(dm());
+        ASSERT_TRUE(atual.carregar(chaveSP(5, 2016)));
+        TfrmKemKemI3 e(atual, true);
+        mostrar(e);
+        digitarData(e, QStringLiteral("15042016"));
+        interacao.registros.clear();
+        QPushButton *salvar = e.botao(QStringLiteral("btnSalvar"));
+        QTest::mousePress(salvar, Qt::LeftButton);
+        QTest::qWait(20);
+        EXPECT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        EXPECT_FALSE(salvar->isDown());
+        EXPECT_EQ(dataGravada(), QStringLiteral("15042016"));
+        QTest::mouseRelease(salvar, Qt::LeftButton);
+        e.reject();
+    }
+}
