@@ -176,7 +176,7 @@ void TfrmSispM1::escolher()
     p.filtro = QStringLiteral("Todos os arquivos (*.*);;Arquivo texto (*.txt)");
     p.sufixo = QStringLiteral("txt");
     p.inicial = caminho_->text().trimmed().isEmpty()
-                    ? LerConfig(QStringLiteral("Arquivos"), QStringLiteral("CaminhoRA"), QStringLiteral("C:\\"))
+                    ? LerPasta(QStringLiteral("Arquivos"), QStringLiteral("CaminhoRA"))
                     : caminho_->text().trimmed();
     const QString escolhido = escolherArquivo(this, p);
     if (!escolhido.isEmpty())
