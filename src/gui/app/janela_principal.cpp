@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -698,11 +699,39 @@ void TfrmMain::iniciarAtualizador()
                                   QApplication::applicationName()});
 }
 
-void TfrmMain::abrirManual()
+void TfrmMain::abrirManual() { abrirManualKemst(); }
+
+void abrirManualKemst()
 {
     const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+    if (url.isEmpty()) {
+        interacaoJanelas().aviso(QStringLiteral("Aviso"),
+                                 QStringLiteral("O endereço do Manual KEM-ST não foi configurado nesta instalação (valor "
+                                                "\"Manual\" da seção \"Sistema\" das configurações).\r\r"
+                                                "Não é possível abrir o manual."));
+        return;
+    }
+    const QUrl endereco = QUrl::fromUserInput(url);
+    if (!endereco.isValid() || !QDesktopServices::openUrl(endereco))
+        interacaoJanelas().erro(QStringLiteral("Erro"),
+                                QStringLiteral("Não foi possível abrir o Manual KEM-ST em ") + url
+                                    + QStringLiteral(".\r\rVerifique se há um navegador ou leitor de PDF instalado."));
+}
+
+void abrirCentroDeControleFirebird()
+{
+    const QString exe = arquivoPrograma(QStringLiteral("fbccapp"));
+    if (QFileInfo(exe).isExecutable() && QProcess::startDetached(exe, {}))
+        return;
+    const bool remota = LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Conexao")) == u"Remota";
+    interacaoJanelas().informacao(
+        QStringLiteral("Informação"),
+        QStringLiteral("O Centro de Controle do Firebird não está disponível neste sistema.\r\r")
+            + (remota ? QStringLiteral("O servidor Firebird da conexão remota é controlado na máquina em que está instalado.")
+                      : QStringLiteral("O KEM-ST usa o Firebird embutido no próprio programa: não há um servidor a "
+                                       "controlar."))
+            + QStringLiteral("\r\rPara examinar o Banco de Dados use \"Diagnóstico do Sistema\" ou \"Corrigir Banco de "
+                             "Dados Corrompido\" no menu Ferramentas."));
 }
 
 } // namespace kemst

@@ -132,4 +132,11 @@ private:
     bool sobreAberto_ = false;
 };
 
+// "Manual KEM-ST", "Conteúdo" and the editor's help: opens the manual at the address of the
+// settings, or says why it cannot.
+void abrirManualKemst();
+// "Centro de Controle do Firebird": the tool when it is beside the program, otherwise why
+// there is none.
+void abrirCentroDeControleFirebird();
+
 } // namespace kemst

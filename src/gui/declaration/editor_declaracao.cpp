@@ -158,11 +158,7 @@ TfrmKemKemI3::TfrmKemKemI3(DeclaracaoAtual &atual, bool daLista, QWidget *pai)
         if (TfrmMain *m = janelaPrincipalDeclaracoes())
             m->comandoCalculadora();
     });
-    connect(ajuda, &QPushButton::clicked, this, [] {
-        const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
-        if (!url.isEmpty())
-            QDesktopServices::openUrl(QUrl(url));
-    });
+    connect(ajuda, &QPushButton::clicked, this, [] { abrirManualKemst(); });
     connect(paginas_, &QTabWidget::currentChanged, this, &TfrmKemKemI3::pgctrlKEMSTChange);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmKemKemI3::limparAreaTransferencia);
 
