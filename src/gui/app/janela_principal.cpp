@@ -319,14 +319,27 @@ void TfrmMain::primeiraExibicao()
         else if (StatusBanco == SemProblema)
             StatusBanco = FalhaConexao;
         reduzirComandos();
+        inicioCompleto_ = false;
         if (auto &f = ganchosPrincipal().problemaBanco)
             f(*this, StatusBanco);
         else
             i.aviso(QStringLiteral("Atenção"), textosStatusBanco(StatusBanco).join(u'\r'));
+        // a correction that connected the database and asked to start the application
+        if (inicioCompleto_ && dm_ && dm_->conectado()) {
+            inicioCompleto_ = false;
+            StatusBanco = SemProblema;
+            restaurarComandos();
+            concluirInicio();
+            return;
+        }
         semCopiaAoSair_ = true;
         return;
     }
+    concluirInicio();
+}
 
+void TfrmMain::concluirInicio()
+{
     // installer left-overs and a freshly delivered updater
     QFile::remove(arquivoPrograma(QStringLiteral("TempFile")));
     const QString novo = arquivoPrograma(QStringLiteral("pRenovoNew"));
@@ -358,6 +371,21 @@ void TfrmMain::reduzirComandos()
     mArquivo_->menuAction()->setEnabled(false);
     mCadastros_->menuAction()->setEnabled(false);
     mRelatorios_->menuAction()->setEnabled(false);
+}
+
+void TfrmMain::restaurarComandos()
+{
+    reduzidos_ = false;
+    semCopiaAoSair_ = false;
+    for (const char *n : {"copiaSeguranca", "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst",
+                          "calculadora"})
+        acao(QString::fromLatin1(n))->setEnabled(true);
+    barraSuperior_->setEnabled(true);
+    mArquivo_->menuAction()->setEnabled(true);
+    mCadastros_->menuAction()->setEnabled(true);
+    mRelatorios_->menuAction()->setEnabled(true);
+    // the list commands follow the list in front
+    atualizarHabilitacao();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *ev)

@@ -67,6 +67,9 @@ public:
     bool semCopiaAoSair() const { return semCopiaAoSair_; }
     void definirSemCopiaAoSair(bool s) { semCopiaAoSair_ = s; }
     bool comandosReduzidos() const { return reduzidos_; }
+    // The database-problem dialog ends with "Iniciar o Aplicativo": once it closes with the
+    // database connected, the start goes on as if the first connection had worked.
+    void pedirInicioCompleto() { inicioCompleto_ = true; }
     std::shared_ptr<void> inconsistencias() const { return inconsistencias_; }
     // Recomputes the enabling of the record buttons (runs on every timer tick too).
     void atualizarHabilitacao();
@@ -99,6 +102,9 @@ private:
     void criarStatus();
     void inicializar();
     void reduzirComandos();
+    void restaurarComandos();
+    // What the first showing does once the database is connected.
+    void concluirInicio();
     void executarGancho(const QString &nome);
     void emConstrucao();
     void relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa);
@@ -125,6 +131,7 @@ private:
     std::shared_ptr<void> inconsistencias_;
     bool semCopiaAoSair_ = false;
     bool reduzidos_ = false;
+    bool inicioCompleto_ = false;
     int listasPendentes_ = 0; // reloads asked for while a dialog was open
     bool exibida_ = false;
     bool estadosCarregados_ = false;
