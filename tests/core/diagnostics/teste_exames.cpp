@@ -3,11 +3,14 @@
 #include "ambiente_teste.h"
 #include "cifra.h"
 #include "configuracoes.h"
+#include "copia_seguranca.h"
 #include "dmkemst.h"
 #include "exames_diagnostico.h"
 #include "servidor_firebird.h"
 #include "sistema_simulado.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <functional>
 
 using namespace kemst;
@@ -337,23 +340,93 @@ TEST(ExameArquivoDados, CodigosPorArquivo)
 
 TEST(ExameIntegridade, ResultadosDaVerificacao)
 {
+    const QString naoExecutou = QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação.");
+    const QString motivo = QStringLiteral("      + Motivo                            : ");
     const struct {
         const char *caso;
         std::function<bool()> verificar;
-        const char16_t *linha;
+        QStringList linhas;
         TListErrors codigos;
+        Impedimento impedimento;
+        const char16_t *conselho; // title of the advice of code 17
     } casos[] = {
-        {"sã", [] { return true; }, u"    * Verificando integridade dos dados   : [OK]", {}},
-        {"corrompida", [] { return false; }, u"    * Verificando integridade dos dados   : Banco de dados Corrompido.",
-         lista({eDBCurrupted})},
-        {"não rodou", []() -> bool { throw std::runtime_error("arquivo em uso"); },
-         u"    * Verificando integridade dos dados   : Não foi possível executar a verificação.", lista({eDBCurrupted})},
+        {"sã", [] { return true; }, {QStringLiteral("    * Verificando integridade dos dados   : [OK]")}, {}, Impedimento::Nenhum,
+         nullptr},
+        {"corrompida", [] { return false; },
+         {QStringLiteral("    * Verificando integridade dos dados   : Banco de dados Corrompido.")}, lista({eDBCurrupted}),
+         Impedimento::Nenhum, u"Banco de Dados corrompido"},
+        // the engine's words for a file another program holds: could not run, not damage
+        {"em uso", []() -> bool { throw banco::ErroBanco(QStringLiteral("lock time-out on wait transaction\nobject is in use")); },
+         {naoExecutou, motivo + QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (lock time-out on "
+                                               "wait transaction object is in use)")},
+         lista({eDBCurrupted}), Impedimento::EmUso, u"Verificação da integridade não executada"},
+        {"ausente", []() -> bool { throw banco::ErroBanco(QStringLiteral("I/O error during \"open\" operation for file "
+                                                                          "\"/x/KEMST.fdb\"\nError while trying to open file\n"
+                                                                          "No such file or directory")); },
+         {naoExecutou, motivo + QStringLiteral("I/O error during \"open\" operation for file \"/x/KEMST.fdb\" Error while trying "
+                                               "to open file No such file or directory")},
+         lista({eDBCurrupted}), Impedimento::Ausente, u"Verificação da integridade não executada"},
+        {"outro", []() -> bool { throw std::runtime_error("falha qualquer"); }, {naoExecutou, motivo + QStringLiteral("falha qualquer")},
+         lista({eDBCurrupted}), Impedimento::Outro, u"Verificação da integridade não executada"},
     };
     for (const auto &c : casos) {
-        const ResultadoExame r = exameIntegridade(nullptr, c.verificar);
-        EXPECT_EQ(r.linhas, QStringList{QString::fromUtf16(c.linha)}) << c.caso;
-        EXPECT_EQ(r.codigos, c.codigos) << c.caso;
+        SCOPED_TRACE(c.caso);
+        const ResultadoExame r = exameIntegridade(nullptr, c.verificar, QString());
+        EXPECT_EQ(r.linhas, c.linhas);
+        EXPECT_EQ(r.codigos, c.codigos);
+        EXPECT_EQ(r.impedimento, c.impedimento);
+        const TListErrors ok = lista({eNone});
+        const auto conselhos = conclusao({ok, ok, ok, ok, r.codigos.isEmpty() ? ok : r.codigos, ok, ok}, r.impedimento, r.motivo);
+        if (!c.conselho) {
+            EXPECT_TRUE(conselhos.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(conselhos.size(), 1);
+        EXPECT_EQ(conselhos[0].grupo, 4);
+        EXPECT_EQ(conselhos[0].titulo, QString::fromUtf16(c.conselho));
+        EXPECT_EQ(conselhos[0].naoExecutado, c.impedimento != Impedimento::Nenhum);
+        if (c.impedimento != Impedimento::Nenhum) {
+            EXPECT_FALSE(conselhos[0].texto.contains(QStringLiteral("corrompido.")));
+            EXPECT_TRUE(conselhos[0].texto.contains(r.motivo));
+        }
     }
+}
+
+TEST(ExameIntegridade, ArquivoAusenteNaoChegaAVerificar)
+{
+    bool chamada = false;
+    const QString arquivo = QDir::tempPath() + QStringLiteral("/kemst-nao-existe-") + QString::number(QCoreApplication::applicationPid())
+                            + QStringLiteral("/KEMST.fdb");
+    const ResultadoExame r = exameIntegridade(nullptr, [&] { chamada = true; return false; }, arquivo);
+    EXPECT_FALSE(chamada);
+    EXPECT_EQ(r.impedimento, Impedimento::Ausente);
+    EXPECT_EQ(r.codigos, lista({eDBCurrupted}));
+    ASSERT_EQ(r.linhas.size(), 2);
+    EXPECT_TRUE(r.linhas[1].contains(arquivo)) << r.linhas[1].toStdString();
+}
+
+class ExameIntegridadeBanco : public teste::AmbienteTeste {};
+
+TEST_F(ExameIntegridadeBanco, BancoAbertoPorOutroProgramaNaoEhCorrompido)
+{
+    usarBanco();
+    TDMKEMST &banco = dm();
+    banco.conectar();
+    // another program on the same file (the command line, a second desktop)
+    TDMKEMST outro(&interacao);
+    outro.conectar();
+    ASSERT_TRUE(outro.conectado());
+    const ResultadoExame r = exameIntegridade(&banco, [] { return VerificarBanco(); });
+    EXPECT_EQ(r.impedimento, Impedimento::EmUso) << r.linhas.join(u'|').toStdString();
+    EXPECT_EQ(r.codigos, lista({eDBCurrupted}));
+    EXPECT_FALSE(r.linhas.join(u'|').contains(QStringLiteral("Corrompido")));
+    EXPECT_TRUE(banco.conectado());
+    // with the other program gone the same database is sound
+    outro.desconectar();
+    const ResultadoExame depois = exameIntegridade(&banco, [] { return VerificarBanco(); });
+    EXPECT_EQ(depois.impedimento, Impedimento::Nenhum) << depois.linhas.join(u'|').toStdString();
+    EXPECT_TRUE(depois.codigos.isEmpty()) << depois.linhas.join(u'|').toStdString();
+    EXPECT_TRUE(banco.conectado());
 }
 
 TEST(ExameRede, SemEnderecoFisico)
