@@ -79,6 +79,8 @@ public:
     void entrarNaGrade();
     // A click on a line of a grid while none is being typed: that line is changed.
     void entrarNaLinha(int linha);
+    // A click on a line's number: that line selected whole, nothing opened for typing.
+    void selecionarLinhaInteira(int linha);
     bool sincronizando() const { return sincronizando_; }
     Interacao &interacao();
     bool recusaCaractere(int coluna, const QString &texto) const;

@@ -950,3 +950,49 @@ TEST_F(JanelasDeclaracao, DataForaDoPeriodoAvisaUmaVezPorMudancaEOsBotoesFuncion
         e.reject();
     }
 }
+
+TEST_F(JanelasDeclaracao, CliqueNoNumeroDaLinhaDoAnexoSelecionaEExcluirApaga)
+{
+    inserir(chaveSP(3, 2016));
+    for (auto [numero, valor] : {std::pair{"000000001", 10}, std::pair{"000000002", 20}, std::pair{"000000003", 30}})
+        dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QString::fromLatin1(numero), QStringLiteral("1"), IE_SP2,
+                                       QStringLiteral("01032016"), Dinheiro::deReais(valor)});
+    dm().commit();
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemAnxI1 w(atual, 1, &editor);
+    mostrar(w);
+    QTableWidget *g = w.grade();
+    ASSERT_EQ(w.linhas(), 3);
+    const QString segunda = w.texto(1, 0);
+    // a click on the number of line 2: the line selected whole, nothing opened for typing
+    QHeaderView *h = g->verticalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
+    EXPECT_FALSE(w.emDigitacao());
+    EXPECT_EQ(w.linhaAtual(), 1);
+    EXPECT_EQ(g->selectionModel()->selectedIndexes().size(), g->columnCount());
+    for (const QModelIndex &i : g->selectionModel()->selectedIndexes())
+        EXPECT_EQ(i.row(), 1);
+    ASSERT_TRUE(w.botao(QStringLiteral("btnExcluir"))->isEnabled());
+    // "&Excluir" asks ("Não" preselected) and "Sim" deletes that line
+    interacao.registros.clear();
+    interacao.responder(true);
+    QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
+    EXPECT_EQ(w.linhas(), 2);
+    for (int r = 0; r < w.linhas(); ++r)
+        EXPECT_NE(w.texto(r, 0), segunda);
+    for (const LinhaAnexo12 &l : dm().anxSelect(1, chaveSP(3, 2016)))
+        EXPECT_NE(l.numero, segunda);
+    // while a line is being typed, the numbers do not move the cursor off it
+    clicarCelula(g, 0, 4);
+    ASSERT_TRUE(w.emDigitacao());
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
+    EXPECT_TRUE(w.emDigitacao());
+    EXPECT_EQ(w.linhaAtual(), 0);
+    QTest::mouseClick(w.botao(QStringLiteral("btnCancelar")), Qt::LeftButton);
+    w.close();
+    editor.reject();
+}
