@@ -996,3 +996,58 @@ TEST_F(JanelasDeclaracao, CliqueNoNumeroDaLinhaDoAnexoSelecionaEExcluirApaga)
     w.close();
     editor.reject();
 }
+
+TEST_F(JanelasDeclaracao, ListaGuardaOsMesesAbertosENovasAparecemAbertas)
+{
+    inserir(chaveSP(12, 2016));
+    inserir(chaveSP(2, 2017));
+    auto linhaCom = [](ModeloDeclaracoes *m, int coluna, const QString &texto) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->texto(r, coluna) == texto)
+                return r;
+        return -1;
+    };
+    auto clicarSeta = [](TfrmKemKemI1 &l, int linha, int coluna) {
+        QTableView *g = l.grade();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(linha, coluna)).center());
+    };
+    {
+        TfrmKemKemI1 l(dm());
+        mostrar(l);
+        ModeloDeclaracoes *m = l.modeloDeclaracoes();
+        ASSERT_EQ(linhaCom(m, 1, QStringLiteral("12/2016")), -1); // 2016 starts closed
+        const int ano = linhaCom(m, 0, QStringLiteral("2016"));
+        ASSERT_GE(ano, 0);
+        clicarSeta(l, ano, 0);
+        const int mes = linhaCom(m, 1, QStringLiteral("Dezembro"));
+        ASSERT_GE(mes, 0);
+        clicarSeta(l, mes, 1);
+        ASSERT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+        // a reload, and a filter that hides the year for a while, keep it open
+        l.recarregar();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+        l.filtroMarca(1, false)->setChecked(false);
+        l.aplicarFiltro();
+        EXPECT_EQ(linhaCom(m, 0, QStringLiteral("2016")), -1);
+        l.limparFiltro();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+    }
+    {
+        // the next session opens the same months
+        TfrmKemKemI1 l(dm());
+        mostrar(l);
+        ModeloDeclaracoes *m = l.modeloDeclaracoes();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("02/2017")), 0);
+        // a declaration written meanwhile (an import) shows up in an open month and year
+        inserir(chaveSP(6, 2015));
+        l.recarregar();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("06/2015")), 0);
+        // "Contrair Tudo" is kept as well
+        l.expandirTudo(false);
+    }
+    TfrmKemKemI1 l(dm());
+    mostrar(l);
+    EXPECT_EQ(linhaCom(l.modeloDeclaracoes(), 1, QStringLiteral("12/2016")), -1);
+    EXPECT_EQ(linhaCom(l.modeloDeclaracoes(), 1, QStringLiteral("06/2015")), -1);
+}
