@@ -214,19 +214,6 @@ ResultadoExame exameRegional(const InfoRegional &g)
 
 namespace {
 
-QString estadoGuardian(ServidorFirebird &f)
-{
-    const EstadoInstalacao &e = f.estado();
-    if (!e.guardianInstalado)
-        return QStringLiteral("Não instalado");
-    if (f.JanelaGuardian())
-        return f.ServicoGuardianRodando() ? QStringLiteral("Rodando (Serviço)") : QStringLiteral("Rodando (Aplicação)");
-    const ConfigServicoInfo c = f.ConfigServico(e.servicoGuardian);
-    if (c.rodando)
-        return QStringLiteral("Rodando (Serviço)");
-    return c.habilitado ? QStringLiteral("Parado") : QStringLiteral("Desabilitado");
-}
-
 // The server the connection string names ("host", "host/porta"), for remote mode.
 bool servidorRemoto(const QString &caminho, QString *host, int *porta)
 {
@@ -295,8 +282,20 @@ ResultadoExame exameFirebird(SistemaDiagnostico &s)
     } else {
         l << t(u"    * Arquivo do Servidor do Firebird     : [OK]");
     }
-    const QString guardian = estadoGuardian(f);
-    const QString servidor = estadoServidor(f, s);
+    // the program opens a local database with the engine it carries in its own root: the
+    // system's server and guardian (when installed) serve other programs, never this one
+    QString host;
+    int porta = 0;
+    const bool remoto = servidorRemoto(CaminhoBanco, &host, &porta);
+    const QString guardian = remoto ? QStringLiteral("Não utilizado (servidor remoto)")
+                                    : QStringLiteral("Não utilizado (Firebird embutido)");
+    QString servidor;
+    if (remoto)
+        servidor = estadoServidor(f, s);
+    else if (e.programaServidor.isEmpty() || !s.existeArquivo(e.programaServidor))
+        servidor = QStringLiteral("Não instalado");
+    else
+        servidor = s.carregaBiblioteca(e.programaServidor) ? QStringLiteral("Embutido no programa") : QStringLiteral("Parado");
     l << t(u"    * Status do Firebird Guardian         : ") + guardian
       << t(u"    * Status do Firebird Server           : ") + servidor;
     for (int c : {codigoEstado(guardian, eGuardianNotRunning, eGuardianDisabled, eGuardianNotInstalled),

@@ -746,7 +746,7 @@ void abrirManualKemst()
                                     + QStringLiteral(".\r\rVerifique se há um navegador ou leitor de PDF instalado."));
 }
 
-void abrirCentroDeControleFirebird()
+void TfrmMain::abrirCentroDeControleFirebird()
 {
     const QString exe = arquivoPrograma(QStringLiteral("fbccapp"));
     if (QFileInfo(exe).isExecutable() && QProcess::startDetached(exe, {}))

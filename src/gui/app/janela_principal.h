@@ -110,6 +110,9 @@ private:
     void relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa);
     void iniciarAtualizador();
     void abrirManual();
+    // "Centro de Controle do Firebird": the tool when it is beside the program, otherwise
+    // why there is none.
+    static void abrirCentroDeControleFirebird();
     void verificarTeclas();
     TfrmBaseForm *criarLista(TfrmBaseForm::Tipo tipo);
     void ligarLista(TfrmBaseForm *lista);
@@ -142,8 +145,4 @@ private:
 // "Manual KEM-ST", "Conteúdo" and the editor's help: opens the manual at the address of the
 // settings, or says why it cannot.
 void abrirManualKemst();
-// "Centro de Controle do Firebird": the tool when it is beside the program, otherwise why
-// there is none.
-void abrirCentroDeControleFirebird();
-
 } // namespace kemst

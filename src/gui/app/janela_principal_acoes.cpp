@@ -172,7 +172,7 @@ void TfrmMain::criarMenus()
     mFerramentas_->addAction(acao(QStringLiteral("restaurarCopia")));
     mFerramentas_->addAction(acao(QStringLiteral("corrigirBanco")));
     mFerramentas_->addSeparator();
-    mFerramentas_->addAction(QStringLiteral("Centro de Controle do Firebird"), this, &abrirCentroDeControleFirebird)
+    mFerramentas_->addAction(QStringLiteral("Centro de Controle do Firebird"), this, &TfrmMain::abrirCentroDeControleFirebird)
         ->setObjectName(QStringLiteral("mCentroControle"));
     mFerramentas_->addAction(acao(QStringLiteral("diagnostico")));
     mFerramentas_->addSeparator();
