@@ -493,6 +493,21 @@ void JanelaAnexo::selecionarLinhaInteira(int linha)
     atualizarBotoes();
 }
 
+void JanelaAnexo::posicionarNaInscricao(const QString &inscricao)
+{
+    if (inscricao.trimmed().isEmpty())
+        return;
+    for (int c = 0; c < colunas_.size(); ++c) {
+        if (colunas_[c].titulo != u"Inscrição Estadual")
+            continue;
+        for (int r = 0; r < linhas(); ++r)
+            if (texto(r, c).trimmed() == inscricao.trimmed()) {
+                selecionarLinhaInteira(r);
+                return;
+            }
+    }
+}
+
 void JanelaAnexo::btnNovoClick()
 {
     if (emDigitacao())

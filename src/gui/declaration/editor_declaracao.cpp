@@ -9,6 +9,7 @@
 #include "configuracoes.h"
 #include "datas.h"
 #include "declaracao_atual.h"
+#include "destino_achado.h"
 #include "dmkemst.h"
 #include "impressao_declaracoes.h"
 #include "instalar_declaracao.h"
@@ -39,6 +40,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kemst {
 
@@ -420,6 +422,8 @@ void TfrmKemKemI3::preencherArvore(const QVector<LinhaArvore> &linhas)
             QTreeWidgetItem *pai = grupo ? grupo : cab;
             item = pai ? new QTreeWidgetItem(pai, {l.texto}) : new QTreeWidgetItem(arvore_, {l.texto});
             item->setIcon(0, TfrmVErrosC1::icone(TfrmVErrosC1::iconeDoItem(l.texto)));
+            item->setData(0, Qt::UserRole + 1, l.codigo);
+            item->setData(0, Qt::UserRole + 2, l.adicional);
             break;
         }
         }
@@ -626,11 +630,14 @@ void TfrmKemKemI3::done(int r)
 
 void TfrmKemKemI3::abrirAnexo(int anexo)
 {
+    const QString linha = std::exchange(inscricaoAnexo_, QString());
     if (anexo == 3) {
         TfrmKemAnxI3 w(atual_, this);
+        w.posicionarNaInscricao(linha);
         exibirModal(w);
     } else {
         TfrmKemAnxI1 w(atual_, anexo, this);
+        w.posicionarNaInscricao(linha);
         exibirModal(w);
     }
     carregando_ = true;
@@ -639,6 +646,31 @@ void TfrmKemKemI3::abrirAnexo(int anexo)
             if (cv.numero == n)
                 valores_[n]->definirValor(atual_.dados.*cv.membro);
     carregando_ = false;
+}
+
+void TfrmKemKemI3::irParaAchado(int codigo, const QString &adicional)
+{
+    const DestinoAchado d = destinoDoAchado(codigo, adicional);
+    const int pagina = d.pagina == DestinoAchado::Valores       ? PagValores
+                       : d.pagina == DestinoAchado::Complemento ? PagComplemento
+                       : d.pagina == DestinoAchado::EC87        ? PagEC87
+                                                                : PagIdentificacao;
+    paginas_->setCurrentIndex(pagina);
+    if (QWidget *w = d.campo.isEmpty() ? nullptr : findChild<QWidget *>(d.campo))
+        w->setFocus(Qt::OtherFocusReason);
+    if (d.anexo == 0)
+        return;
+    QPushButton *b = botao(d.anexo == 1   ? QStringLiteral("btnAnexo1")
+                           : d.anexo == 2 ? QStringLiteral("btnAnexo2")
+                           : d.anexo == 3 ? QStringLiteral("btnAnexo3")
+                                          : QStringLiteral("btnAnexoEC87"));
+    // an annex the declaration does not use now (field 38 "Não", a period before 2016)
+    // stays closed: its button, in focus, says where it is
+    if (!b || !b->isEnabled())
+        return;
+    inscricaoAnexo_ = d.inscricaoLinha;
+    // the annex opens over the editor once the editor is on screen
+    QTimer::singleShot(0, b, [b] { b->click(); });
 }
 
 void TfrmKemKemI3::abrirAnexoEC87()

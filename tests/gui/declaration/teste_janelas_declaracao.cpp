@@ -8,6 +8,10 @@
 #include "calculos.h"
 #include "campos.h"
 #include "declaracao_atual.h"
+#include "destino_achado.h"
+#include "ganchos.h"
+#include "instalar_declaracao.h"
+#include "regras.h"
 #include "dmkemst.h"
 #include "editor_declaracao.h"
 #include "identificadores.h"
@@ -31,6 +35,7 @@
 #include <QToolButton>
 #include <QCalendarWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace kemst;
 
@@ -1050,4 +1055,109 @@ TEST_F(JanelasDeclaracao, ListaGuardaOsMesesAbertosENovasAparecemAbertas)
     mostrar(l);
     EXPECT_EQ(linhaCom(l.modeloDeclaracoes(), 1, QStringLiteral("12/2016")), -1);
     EXPECT_EQ(linhaCom(l.modeloDeclaracoes(), 1, QStringLiteral("06/2015")), -1);
+}
+
+TEST_F(JanelasDeclaracao, CliqueDuploNumAchadoAbreADeclaracaoNoCampo)
+{
+    // a declaration without place of signature (finding 312) and an Annex I line whose
+    // registration is not valid for SP (finding 404 naming that line)
+    inserir(chaveSP(3, 2016));
+    dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QStringLiteral("000000001"), QStringLiteral("1"), IE_SP2,
+                                   QStringLiteral("01032016"), Dinheiro::deReais(5)});
+    dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QStringLiteral("000000002"), QStringLiteral("1"), QStringLiteral("123"),
+                                   QStringLiteral("02032016"), Dinheiro::deReais(7)});
+    dm().commit();
+    ASSERT_TRUE(ValidaGuia(dm(), chaveSP(3, 2016), 52998224725, &interacao));
+    dm().commit();
+    instalarJanelasDeclaracao();
+
+    struct Visto {
+        QString classe;
+        int pagina = -1;
+        QString foco;
+        QString linhaIE;
+    };
+    std::vector<Visto> vistos;
+    definirExibidorModal([&](QDialog &d) {
+        Visto v{QString::fromLatin1(d.metaObject()->className())};
+        if (auto *e = qobject_cast<TfrmKemKemI3 *>(&d)) {
+            v.pagina = e->paginas()->currentIndex();
+            v.foco = e->focusWidget() ? e->focusWidget()->objectName() : QString();
+            vistos.push_back(v);
+            d.show();
+            QTest::qWait(30); // an annex named by the finding opens over the editor
+            return int(QDialog::Rejected);
+        }
+        if (auto *a = qobject_cast<TfrmKemAnxI1 *>(&d)) {
+            if (a->linhaAtual() >= 0)
+                v.linhaIE = a->texto(a->linhaAtual(), 2);
+        }
+        vistos.push_back(v);
+        return int(QDialog::Rejected);
+    });
+
+    TfrmVErrosC1 *viewer = TfrmVErrosC1::obter(dm());
+    viewer->CarregaInconsistencias(QString::number(SP), IE_SP, QStringLiteral("2016"), QStringLiteral("3"));
+    mostrar(*viewer);
+    QTreeWidget *arvore = viewer->arvore();
+    auto achado = [&](const QString &comeco) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(arvore); *it; ++it)
+            if ((*it)->text(0).startsWith(comeco))
+                return *it;
+        return nullptr;
+    };
+    auto duploClique = [&](QTreeWidgetItem *item) {
+        ASSERT_NE(item, nullptr);
+        arvore->scrollToItem(item);
+        const QPoint p = arvore->visualItemRect(item).center();
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, p);
+    };
+
+    duploClique(achado(QStringLiteral("O campo Local deve ser preenchido.")));
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].classe, QStringLiteral("kemst::TfrmKemKemI3"));
+    EXPECT_EQ(vistos[0].pagina, int(TfrmKemKemI3::PagIdentificacao));
+    EXPECT_EQ(vistos[0].foco, QStringLiteral("edtLocal"));
+
+    vistos.clear();
+    duploClique(achado(QStringLiteral("A Inscrição Estadual do Anexo I é inválida")));
+    ASSERT_EQ(vistos.size(), 2u);
+    EXPECT_EQ(vistos[0].pagina, int(TfrmKemKemI3::PagValores));
+    EXPECT_EQ(vistos[1].classe, QStringLiteral("kemst::TfrmKemAnxI1"));
+    EXPECT_EQ(vistos[1].linhaIE, QStringLiteral("123"));
+
+    // a group title or a heading opens nothing
+    vistos.clear();
+    duploClique(arvore->topLevelItem(0));
+    EXPECT_TRUE(vistos.empty());
+    viewer->close();
+    TfrmVErrosC1::aoAbrirAchado() = {};
+    ganchosPrincipal() = GanchosPrincipal{};
+}
+
+TEST(DestinoAchado, CodigosLevamAoCampo)
+{
+    const struct {
+        int codigo;
+        DestinoAchado::Pagina pagina;
+        const char *campo;
+        int anexo;
+    } casos[] = {
+        {101, DestinoAchado::Identificacao, "", 0},          {206, DestinoAchado::Identificacao, "cmbCPF", 0},
+        {313, DestinoAchado::Identificacao, "edtData", 0},   {320, DestinoAchado::Complemento, "memObservacao", 0},
+        {325, DestinoAchado::Valores, "btnVencimentos", 0}, {332, DestinoAchado::Valores, "edtValor13", 0},
+        {351, DestinoAchado::Valores, "edtValor39", 0},     {357, DestinoAchado::Complemento, "cmbCampo38", 3},
+        {409, DestinoAchado::Valores, "btnAnexo1", 1},      {504, DestinoAchado::Valores, "btnAnexo2", 2},
+        {601, DestinoAchado::Complemento, "btnAnexo3", 3},  {705, DestinoAchado::EC87, "btnAnexoEC87", 4},
+        {363, DestinoAchado::Identificacao, "chkEC87", 0},
+    };
+    for (const auto &c : casos) {
+        const DestinoAchado d = destinoDoAchado(c.codigo, QStringLiteral(" 123 "));
+        EXPECT_EQ(d.pagina, c.pagina) << c.codigo;
+        EXPECT_EQ(d.campo, QString::fromLatin1(c.campo)) << c.codigo;
+        EXPECT_EQ(d.anexo, c.anexo) << c.codigo;
+        // only the findings that name an annex line carry it
+        EXPECT_EQ(d.inscricaoLinha, (c.codigo == 504 || c.codigo == 601) ? QStringLiteral("123") : QString()) << c.codigo;
+    }
 }
