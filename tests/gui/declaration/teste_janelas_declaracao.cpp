@@ -1079,7 +1079,7 @@ TEST_F(JanelasDeclaracao, CliqueDuploNumAchadoAbreADeclaracaoNoCampo)
     };
     std::vector<Visto> vistos;
     definirExibidorModal([&](QDialog &d) {
-        Visto v{QString::fromLatin1(d.metaObject()->className())};
+        Visto v{QString::fromLatin1(d.metaObject()->className()), -1, {}, {}};
         if (auto *e = qobject_cast<TfrmKemKemI3 *>(&d)) {
             v.pagina = e->paginas()->currentIndex();
             v.foco = e->focusWidget() ? e->focusWidget()->objectName() : QString();

@@ -160,7 +160,10 @@ TEST_F(JanelasCadastro, ContribuinteExistenteAssumeAoDigitarEAvisaALista)
 
     // cancel with something typed: asked first, "Não" preselected; "Não" keeps the window
     // and what was typed, Esc asks again and "Sim" drops it and closes; the list is told
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::mouseClick(w.findChild<QLineEdit *>(QStringLiteral("edtNome")), Qt::LeftButton);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Alterado"));
     interacao.registros.clear();
@@ -426,6 +429,7 @@ TEST_F(JanelasCadastro, EscSemNadaDigitadoFechaSemPerguntar)
         TfrmKemDecI2 w(dm());
         w.show();
         QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         w.NovoDeclarante();
         interacao.registros.clear();
         if (*botao)
@@ -438,6 +442,7 @@ TEST_F(JanelasCadastro, EscSemNadaDigitadoFechaSemPerguntar)
     TfrmKemDecI2 w(dm());
     w.show();
     QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.NovoDeclarante();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("11144477735"));
     QTest::mouseClick(w.findChild<QLineEdit *>(QStringLiteral("edtNome")), Qt::LeftButton);
