@@ -282,7 +282,6 @@ TEST_F(JanelasManutencao, NenhumComandoConstruidoFicaSemGancho)
     EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
 }
 
-} // namespace
 
 TEST_F(JanelasManutencao, DialogoDeSalvarAbreNaPastaUsadaPorUltimo)
 {
@@ -307,3 +306,5 @@ TEST_F(JanelasManutencao, DialogoDeSalvarAbreNaPastaUsadaPorUltimo)
     EXPECT_EQ(QFileInfo(pedidos.back().inicial).absolutePath(), pasta) << pedidos.back().inicial.toStdString();
     EXPECT_TRUE(QFileInfo(pedidos.back().inicial).fileName().startsWith(QStringLiteral("bkKEMSTDB"))) << pedidos.back().inicial.toStdString();
 }
+
+} // namespace

@@ -260,7 +260,6 @@ TEST_F(Opcoes, TestarConexaoComUmServidorReal)
     EXPECT_EQ(ler(QStringLiteral("Rede"), QStringLiteral("Conexao")), QStringLiteral("Local"));
 }
 
-} // namespace
 
 TEST_F(Opcoes, PastaDeUnidadeDoWindowsViraAPastaDoUsuarioENaoEhGravada)
 {
@@ -281,3 +280,5 @@ TEST_F(Opcoes, PastaDeUnidadeDoWindowsViraAPastaDoUsuarioENaoEhGravada)
     for (const char *n : {"CaminhoGA", "CaminhoRA"})
         EXPECT_EQ(ler(QStringLiteral("Arquivos"), QString::fromLatin1(n)), QDir::homePath()) << n;
 }
+
+} // namespace
