@@ -404,7 +404,7 @@ TEST(ExameIntegridade, ResultadosDaVerificacao)
         EXPECT_EQ(conselhos[0].titulo, QString::fromUtf16(c.conselho));
         EXPECT_EQ(conselhos[0].naoExecutado, c.impedimento != Impedimento::Nenhum);
         if (c.impedimento != Impedimento::Nenhum) {
-            EXPECT_FALSE(conselhos[0].texto.contains(QStringLiteral("corrompido.")));
+            EXPECT_FALSE(conselhos[0].texto.contains(QStringLiteral("Utilize o utilitário de correção")));
             EXPECT_TRUE(conselhos[0].texto.contains(r.motivo));
         }
     }
