@@ -119,6 +119,10 @@ protected:
                                        "--- Pasta de execução : "})
                 if (x.startsWith(QString::fromUtf8(rotulo)))
                     x = QString::fromUtf8(rotulo) + QStringLiteral("<...>");
+        // the first-run folders are the user's own folder, which differs per machine
+        for (QString &x : l)
+            if (x.endsWith(QStringLiteral(" : ") + QDir::homePath()))
+                x = x.left(x.size() - QDir::homePath().size()) + QStringLiteral("<PASTA DO USUARIO>");
         l.last() = QStringLiteral("<CRC>");
         return l.join(u'\n') + u'\n';
     }
