@@ -101,7 +101,8 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
         }
         escrever(QStringLiteral("Relatório: ") + QDir::toNativeSeparators(d.arquivo));
         // an examination that could not run is not a problem found
-        const bool problema = std::any_of(conselhos.begin(), conselhos.end(), [](const diag::Conselho &c) { return !c.naoExecutado; });
+        const bool problema =
+            std::any_of(conselhos.begin(), conselhos.end(), [](const diag::Conselho &c) { return !c.naoExecutado; });
         ctx.codigoSaida = problema ? 7 : conselhos.isEmpty() ? 0 : 6;
     });
 }

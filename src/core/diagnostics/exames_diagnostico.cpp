@@ -287,8 +287,8 @@ ResultadoExame exameFirebird(SistemaDiagnostico &s)
     QString host;
     int porta = 0;
     const bool remoto = servidorRemoto(CaminhoBanco, &host, &porta);
-    const QString guardian = remoto ? QStringLiteral("Não utilizado (servidor remoto)")
-                                    : QStringLiteral("Não utilizado (Firebird embutido)");
+    const QString guardian =
+        remoto ? QStringLiteral("Não utilizado (servidor remoto)") : QStringLiteral("Não utilizado (Firebird embutido)");
     QString servidor;
     if (remoto)
         servidor = estadoServidor(f, s);
@@ -445,9 +445,9 @@ ResultadoExame exameIntegridade(TDMKEMST *dm, const VerificacaoIntegridade &veri
         }
     } catch (const banco::ErroBanco &e) {
         const Impedimento i = impedimentoDoErro(e.texto());
-        naoExecutou(i, i == Impedimento::EmUso
-                           ? QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (") + e.texto().simplified() + u')'
-                           : e.texto().simplified());
+        naoExecutou(i, i == Impedimento::EmUso ? QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (")
+                                                     + e.texto().simplified() + u')'
+                                               : e.texto().simplified());
     } catch (const std::exception &e) {
         const QString texto = QString::fromUtf8(e.what()).simplified();
         naoExecutou(impedimentoDoErro(texto), texto);

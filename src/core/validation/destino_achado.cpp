@@ -28,12 +28,14 @@ DestinoAchado destinoDoAchado(int codigo, const QString &adicional)
     case 5:
     case 6:
         d = em(codigo / 100 == 6 ? P::Complemento : P::Valores,
-               codigo / 100 == 4 ? "btnAnexo1" : codigo / 100 == 5 ? "btnAnexo2" : "btnAnexo3", codigo / 100 - 3);
+               codigo / 100 == 4   ? "btnAnexo1"
+               : codigo / 100 == 5 ? "btnAnexo2"
+                                   : "btnAnexo3",
+               codigo / 100 - 3);
         if (codigo == 404 || codigo == 504 || codigo == 601)
             d.inscricaoLinha = adicional.trimmed();
         return d;
-    case 7:
-        return codigo == 710 ? em(P::EC87, "edtValorEC4") : em(P::EC87, "btnAnexoEC87", 4);
+    case 7: return codigo == 710 ? em(P::EC87, "edtValorEC4") : em(P::EC87, "btnAnexoEC87", 4);
     default: break;
     }
     switch (codigo) {
@@ -57,38 +59,86 @@ DestinoAchado destinoDoAchado(int codigo, const QString &adicional)
     case 324:
     case 325:
     case 361: return em(P::Valores, "btnVencimentos");
-    case 326: d = em(P::Valores); d.campo = valor(7); return d;
-    case 327: d = em(P::Valores); d.campo = valor(8); return d;
-    case 328: d = em(P::Valores); d.campo = valor(9); return d;
-    case 329: d = em(P::Valores); d.campo = valor(10); return d;
-    case 330: d = em(P::Valores); d.campo = valor(11); return d;
-    case 331: d = em(P::Valores); d.campo = valor(12); return d;
-    case 332: d = em(P::Valores); d.campo = valor(13); return d;
+    case 326:
+        d = em(P::Valores);
+        d.campo = valor(7);
+        return d;
+    case 327:
+        d = em(P::Valores);
+        d.campo = valor(8);
+        return d;
+    case 328:
+        d = em(P::Valores);
+        d.campo = valor(9);
+        return d;
+    case 329:
+        d = em(P::Valores);
+        d.campo = valor(10);
+        return d;
+    case 330:
+        d = em(P::Valores);
+        d.campo = valor(11);
+        return d;
+    case 331:
+        d = em(P::Valores);
+        d.campo = valor(12);
+        return d;
+    case 332:
+        d = em(P::Valores);
+        d.campo = valor(13);
+        return d;
     case 333:
-    case 358: d = em(P::Valores); d.campo = valor(14); return d;
+    case 358:
+        d = em(P::Valores);
+        d.campo = valor(14);
+        return d;
     case 334:
-    case 359: d = em(P::Valores); d.campo = valor(15); return d;
+    case 359:
+        d = em(P::Valores);
+        d.campo = valor(15);
+        return d;
     case 335:
-    case 369: d = em(P::Valores); d.campo = valor(16); return d;
-    case 337: d = em(P::Valores); d.campo = valor(17); return d;
+    case 369:
+        d = em(P::Valores);
+        d.campo = valor(16);
+        return d;
+    case 337:
+        d = em(P::Valores);
+        d.campo = valor(17);
+        return d;
     case 338:
     case 339:
     case 341:
     case 346:
-    case 348: d = em(P::Valores); d.campo = valor(18); return d;
+    case 348:
+        d = em(P::Valores);
+        d.campo = valor(18);
+        return d;
     case 340:
     case 342:
     case 345:
     case 347:
     case 364:
     case 365:
-    case 367: d = em(P::Valores); d.campo = valor(20); return d;
+    case 367:
+        d = em(P::Valores);
+        d.campo = valor(20);
+        return d;
     case 349:
     case 350:
     case 366:
-    case 368: d = em(P::Valores); d.campo = valor(21); return d;
-    case 351: d = em(P::Valores); d.campo = valor(39); return d;
-    case 352: d = em(P::Valores); d.campo = valor(7); return d;
+    case 368:
+        d = em(P::Valores);
+        d.campo = valor(21);
+        return d;
+    case 351:
+        d = em(P::Valores);
+        d.campo = valor(39);
+        return d;
+    case 352:
+        d = em(P::Valores);
+        d.campo = valor(7);
+        return d;
     case 353: return em(P::Valores, "btnAnexo1", 1);
     case 354: return em(P::Valores, "btnAnexo2", 2);
     case 360: return em(P::EC87, "edtValorEC4");

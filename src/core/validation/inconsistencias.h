@@ -53,8 +53,8 @@ struct LinhaArvore {
     enum Tipo { Cabecalho, Grupo, Item };
     Tipo tipo;
     QString texto;
-    int codigo = 0;     // a finding's code (0 for the other lines)
-    QString adicional;  // a finding's stored complement
+    int codigo = 0; // a finding's code (0 for the other lines)
+    QString adicional; // a finding's stored complement
     // what the tree shows
     bool operator==(const LinhaArvore &o) const { return tipo == o.tipo && texto == o.texto; }
 };

@@ -377,8 +377,8 @@ void TfrmMain::restaurarComandos()
 {
     reduzidos_ = false;
     semCopiaAoSair_ = false;
-    for (const char *n : {"copiaSeguranca", "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst",
-                          "calculadora"})
+    for (const char *n :
+         {"copiaSeguranca", "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst", "calculadora"})
         acao(QString::fromLatin1(n))->setEnabled(true);
     barraSuperior_->setEnabled(true);
     mArquivo_->menuAction()->setEnabled(true);

@@ -126,7 +126,7 @@ private:
     QComboBox *cpf_ = nullptr, *campo37_ = nullptr, *campo38_ = nullptr;
     QLineEdit *local_ = nullptr;
     CaixaData *data_ = nullptr;
-    QString dataAvisada_;    // the date of the last warning given on leaving "Data"
+    QString dataAvisada_; // the date of the last warning given on leaving "Data"
     QString inscricaoAnexo_; // the annex line the next annex window starts on
     QPlainTextEdit *observacao_ = nullptr;
     QLineEdit *dataVencIcms_ = nullptr, *dataVencFcp_ = nullptr;

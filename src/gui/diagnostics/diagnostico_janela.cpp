@@ -462,8 +462,8 @@ void TfrmDiag::salvarEmArquivo()
 {
     if (!diag_)
         return;
-    const QString inicial = comPastaLembrada(QStringLiteral("Salvar em Arquivo"),
-                                             diag::pastaCopiaRelatorio() + u'/' + diag::nomeCopiaRelatorio());
+    const QString inicial =
+        comPastaLembrada(QStringLiteral("Salvar em Arquivo"), diag::pastaCopiaRelatorio() + u'/' + diag::nomeCopiaRelatorio());
     QString arquivo;
     if (escolherArquivo()) {
         arquivo = escolherArquivo()(this, inicial);

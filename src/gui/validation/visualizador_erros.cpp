@@ -210,7 +210,7 @@ void TfrmVErrosC1::IncluiItem(const QString &texto)
 namespace {
 
 // What a node of a declaration's findings carries for the double click.
-constexpr int PapelChave = Qt::UserRole;      // heading: guf, gcgcte, gmes, gano
+constexpr int PapelChave = Qt::UserRole; // heading: guf, gcgcte, gmes, gano
 constexpr int PapelCodigo = Qt::UserRole + 1; // finding: its code
 constexpr int PapelAdicional = Qt::UserRole + 2;
 
@@ -238,7 +238,8 @@ void TfrmVErrosC1::CarregaInconsistencias(const QString &guf, const QString &gcg
         case LinhaArvore::Item: {
             IncluiItem(l.texto);
             QTreeWidgetItem *pai = grupo_ ? grupo_ : cabecalho_;
-            QTreeWidgetItem *item = pai ? pai->child(pai->childCount() - 1) : arvore_->topLevelItem(arvore_->topLevelItemCount() - 1);
+            QTreeWidgetItem *item =
+                pai ? pai->child(pai->childCount() - 1) : arvore_->topLevelItem(arvore_->topLevelItemCount() - 1);
             item->setData(0, PapelCodigo, l.codigo);
             item->setData(0, PapelAdicional, l.adicional);
             item->setToolTip(0, l.texto + QStringLiteral("\n(clique duas vezes para corrigir)"));

@@ -199,16 +199,14 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
         TListErrors codigos;
     } casos[] = {
         {"embutido sem servidor do sistema", [](SistemaSimulado &) {}, "Embutido no programa", {}},
-        {"sem raiz",
-         [](SistemaSimulado &s) {
-             s.variaveis.remove(QStringLiteral("FIREBIRD"));
-         },
-         "Não instalado", lista({eKeyNotFound, eServerFolderNotFound, eServerFileNotFound, eServerNotInstalled})},
+        {"sem raiz", [](SistemaSimulado &s) { s.variaveis.remove(QStringLiteral("FIREBIRD")); }, "Não instalado",
+         lista({eKeyNotFound, eServerFolderNotFound, eServerFileNotFound, eServerNotInstalled})},
         {"pasta da raiz apagada", [](SistemaSimulado &s) { s.pastasExistentes.clear(); }, "Embutido no programa",
          lista({eServerFolderNotFound})},
         {"motor ausente", [&](SistemaSimulado &s) { s.arquivosExistentes.remove(motor); }, "Não instalado",
          lista({eServerFileNotFound, eServerNotInstalled})},
-        {"motor não carrega", [&](SistemaSimulado &s) { s.bibliotecasQueCarregam.clear(); }, "Parado", lista({eServerNotRunning})},
+        {"motor não carrega", [&](SistemaSimulado &s) { s.bibliotecasQueCarregam.clear(); }, "Parado",
+         lista({eServerNotRunning})},
         {"motor não carrega, servidor do sistema rodando",
          [&](SistemaSimulado &s) {
              s.bibliotecasQueCarregam.clear();
@@ -222,7 +220,8 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
              s.estados[Unidade] = ServicoParado;
              s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), true, true, false};
          },
-         "Embutido no programa", {}},
+         "Embutido no programa",
+         {}},
         {"serviço do sistema mascarado",
          [](SistemaSimulado &s) {
              s.systemd = true;
@@ -230,7 +229,8 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
              s.estados[Unidade] = ServicoParado;
              s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), false, false, false};
          },
-         "Embutido no programa", {}},
+         "Embutido no programa",
+         {}},
         {"serviço do sistema rodando",
          [](SistemaSimulado &s) {
              s.systemd = true;
@@ -239,12 +239,15 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
              s.estados[Unidade] = ServicoRodando;
              s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), true, true, true};
          },
-         "Embutido no programa", {}},
+         "Embutido no programa",
+         {}},
         {"cliente ausente",
          [](SistemaSimulado &s) { s.arquivosExistentes.remove(Sistema + QStringLiteral("/libfbclient.so.2")); },
          "Embutido no programa", lista({eFBFileNotFound})},
         {"cliente 1.5",
-         [](SistemaSimulado &s) { s.versoes[Sistema + QStringLiteral("/libfbclient.so.2")] = Versao{1, 5, 6, 0}; },
+         [](SistemaSimulado &s) {
+             s.versoes[Sistema + QStringLiteral("/libfbclient.so.2")] = Versao{1, 5, 6, 0};
+         },
          "Embutido no programa", lista({eFBBadVersion})},
     };
     for (const auto &c : casos) {
@@ -253,8 +256,10 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
         c.preparar(s);
         const ResultadoExame r = exameFirebird(s);
         EXPECT_EQ(r.codigos, c.codigos) << c.caso << ": " << texto(r.codigos);
-        EXPECT_TRUE(r.linhas.contains(QStringLiteral("    * Status do Firebird Guardian         : ") + QString::fromUtf8(naoUsado)))
-            << c.caso << "\n" << r.linhas.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            r.linhas.contains(QStringLiteral("    * Status do Firebird Guardian         : ") + QString::fromUtf8(naoUsado)))
+            << c.caso << "\n"
+            << r.linhas.join(u'\n').toStdString();
         EXPECT_TRUE(r.linhas.contains(QStringLiteral("    * Status do Firebird Server           : ") + QString::fromUtf8(c.servidor)))
             << c.caso << "\n" << r.linhas.join(u'\n').toStdString();
     }
@@ -358,7 +363,8 @@ TEST(ExameArquivoDados, CodigosPorArquivo)
 
 TEST(ExameIntegridade, ResultadosDaVerificacao)
 {
-    const QString naoExecutou = QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação.");
+    const QString naoExecutou =
+        QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação.");
     const QString motivo = QStringLiteral("      + Motivo                            : ");
     const struct {
         const char *caso;
@@ -368,24 +374,45 @@ TEST(ExameIntegridade, ResultadosDaVerificacao)
         Impedimento impedimento;
         const char16_t *conselho; // title of the advice of code 17
     } casos[] = {
-        {"sã", [] { return true; }, {QStringLiteral("    * Verificando integridade dos dados   : [OK]")}, {}, Impedimento::Nenhum,
+        {"sã",
+         [] { return true; },
+         {QStringLiteral("    * Verificando integridade dos dados   : [OK]")},
+         {},
+         Impedimento::Nenhum,
          nullptr},
-        {"corrompida", [] { return false; },
-         {QStringLiteral("    * Verificando integridade dos dados   : Banco de dados Corrompido.")}, lista({eDBCurrupted}),
-         Impedimento::Nenhum, u"Banco de Dados corrompido"},
+        {"corrompida",
+         [] { return false; },
+         {QStringLiteral("    * Verificando integridade dos dados   : Banco de dados Corrompido.")},
+         lista({eDBCurrupted}),
+         Impedimento::Nenhum,
+         u"Banco de Dados corrompido"},
         // the engine's words for a file another program holds: could not run, not damage
-        {"em uso", []() -> bool { throw banco::ErroBanco(QStringLiteral("lock time-out on wait transaction\nobject is in use")); },
-         {naoExecutou, motivo + QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (lock time-out on "
-                                               "wait transaction object is in use)")},
-         lista({eDBCurrupted}), Impedimento::EmUso, u"Verificação da integridade não executada"},
-        {"ausente", []() -> bool { throw banco::ErroBanco(QStringLiteral("I/O error during \"open\" operation for file "
-                                                                          "\"/x/KEMST.fdb\"\nError while trying to open file\n"
-                                                                          "No such file or directory")); },
-         {naoExecutou, motivo + QStringLiteral("I/O error during \"open\" operation for file \"/x/KEMST.fdb\" Error while trying "
-                                               "to open file No such file or directory")},
-         lista({eDBCurrupted}), Impedimento::Ausente, u"Verificação da integridade não executada"},
-        {"outro", []() -> bool { throw std::runtime_error("falha qualquer"); }, {naoExecutou, motivo + QStringLiteral("falha qualquer")},
-         lista({eDBCurrupted}), Impedimento::Outro, u"Verificação da integridade não executada"},
+        {"em uso",
+         []() -> bool { throw banco::ErroBanco(QStringLiteral("lock time-out on wait transaction\nobject is in use")); },
+         {naoExecutou, motivo
+                           + QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (lock time-out on "
+                                            "wait transaction object is in use)")},
+         lista({eDBCurrupted}),
+         Impedimento::EmUso,
+         u"Verificação da integridade não executada"},
+        {"ausente",
+         []() -> bool {
+             throw banco::ErroBanco(QStringLiteral("I/O error during \"open\" operation for file "
+                                                   "\"/x/KEMST.fdb\"\nError while trying to open file\n"
+                                                   "No such file or directory"));
+         },
+         {naoExecutou, motivo
+                           + QStringLiteral("I/O error during \"open\" operation for file \"/x/KEMST.fdb\" Error while trying "
+                                            "to open file No such file or directory")},
+         lista({eDBCurrupted}),
+         Impedimento::Ausente,
+         u"Verificação da integridade não executada"},
+        {"outro",
+         []() -> bool { throw std::runtime_error("falha qualquer"); },
+         {naoExecutou, motivo + QStringLiteral("falha qualquer")},
+         lista({eDBCurrupted}),
+         Impedimento::Outro,
+         u"Verificação da integridade não executada"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
@@ -413,9 +440,15 @@ TEST(ExameIntegridade, ResultadosDaVerificacao)
 TEST(ExameIntegridade, ArquivoAusenteNaoChegaAVerificar)
 {
     bool chamada = false;
-    const QString arquivo = QDir::tempPath() + QStringLiteral("/kemst-nao-existe-") + QString::number(QCoreApplication::applicationPid())
-                            + QStringLiteral("/KEMST.fdb");
-    const ResultadoExame r = exameIntegridade(nullptr, [&] { chamada = true; return false; }, arquivo);
+    const QString arquivo = QDir::tempPath() + QStringLiteral("/kemst-nao-existe-")
+                            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("/KEMST.fdb");
+    const ResultadoExame r = exameIntegridade(
+        nullptr,
+        [&] {
+            chamada = true;
+            return false;
+        },
+        arquivo);
     EXPECT_FALSE(chamada);
     EXPECT_EQ(r.impedimento, Impedimento::Ausente);
     EXPECT_EQ(r.codigos, lista({eDBCurrupted}));

@@ -268,7 +268,8 @@ TEST_F(Relatorio, IntegridadeDeUmBancoDanificado)
     EXPECT_EQ(x.codigos, TListErrors{eDBCurrupted});
     EXPECT_EQ(x.impedimento, Impedimento::Ausente);
     ASSERT_EQ(x.linhas.size(), 2);
-    EXPECT_EQ(x.linhas[0], QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação."));
+    EXPECT_EQ(x.linhas[0],
+              QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação."));
     EXPECT_TRUE(x.linhas[1].contains(CaminhoBanco)) << x.linhas[1].toStdString();
 }
 

@@ -225,7 +225,10 @@ protected:
     {
         GeracaoArquivos g(dm(), interacao, progresso);
         g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
-        g.iniciar = [&](const QString &a, QString *) { iniciados << a; return true; };
+        g.iniciar = [&](const QString &a, QString *) {
+            iniciados << a;
+            return true;
+        };
         return g.gerar(e, destino());
     }
     QString destino() { QDir().mkpath(home() + QStringLiteral("/destino")); return home() + QStringLiteral("/destino"); }

@@ -973,7 +973,8 @@ TEST_F(JanelasDeclaracao, CliqueNoNumeroDaLinhaDoAnexoSelecionaEExcluirApaga)
     const QString segunda = w.texto(1, 0);
     // a click on the number of line 2: the line selected whole, nothing opened for typing
     QHeaderView *h = g->verticalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
     EXPECT_FALSE(w.emDigitacao());
     EXPECT_EQ(w.linhaAtual(), 1);
     EXPECT_EQ(g->selectionModel()->selectedIndexes().size(), g->columnCount());
@@ -994,7 +995,8 @@ TEST_F(JanelasDeclaracao, CliqueNoNumeroDaLinhaDoAnexoSelecionaEExcluirApaga)
     // while a line is being typed, the numbers do not move the cursor off it
     clicarCelula(g, 0, 4);
     ASSERT_TRUE(w.emDigitacao());
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
     EXPECT_TRUE(w.emDigitacao());
     EXPECT_EQ(w.linhaAtual(), 0);
     QTest::mouseClick(w.botao(QStringLiteral("btnCancelar")), Qt::LeftButton);
@@ -1144,8 +1146,8 @@ TEST(DestinoAchado, CodigosLevamAoCampo)
         const char *campo;
         int anexo;
     } casos[] = {
-        {101, DestinoAchado::Identificacao, "", 0},          {206, DestinoAchado::Identificacao, "cmbCPF", 0},
-        {313, DestinoAchado::Identificacao, "edtData", 0},   {320, DestinoAchado::Complemento, "memObservacao", 0},
+        {101, DestinoAchado::Identificacao, "", 0},         {206, DestinoAchado::Identificacao, "cmbCPF", 0},
+        {313, DestinoAchado::Identificacao, "edtData", 0},  {320, DestinoAchado::Complemento, "memObservacao", 0},
         {325, DestinoAchado::Valores, "btnVencimentos", 0}, {332, DestinoAchado::Valores, "edtValor13", 0},
         {351, DestinoAchado::Valores, "edtValor39", 0},     {357, DestinoAchado::Complemento, "cmbCampo38", 3},
         {409, DestinoAchado::Valores, "btnAnexo1", 1},      {504, DestinoAchado::Valores, "btnAnexo2", 2},

@@ -283,7 +283,8 @@ TEST_F(ProblemaBanco, IniciarOAplicativoDepoisDaCorrecaoAbreOProgramaInteiro)
         f.write("resto");
     }
     qputenv("FIREBIRD_LOCK", QFile::encodeName(trava));
-    qputenv("FIREBIRD", QFile::encodeName(copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"))));
+    qputenv("FIREBIRD",
+            QFile::encodeName(copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"))));
     usarBanco();
     TDMKEMST &banco = dm();
     instalarDiagnostico();

@@ -282,7 +282,6 @@ TEST_F(JanelasManutencao, NenhumComandoConstruidoFicaSemGancho)
     EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
 }
 
-
 TEST_F(JanelasManutencao, DialogoDeSalvarAbreNaPastaUsadaPorUltimo)
 {
     // first run: the copy is offered in the user's home folder, never at the root
@@ -304,7 +303,8 @@ TEST_F(JanelasManutencao, DialogoDeSalvarAbreNaPastaUsadaPorUltimo)
     escolhas.push_back(QString());
     clicar(j.botaoEscolher());
     EXPECT_EQ(QFileInfo(pedidos.back().inicial).absolutePath(), pasta) << pedidos.back().inicial.toStdString();
-    EXPECT_TRUE(QFileInfo(pedidos.back().inicial).fileName().startsWith(QStringLiteral("bkKEMSTDB"))) << pedidos.back().inicial.toStdString();
+    EXPECT_TRUE(QFileInfo(pedidos.back().inicial).fileName().startsWith(QStringLiteral("bkKEMSTDB")))
+        << pedidos.back().inicial.toStdString();
 }
 
 } // namespace

@@ -260,7 +260,6 @@ TEST_F(Opcoes, TestarConexaoComUmServidorReal)
     EXPECT_EQ(ler(QStringLiteral("Rede"), QStringLiteral("Conexao")), QStringLiteral("Local"));
 }
 
-
 TEST_F(Opcoes, PastaDeUnidadeDoWindowsViraAPastaDoUsuarioENaoEhGravada)
 {
     for (const char *n : {"CaminhoCP", "CaminhoCS"})

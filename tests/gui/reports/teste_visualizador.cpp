@@ -144,14 +144,14 @@ TEST_F(Visualizador, ZoomPelosBotoesEPelaCaixa)
     };
     const Caso casos[] = {
         {"#150", 150, "150%", false},
-        {"#1,5", 15, "15%", false},   // the comma is refused: 15
+        {"#1,5", 15, "15%", false}, // the comma is refused: 15
         {"#1,5abc", 15, "15%", false}, // and so are letters
         {"#75", 75, "75%", false},
         {"tbtnZoom100", 100, "100%", true},
         {"tbtnPaginaInteira", -1, "", false},
         {"#300", 300, "300%", false},
         {"tbtnLargura", -1, "", false},
-        {"#0", -1, nullptr, false},   // zero does not change the zoom
+        {"#0", -1, nullptr, false}, // zero does not change the zoom
         {"tbtnZoom100", 100, "100%", true},
     };
     for (const Caso &c : casos) {
