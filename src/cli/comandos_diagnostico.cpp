@@ -8,6 +8,7 @@
 #include "mensagens_banco.h"
 
 #include <QDir>
+#include <algorithm>
 #include <string>
 
 namespace kemst::cli {
@@ -37,7 +38,8 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
     auto *dg = app.add_subcommand("diagnostico",
                                   "Diagnóstico do Sistema: grava o relatório (DiagLOG.txt na pasta do programa, ou o "
                                   "arquivo de --saida) e mostra as sugestões. Saída 0 sem problemas, 7 com problemas "
-                                  "encontrados, 1 quando o relatório não pôde ser gravado");
+                                  "encontrados, 6 quando só a verificação da integridade não pôde ser executada (banco de "
+                                  "dados em uso), 1 quando o relatório não pôde ser gravado");
     static bool testarConexao = false;
     dg->add_option("--saida", saida, "Arquivo onde o relatório é gravado");
     dg->add_flag("--testar-conexao", testarConexao,
@@ -99,7 +101,10 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
                 }
         }
         escrever(QStringLiteral("Relatório: ") + QDir::toNativeSeparators(d.arquivo));
-        ctx.codigoSaida = conselhos.isEmpty() ? 0 : 7;
+        // an examination that could not run is not a problem found
+        const bool problema =
+            std::any_of(conselhos.begin(), conselhos.end(), [](const diag::Conselho &c) { return !c.naoExecutado; });
+        ctx.codigoSaida = problema ? 7 : conselhos.isEmpty() ? 0 : 6;
     });
 }
 

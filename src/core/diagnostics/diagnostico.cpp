@@ -47,6 +47,8 @@ bool Diagnostico::executar()
     cancelado_ = false;
     erroGravacao_.clear();
     listas_.clear();
+    impedimentoIntegridade_ = Impedimento::Nenhum;
+    motivoIntegridade_.clear();
     relatorio_.iniciar(cabecalhoAtual(s_));
     for (int exame = 0; exame < NumeroExames; ++exame) {
         if (eventos)
@@ -59,6 +61,10 @@ bool Diagnostico::executar()
         if (pausaMs > 0)
             QThread::msleep(ulong(pausaMs));
         ResultadoExame r = rodarExame(exame);
+        if (exame == 4) {
+            impedimentoIntegridade_ = r.impedimento;
+            motivoIntegridade_ = r.motivo;
+        }
         relatorio_.acrescentar(r.linhas);
         relatorio_.fecharSecao();
         const IconeExame icone = fecharExame(exame, r.codigos);

@@ -26,7 +26,7 @@ public:
     const RelatorioDiagnostico &relatorio() const { return relatorio_; }
     const TAListErrors &listas() const { return listas_; }
     // The advice of the last completed run.
-    QVector<Conselho> conselhos() const { return conclusao(listas_); }
+    QVector<Conselho> conselhos() const { return conclusao(listas_, impedimentoIntegridade_, motivoIntegridade_); }
     // The first failure to write the report file in the last run (empty: none).
     const QString &erroGravacao() const { return erroGravacao_; }
 
@@ -50,6 +50,8 @@ private:
     RelatorioDiagnostico relatorio_;
     TAListErrors listas_;
     QString erroGravacao_;
+    Impedimento impedimentoIntegridade_ = Impedimento::Nenhum;
+    QString motivoIntegridade_;
     bool cancelado_ = false;
 };
 

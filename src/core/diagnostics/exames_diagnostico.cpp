@@ -2,6 +2,7 @@
 
 #include "cifra.h"
 #include "configuracoes.h"
+#include "copia_seguranca.h"
 #include "dmkemst.h"
 #include "servicos_banco.h"
 #include "servidor_firebird.h"
@@ -213,19 +214,6 @@ ResultadoExame exameRegional(const InfoRegional &g)
 
 namespace {
 
-QString estadoGuardian(ServidorFirebird &f)
-{
-    const EstadoInstalacao &e = f.estado();
-    if (!e.guardianInstalado)
-        return QStringLiteral("Não instalado");
-    if (f.JanelaGuardian())
-        return f.ServicoGuardianRodando() ? QStringLiteral("Rodando (Serviço)") : QStringLiteral("Rodando (Aplicação)");
-    const ConfigServicoInfo c = f.ConfigServico(e.servicoGuardian);
-    if (c.rodando)
-        return QStringLiteral("Rodando (Serviço)");
-    return c.habilitado ? QStringLiteral("Parado") : QStringLiteral("Desabilitado");
-}
-
 // The server the connection string names ("host", "host/porta"), for remote mode.
 bool servidorRemoto(const QString &caminho, QString *host, int *porta)
 {
@@ -294,8 +282,20 @@ ResultadoExame exameFirebird(SistemaDiagnostico &s)
     } else {
         l << t(u"    * Arquivo do Servidor do Firebird     : [OK]");
     }
-    const QString guardian = estadoGuardian(f);
-    const QString servidor = estadoServidor(f, s);
+    // the program opens a local database with the engine it carries in its own root: the
+    // system's server and guardian (when installed) serve other programs, never this one
+    QString host;
+    int porta = 0;
+    const bool remoto = servidorRemoto(CaminhoBanco, &host, &porta);
+    const QString guardian =
+        remoto ? QStringLiteral("Não utilizado (servidor remoto)") : QStringLiteral("Não utilizado (Firebird embutido)");
+    QString servidor;
+    if (remoto)
+        servidor = estadoServidor(f, s);
+    else if (e.programaServidor.isEmpty() || !s.existeArquivo(e.programaServidor))
+        servidor = QStringLiteral("Não instalado");
+    else
+        servidor = s.carregaBiblioteca(e.programaServidor) ? QStringLiteral("Embutido no programa") : QStringLiteral("Parado");
     l << t(u"    * Status do Firebird Guardian         : ") + guardian
       << t(u"    * Status do Firebird Server           : ") + servidor;
     for (int c : {codigoEstado(guardian, eGuardianNotRunning, eGuardianDisabled, eGuardianNotInstalled),
@@ -381,21 +381,78 @@ ResultadoExame exameArquivoDados(SistemaDiagnostico &s, const QString &caminhoBa
 
 ResultadoExame exameIntegridade(TDMKEMST *dm, const VerificacaoIntegridade &verificar)
 {
+    return exameIntegridade(dm, verificar, CaminhoBanco);
+}
+
+namespace {
+
+// A failure of the check that says the file is held or absent, by the engine's own words.
+Impedimento impedimentoDoErro(const QString &texto)
+{
+    const QString t = texto.toLower();
+    if (t.contains(QStringLiteral("in use")) || t.contains(QStringLiteral("lock")) || t.contains(QStringLiteral("exclusive"))
+        || t.contains(QStringLiteral("shutdown")))
+        return Impedimento::EmUso;
+    if (t.contains(QStringLiteral("no such file")) || t.contains(QStringLiteral("not found"))
+        || t.contains(QStringLiteral("error while trying to open")))
+        return Impedimento::Ausente;
+    return Impedimento::Outro;
+}
+
+} // namespace
+
+ResultadoExame exameIntegridade(TDMKEMST *dm, const VerificacaoIntegridade &verificar, const QString &caminhoBanco)
+{
     ResultadoExame r;
+    auto naoExecutou = [&r](Impedimento i, const QString &motivo) {
+        r.linhas << t(u"    * Verificando integridade dos dados   : Não foi possível executar a verificação.")
+                 << QStringLiteral("      + Motivo                            : ") + motivo;
+        r.codigos << eDBCurrupted;
+        r.impedimento = i;
+        r.motivo = motivo;
+    };
+    const servicos::Alvo alvo = servicos::alvoDe(caminhoBanco);
+    if (!caminhoBanco.isEmpty() && !alvo.remoto && !QFileInfo::exists(alvo.banco)) {
+        naoExecutou(Impedimento::Ausente,
+                    QStringLiteral("o arquivo do Banco de Dados não foi encontrado (") + alvo.banco + QStringLiteral(")."));
+        return r;
+    }
     try {
         if (dm && dm->conectado()) {
-            dm->commit();
-            dm->desconectar();
+            int outras = 0;
+            try {
+                outras = outrasConexoes(*dm);
+            } catch (const std::exception &) {
+                outras = 0; // the check itself says what keeps it from running
+            }
+            if (outras > 0) {
+                naoExecutou(Impedimento::EmUso,
+                            QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (%1 conexão(ões) "
+                                           "aberta(s)).")
+                                .arg(outras));
+            } else {
+                dm->commit();
+                dm->desconectar();
+            }
         }
-        if (verificar()) {
-            r.linhas << t(u"    * Verificando integridade dos dados   : [OK]");
-        } else {
-            r.linhas << t(u"    * Verificando integridade dos dados   : Banco de dados Corrompido.");
-            r.codigos << eDBCurrupted;
+        if (r.impedimento == Impedimento::Nenhum) {
+            if (verificar()) {
+                r.linhas << t(u"    * Verificando integridade dos dados   : [OK]");
+            } else {
+                r.linhas << t(u"    * Verificando integridade dos dados   : Banco de dados Corrompido.");
+                r.codigos << eDBCurrupted;
+            }
         }
+    } catch (const banco::ErroBanco &e) {
+        const Impedimento i = impedimentoDoErro(e.texto());
+        naoExecutou(i, i == Impedimento::EmUso ? QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (")
+                                                     + e.texto().simplified() + u')'
+                                               : e.texto().simplified());
+    } catch (const std::exception &e) {
+        const QString texto = QString::fromUtf8(e.what()).simplified();
+        naoExecutou(impedimentoDoErro(texto), texto);
     } catch (...) {
-        r.linhas << t(u"    * Verificando integridade dos dados   : Não foi possível executar a verificação.");
-        r.codigos << eDBCurrupted;
+        naoExecutou(Impedimento::Outro, QStringLiteral("erro desconhecido."));
     }
     if (dm && !dm->conectado()) {
         try {
@@ -525,6 +582,36 @@ IconeExame fecharExame(int exame, TListErrors &codigos)
     }
 }
 
+namespace {
+
+Conselho conselhoNaoExecutado(Impedimento i, const QString &motivo)
+{
+    Conselho c{4, QStringLiteral("Verificação da integridade não executada"), QString(), true};
+    switch (i) {
+    case Impedimento::EmUso:
+        c.texto = QStringLiteral("O Banco de Dados está aberto por outro programa ou computador, e sua integridade só pode ser "
+                                 "verificada com acesso exclusivo. Isto não indica que ele esteja corrompido. Feche a KEM-ST "
+                                 "nos outros computadores e os demais programas que usam o Banco de Dados e execute o "
+                                 "Diagnóstico do Sistema novamente.");
+        break;
+    case Impedimento::Ausente:
+        c.texto = QStringLiteral("O arquivo do Banco de Dados não foi encontrado, por isso sua integridade não pôde ser "
+                                 "verificada. Veja a sugestão do grupo \"Arquivo do Banco de Dados\" e, com o arquivo no "
+                                 "lugar, execute o Diagnóstico do Sistema novamente.");
+        break;
+    default:
+        c.texto = QStringLiteral("A verificação da integridade do Banco de Dados não pôde ser executada, o que não indica que "
+                                 "ele esteja corrompido. Execute o Diagnóstico do Sistema novamente; se o problema continuar, "
+                                 "envie o relatório ao suporte técnico.");
+        break;
+    }
+    if (!motivo.isEmpty())
+        c.texto += QStringLiteral(" Motivo: ") + motivo;
+    return c;
+}
+
+} // namespace
+
 QString tituloGrupo(int grupo)
 {
     static const char16_t *const grupos[] = {
@@ -535,7 +622,7 @@ QString tituloGrupo(int grupo)
     return grupo >= 0 && grupo < 7 ? t(grupos[grupo]) : QString();
 }
 
-QVector<Conselho> conclusao(const TAListErrors &listas)
+QVector<Conselho> conclusao(const TAListErrors &listas, Impedimento integridade, const QString &motivo)
 {
     constexpr int total = int(sizeof(Regras) / sizeof(Regras[0]));
     const int versao = 11;   // "Versão do Firebird difere da esperada"
@@ -555,6 +642,10 @@ QVector<Conselho> conclusao(const TAListErrors &listas)
                 mostrado[k] = true;
                 if (g.grupo == 2 && k != versao)
                     outroFirebird = true;
+                if (codigo == eDBCurrupted && integridade != Impedimento::Nenhum) {
+                    r.append(conselhoNaoExecutado(integridade, motivo));
+                    continue;
+                }
                 r.append({g.grupo, t(g.titulo), t(g.texto)});
             }
         }

@@ -28,9 +28,14 @@ using TAListErrors = QVector<TListErrors>;
 
 inline constexpr int NumeroExames = 7;
 
+// Why an examination could not run (its code says a problem, but nothing was found).
+enum class Impedimento { Nenhum, EmUso, Ausente, Outro };
+
 struct ResultadoExame {
     QStringList linhas;
     TListErrors codigos;
+    Impedimento impedimento = Impedimento::Nenhum;
+    QString motivo; // what kept it from running, in Portuguese
 };
 
 // ---- the examinations (each appends its report lines and codes)
@@ -39,8 +44,11 @@ ResultadoExame exameRegional(SistemaDiagnostico &s);
 ResultadoExame exameFirebird(SistemaDiagnostico &s);
 ResultadoExame exameArquivoDados(SistemaDiagnostico &s, const QString &caminhoBanco, TDMKEMST *dm = nullptr);
 // The integrity check: true = sound, false = damaged; an exception = it could not run.
+// A database file that is missing, or held open by another program or computer, is a
+// check that could not run (code 17 with its reason), never a damaged database.
 using VerificacaoIntegridade = std::function<bool()>;
 ResultadoExame exameIntegridade(TDMKEMST *dm, const VerificacaoIntegridade &verificar);
+ResultadoExame exameIntegridade(TDMKEMST *dm, const VerificacaoIntegridade &verificar, const QString &caminhoBanco);
 ResultadoExame exameRede(SistemaDiagnostico &s);
 ResultadoExame exameInternet(SistemaDiagnostico &s);
 
@@ -62,9 +70,13 @@ IconeExame fecharExame(int exame, TListErrors &codigos);
 struct Conselho {
     int grupo;   // 0 to 6
     QString titulo, texto;
+    bool naoExecutado = false; // an examination that could not run, not a problem found
 };
 QString tituloGrupo(int grupo);
 // The advice shown for the lists of a completed run, in order.
-QVector<Conselho> conclusao(const TAListErrors &listas);
+// integridade: why the integrity examination could not run (its code 17 then gets the
+// advice of a check not run instead of that of a damaged database).
+QVector<Conselho> conclusao(const TAListErrors &listas, Impedimento integridade = Impedimento::Nenhum,
+                            const QString &motivo = QString());
 
 } // namespace kemst::diag

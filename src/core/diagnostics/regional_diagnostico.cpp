@@ -94,6 +94,8 @@ InfoRegional regionalDe(const QLocale &l)
     r.sinalPositivo = l.positiveSign();
     r.sinalNegativo = l.negativeSign();
 
+    // the list separator follows the decimal symbol (";" where the comma is decimal)
+    r.separadorLista = l.decimalPoint() == u',' ? QStringLiteral(";") : QStringLiteral(",");
     r.sistemaMedidas = l.measurementSystem() == QLocale::MetricSystem ? QStringLiteral("0") : QStringLiteral("1");
     r.simboloDecimal = l.decimalPoint();
     r.simboloAgrupamento = semEspacoDuro(l.groupSeparator());
@@ -124,6 +126,8 @@ InfoRegional regionalDe(const QLocale &l)
         for (qsizetype k = i + 1; i >= 0 && k < um.size() && um.at(k).isDigit(); ++k)
             ++casas;
         r.casasMoeda = QString::number(casas);
+        // numbers have no decimal count of their own here: the locale's money count stands for it
+        r.casasDecimais = r.casasMoeda;
     }
     const QString n = u'1' + d + u'1';
     r.modoMoedaPositivo = textoModo(modo(l.toCurrencyString(1.1, s, 1), {s + n, n + s, s + u' ' + n, n + u' ' + s}));

@@ -176,9 +176,9 @@ QString nomeCopiaRelatorio(const QDateTime &agora) { return QStringLiteral("Diag
 
 QString pastaCopiaRelatorio()
 {
-    QString pasta = LerConfig(QStringLiteral("Arquivos"), QStringLiteral("CaminhoGA"), QStringLiteral("/"));
+    QString pasta = LerPasta(QStringLiteral("Arquivos"), QStringLiteral("CaminhoGA"));
     if (pasta.isEmpty())
-        pasta = QStringLiteral("/");
+        pasta = pastaPadraoUsuario();
     QDir().mkpath(pasta);
     return pasta;
 }

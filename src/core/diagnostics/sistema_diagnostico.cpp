@@ -348,7 +348,8 @@ InfoMaquina SistemaDiagnostico::maquina()
     return m;
 }
 
-InfoRegional SistemaDiagnostico::regional() { return regionalDe(QLocale()); }
+// the user's own settings, not the Brazilian formats the program sets for itself
+InfoRegional SistemaDiagnostico::regional() { return regionalDe(QLocale::system()); }
 
 QStringList SistemaDiagnostico::enderecosFisicos()
 {

@@ -724,7 +724,7 @@ bool RestaurarCopia(const QString &arquivo, TDMKEMST &dm, ProgressoCopia &p, boo
 QString nomeCopiaPadrao(const QDateTime &agora)
 {
     const QString nome = QStringLiteral("bkKEMSTDB") + CarimboDataHora(agora) + QStringLiteral(".zip");
-    const QString pasta = LerConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"), QStringLiteral("C:\\"));
+    const QString pasta = LerPasta(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"));
     if (pasta.isEmpty())
         return QDir::current().filePath(nome);
     return QDir(pasta).filePath(nome);
@@ -732,7 +732,7 @@ QString nomeCopiaPadrao(const QDateTime &agora)
 
 QString pastaInicialRestauracao()
 {
-    const QString pasta = LerConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"), QStringLiteral("C:\\"));
+    const QString pasta = LerPasta(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"));
     return pasta.isEmpty() ? QDir::currentPath() : pasta;
 }
 
@@ -1282,7 +1282,7 @@ int quantidadeCopiasSaida()
 
 QString pastaCopiasSaida()
 {
-    QString pasta = LerConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pastaPrograma() + QStringLiteral("/Backup/"));
+    QString pasta = LerPasta(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), pastaPrograma() + QStringLiteral("/Backup/"));
     if (pasta.isEmpty())
         pasta = pastaPrograma() + QStringLiteral("/Backup/");
     if (!pasta.endsWith(u'/') && !pasta.endsWith(u'\\'))

@@ -5,6 +5,7 @@
 #include "pastas.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -80,6 +81,38 @@ bool CriarConfig(const QString &secao, const QString &nome, const QString &valor
     return gravar(secao, nome, valor, true, i);
 }
 
+QString pastaPadraoUsuario()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\");
+#else
+    return QDir::homePath();
+#endif
+}
+
+bool caminhoDeOutroSistema(const QString &caminho)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(caminho);
+    return false;
+#else
+    // "C:", "C:\\…", "c:/…": a drive letter, which names nothing here
+    static const QRegularExpression unidade(QStringLiteral("^\\s*[A-Za-z]:([\\\\/]|\\s*$)"));
+    return unidade.match(caminho).hasMatch();
+#endif
+}
+
+QString LerPasta(const QString &secao, const QString &nome, const QString &padrao)
+{
+    const QString v = LerConfig(secao, nome, padrao);
+    return caminhoDeOutroSistema(v) ? padrao : v;
+}
+
+QString pastaParaGravar(const QString &caminho, const QString &padrao)
+{
+    return caminhoDeOutroSistema(caminho) ? padrao : caminho;
+}
+
 bool ExisteSecao(const QString &secao) { return abrir().childGroups().contains(secao); }
 
 void GravarPadroes(Interacao *i)
@@ -87,7 +120,7 @@ void GravarPadroes(Interacao *i)
     if (LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")) != u"notfound")
         return;
     const QString prog = pastaPrograma() + u'/';
-    const QString raiz = QStringLiteral("/");
+    const QString raiz = pastaPadraoUsuario();
     const struct {
         const char16_t *secao, *nome;
         QString valor;

@@ -21,6 +21,14 @@ bool ExisteSecao(const QString &secao);
 // First-run defaults: only when "Sistema"/"Caminho" is absent.
 void GravarPadroes(Interacao *i = nullptr);
 
+// Folders kept in the settings. A folder of another system (a drive path such as "C:\\"
+// where there are no drives) counts as absent; absent gives padrao.
+QString pastaPadraoUsuario(); // the user's home folder ("C:\\" on Windows)
+bool caminhoDeOutroSistema(const QString &caminho);
+QString LerPasta(const QString &secao, const QString &nome, const QString &padrao = pastaPadraoUsuario());
+// What may be written as a folder setting: a path of another system becomes padrao.
+QString pastaParaGravar(const QString &caminho, const QString &padrao = pastaPadraoUsuario());
+
 // Read-only probes of machine-wide settings (the Firebird installation): a key is
 // a file path ("/etc/firebird/3.0/firebird.conf") and a name a "Name = value" entry,
 // or an environment variable when the key is "env".

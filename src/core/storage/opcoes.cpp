@@ -7,8 +7,6 @@ namespace kemst {
 
 namespace {
 
-const QString Raiz = QStringLiteral("C:\\");
-
 QString ler(const char16_t *secao, const char16_t *nome, const QString &padrao = QString())
 {
     return LerConfig(QString::fromUtf16(secao), QString::fromUtf16(nome), padrao);
@@ -36,10 +34,10 @@ Opcoes lerOpcoes()
     o.caminho = ler(u"Rede", u"Caminho");
     o.copiaAtiva = ler(u"Backup", u"Ativo") != u"Nao";
     o.quantidade = ler(u"Backup", u"Quantidade", QStringLiteral("5"));
-    o.caminhoCP = ler(u"Backup", u"CaminhoCP", Raiz);
-    o.caminhoCS = ler(u"Backup", u"CaminhoCS", Raiz);
-    o.caminhoGA = ler(u"Arquivos", u"CaminhoGA", Raiz);
-    o.caminhoRA = ler(u"Arquivos", u"CaminhoRA", Raiz);
+    o.caminhoCP = LerPasta(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"));
+    o.caminhoCS = LerPasta(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"));
+    o.caminhoGA = LerPasta(QStringLiteral("Arquivos"), QStringLiteral("CaminhoGA"));
+    o.caminhoRA = LerPasta(QStringLiteral("Arquivos"), QStringLiteral("CaminhoRA"));
     o.proxyAtivo = ler(u"Proxy", u"Ativo") == u"Sim";
     o.proxyAutenticacao = ler(u"Proxy", u"Autenticacao") == u"0";
     o.proxyServidor = ler(u"Proxy", u"Servidor");
@@ -71,10 +69,10 @@ void gravarOpcoes(const Opcoes &o, Interacao *i)
     gravar(u"Proxy", u"Pass", EncodeStringConfig(chaveCifra(), o.proxySenha.trimmed()), i);
     gravar(u"Backup", u"Ativo", o.copiaAtiva ? QStringLiteral("Sim") : QStringLiteral("Nao"), i);
     gravar(u"Backup", u"Quantidade", o.quantidade.trimmed(), i);
-    gravar(u"Backup", u"CaminhoCP", o.caminhoCP.trimmed(), i);
-    gravar(u"Backup", u"CaminhoCS", o.caminhoCS.trimmed(), i);
-    gravar(u"Arquivos", u"CaminhoGA", o.caminhoGA.trimmed(), i);
-    gravar(u"Arquivos", u"CaminhoRA", o.caminhoRA.trimmed(), i);
+    gravar(u"Backup", u"CaminhoCP", pastaParaGravar(o.caminhoCP.trimmed()), i);
+    gravar(u"Backup", u"CaminhoCS", pastaParaGravar(o.caminhoCS.trimmed()), i);
+    gravar(u"Arquivos", u"CaminhoGA", pastaParaGravar(o.caminhoGA.trimmed()), i);
+    gravar(u"Arquivos", u"CaminhoRA", pastaParaGravar(o.caminhoRA.trimmed()), i);
 }
 
 void gravarConexao(const QString &tipo, const QString &servidor, const QString &caminho, Interacao *i)

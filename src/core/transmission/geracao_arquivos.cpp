@@ -103,13 +103,22 @@ QString arquivoBibliotecaMidia()
 #endif
 }
 
-bool iniciarTransmissor(const QString &arquivo)
+bool iniciarTransmissor(const QString &arquivo, QString *motivo)
 {
+    const QString depois = QStringLiteral("\r\rO arquivo gerado não foi transmitido: transmita-o pelo QXD quando o programa "
+                                          "estiver instalado.");
+    auto falha = [&](const QString &texto) {
+        if (motivo)
+            *motivo = texto + depois;
+        return false;
+    };
     // "brumdal.ini" is read the way Windows reads profile files: sections and keys
     // without regard to case, values as written (backslashes included).
     QFile ini(pastaWindows() + QStringLiteral("/brumdal.ini"));
     if (!ini.exists() || !ini.open(QIODevice::ReadOnly))
-        return false;
+        return falha(QStringLiteral("O programa de transmissão QXD não está instalado neste computador (não foi encontrado o "
+                                    "arquivo de configuração ")
+                     + QDir::toNativeSeparators(ini.fileName()) + QStringLiteral(")."));
     QString pasta = QStringLiteral("C:\\Brumdal");
     bool naSecao = false;
     for (const QString &bruta : deWin1252(ini.readAll()).split(u'\n')) {
@@ -126,8 +135,12 @@ bool iniciarTransmissor(const QString &arquivo)
     }
     const QString programa = pastaComBarra(QDir::fromNativeSeparators(pasta)) + QStringLiteral("QXD.EXE");
     if (!QFile::exists(programa))
-        return false;
-    return QProcess::startDetached(programa, {arquivo});
+        return falha(QStringLiteral("O programa de transmissão QXD não foi encontrado em ") + QDir::toNativeSeparators(programa)
+                     + u'.');
+    if (!QProcess::startDetached(programa, {arquivo}))
+        return falha(QStringLiteral("Não foi possível iniciar o programa de transmissão ") + QDir::toNativeSeparators(programa)
+                     + u'.');
+    return true;
 }
 
 GeracaoArquivos::GeracaoArquivos(TDMKEMST &dm, Interacao &i, Progresso &p) : dm_(dm), i_(i), p_(p) {}
@@ -369,8 +382,13 @@ void GeracaoArquivos::concluir(qsizetype marcadas, Corrida &c)
                 + QStringLiteral("\r\r")
                 + QStringLiteral("Estes arquivos deverão ser transmitidos pelo QXD, que gravará o recibo nos mesmos.")
                 + QStringLiteral("\r\r") + pergunta;
-    if (i_.pergunta(QStringLiteral("Aviso"), texto, Icone::Pergunta) && iniciar)
-        iniciar(marcadas == 1 ? c.pastaDestino + c.ultimoArquivo : QString());
+    if (i_.pergunta(QStringLiteral("Aviso"), texto, Icone::Pergunta) && iniciar) {
+        QString motivo;
+        if (!iniciar(marcadas == 1 ? c.pastaDestino + c.ultimoArquivo : QString(), &motivo))
+            i_.mensagem(QStringLiteral("Aviso"),
+                        motivo.isEmpty() ? QStringLiteral("Não foi possível iniciar o programa de transmissão QXD.") : motivo,
+                        Icone::Aviso);
+    }
     c.r.concluida = true;
 }
 

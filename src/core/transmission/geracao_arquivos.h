@@ -40,8 +40,9 @@ QString siteRecibo();         // "Transmissao"/"SiteRecibo"
 QString arquivoBibliotecaMidia();
 
 // Starts the transmission program named by "brumdal.ini" in the Windows folder, with the
-// file (or an empty parameter). Missing settings file or program: nothing happens (false).
-bool iniciarTransmissor(const QString &arquivo);
+// file (or an empty parameter). Missing settings file or program, or a program that does
+// not start: false, with the reason in Portuguese in motivo.
+bool iniciarTransmissor(const QString &arquivo, QString *motivo = nullptr);
 
 struct ResultadoGeracao {
     int geradas = 0;           // transmission files produced (each declaration stamped DATAGERADA)
@@ -65,7 +66,7 @@ public:
 
     // Hooks for the clock and the program start (tests and the command line).
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
-    std::function<bool(const QString &)> iniciar = iniciarTransmissor;
+    std::function<bool(const QString &, QString *motivo)> iniciar = iniciarTransmissor;
     // The gate each checked declaration passes before any file is written. Only a
     // measurement of the writing alone replaces it.
     std::function<bool(TDMKEMST &, const ChaveDeclaracao &, Interacao *)> liberada =

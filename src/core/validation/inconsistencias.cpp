@@ -65,7 +65,7 @@ QVector<LinhaArvore> CarregaInconsistencias(TDMKEMST &dm, const ChaveDeclaracao 
         if (e.codigo == 404 || e.codigo == 504 || e.codigo == 601)
             linha += QStringLiteral(" IE no Anexo: ") + e.msgAdicional;
         store.Adiciona(linha, NivelItem);
-        arvore.push_back({LinhaArvore::Item, linha});
+        arvore.push_back({LinhaArvore::Item, linha, e.codigo, e.msgAdicional});
     }
     return arvore;
 }

@@ -53,7 +53,10 @@ struct LinhaArvore {
     enum Tipo { Cabecalho, Grupo, Item };
     Tipo tipo;
     QString texto;
-    bool operator==(const LinhaArvore &) const = default;
+    int codigo = 0; // a finding's code (0 for the other lines)
+    QString adicional; // a finding's stored complement
+    // what the tree shows
+    bool operator==(const LinhaArvore &o) const { return tipo == o.tipo && texto == o.texto; }
 };
 
 // "KEM-ST  -  UF: SP  -  IE: 110042490114  -  Período: 05/2016"

@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -319,14 +320,27 @@ void TfrmMain::primeiraExibicao()
         else if (StatusBanco == SemProblema)
             StatusBanco = FalhaConexao;
         reduzirComandos();
+        inicioCompleto_ = false;
         if (auto &f = ganchosPrincipal().problemaBanco)
             f(*this, StatusBanco);
         else
             i.aviso(QStringLiteral("Atenção"), textosStatusBanco(StatusBanco).join(u'\r'));
+        // a correction that connected the database and asked to start the application
+        if (inicioCompleto_ && dm_ && dm_->conectado()) {
+            inicioCompleto_ = false;
+            StatusBanco = SemProblema;
+            restaurarComandos();
+            concluirInicio();
+            return;
+        }
         semCopiaAoSair_ = true;
         return;
     }
+    concluirInicio();
+}
 
+void TfrmMain::concluirInicio()
+{
     // installer left-overs and a freshly delivered updater
     QFile::remove(arquivoPrograma(QStringLiteral("TempFile")));
     const QString novo = arquivoPrograma(QStringLiteral("pRenovoNew"));
@@ -358,6 +372,21 @@ void TfrmMain::reduzirComandos()
     mArquivo_->menuAction()->setEnabled(false);
     mCadastros_->menuAction()->setEnabled(false);
     mRelatorios_->menuAction()->setEnabled(false);
+}
+
+void TfrmMain::restaurarComandos()
+{
+    reduzidos_ = false;
+    semCopiaAoSair_ = false;
+    for (const char *n :
+         {"copiaSeguranca", "restaurarCopia", "corrigirBanco", "declarantes", "contribuintes", "kemst", "calculadora"})
+        acao(QString::fromLatin1(n))->setEnabled(true);
+    barraSuperior_->setEnabled(true);
+    mArquivo_->menuAction()->setEnabled(true);
+    mCadastros_->menuAction()->setEnabled(true);
+    mRelatorios_->menuAction()->setEnabled(true);
+    // the list commands follow the list in front
+    atualizarHabilitacao();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *ev)
@@ -694,11 +723,39 @@ void TfrmMain::iniciarAtualizador()
                                   QApplication::applicationName()});
 }
 
-void TfrmMain::abrirManual()
+void TfrmMain::abrirManual() { abrirManualKemst(); }
+
+void abrirManualKemst()
 {
     const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+    if (url.isEmpty()) {
+        interacaoJanelas().aviso(QStringLiteral("Aviso"),
+                                 QStringLiteral("O endereço do Manual KEM-ST não foi configurado nesta instalação (valor "
+                                                "\"Manual\" da seção \"Sistema\" das configurações).\r\r"
+                                                "Não é possível abrir o manual."));
+        return;
+    }
+    const QUrl endereco = QUrl::fromUserInput(url);
+    if (!endereco.isValid() || !QDesktopServices::openUrl(endereco))
+        interacaoJanelas().erro(QStringLiteral("Erro"),
+                                QStringLiteral("Não foi possível abrir o Manual KEM-ST em ") + url
+                                    + QStringLiteral(".\r\rVerifique se há um navegador ou leitor de PDF instalado."));
+}
+
+void TfrmMain::abrirCentroDeControleFirebird()
+{
+    const QString exe = arquivoPrograma(QStringLiteral("fbccapp"));
+    if (QFileInfo(exe).isExecutable() && QProcess::startDetached(exe, {}))
+        return;
+    const bool remota = LerConfigVazio(QStringLiteral("Rede"), QStringLiteral("Conexao")) == u"Remota";
+    interacaoJanelas().informacao(
+        QStringLiteral("Informação"),
+        QStringLiteral("O Centro de Controle do Firebird não está disponível neste sistema.\r\r")
+            + (remota ? QStringLiteral("O servidor Firebird da conexão remota é controlado na máquina em que está instalado.")
+                      : QStringLiteral("O KEM-ST usa o Firebird embutido no próprio programa: não há um servidor a "
+                                       "controlar."))
+            + QStringLiteral("\r\rPara examinar o Banco de Dados use \"Diagnóstico do Sistema\" ou \"Corrigir Banco de "
+                             "Dados Corrompido\" no menu Ferramentas."));
 }
 
 } // namespace kemst

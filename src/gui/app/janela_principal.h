@@ -67,6 +67,9 @@ public:
     bool semCopiaAoSair() const { return semCopiaAoSair_; }
     void definirSemCopiaAoSair(bool s) { semCopiaAoSair_ = s; }
     bool comandosReduzidos() const { return reduzidos_; }
+    // The database-problem dialog ends with "Iniciar o Aplicativo": once it closes with the
+    // database connected, the start goes on as if the first connection had worked.
+    void pedirInicioCompleto() { inicioCompleto_ = true; }
     std::shared_ptr<void> inconsistencias() const { return inconsistencias_; }
     // Recomputes the enabling of the record buttons (runs on every timer tick too).
     void atualizarHabilitacao();
@@ -99,11 +102,17 @@ private:
     void criarStatus();
     void inicializar();
     void reduzirComandos();
+    void restaurarComandos();
+    // What the first showing does once the database is connected.
+    void concluirInicio();
     void executarGancho(const QString &nome);
     void emConstrucao();
     void relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa);
     void iniciarAtualizador();
     void abrirManual();
+    // "Centro de Controle do Firebird": the tool when it is beside the program, otherwise
+    // why there is none.
+    static void abrirCentroDeControleFirebird();
     void verificarTeclas();
     TfrmBaseForm *criarLista(TfrmBaseForm::Tipo tipo);
     void ligarLista(TfrmBaseForm *lista);
@@ -125,6 +134,7 @@ private:
     std::shared_ptr<void> inconsistencias_;
     bool semCopiaAoSair_ = false;
     bool reduzidos_ = false;
+    bool inicioCompleto_ = false;
     int listasPendentes_ = 0; // reloads asked for while a dialog was open
     bool exibida_ = false;
     bool estadosCarregados_ = false;
@@ -132,4 +142,7 @@ private:
     bool sobreAberto_ = false;
 };
 
+// "Manual KEM-ST", "Conteúdo" and the editor's help: opens the manual at the address of the
+// settings, or says why it cannot.
+void abrirManualKemst();
 } // namespace kemst

@@ -172,16 +172,16 @@ void TfrmMain::criarMenus()
     mFerramentas_->addAction(acao(QStringLiteral("restaurarCopia")));
     mFerramentas_->addAction(acao(QStringLiteral("corrigirBanco")));
     mFerramentas_->addSeparator();
-    mFerramentas_->addAction(QStringLiteral("Centro de Controle do Firebird"), this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(arquivoPrograma(QStringLiteral("fbccapp"))));
-    });
+    mFerramentas_->addAction(QStringLiteral("Centro de Controle do Firebird"), this, &TfrmMain::abrirCentroDeControleFirebird)
+        ->setObjectName(QStringLiteral("mCentroControle"));
     mFerramentas_->addAction(acao(QStringLiteral("diagnostico")));
     mFerramentas_->addSeparator();
     mFerramentas_->addAction(acao(QStringLiteral("opcoes")));
 
     mAjuda_ = mb->addMenu(QStringLiteral("Aj&uda"));
-    mAjuda_->addAction(QStringLiteral("&Conteúdo"));
-    mAjuda_->addAction(QStringLiteral("&Manual KEM-ST"), this, &TfrmMain::abrirManual);
+    // the manual is the program's help: "Conteúdo" opens it too
+    mAjuda_->addAction(QStringLiteral("&Conteúdo"), this, &TfrmMain::abrirManual)->setObjectName(QStringLiteral("mConteudo"));
+    mAjuda_->addAction(QStringLiteral("&Manual KEM-ST"), this, &TfrmMain::abrirManual)->setObjectName(QStringLiteral("mManual"));
     mAjuda_->addAction(QStringLiteral("&Verificar Atualizações"), this, &TfrmMain::iniciarAtualizador);
     mAjuda_->addSeparator();
     mAjuda_->addAction(QStringLiteral("&Sobre a KEM-ST"), this, &TfrmMain::comandoSobre);

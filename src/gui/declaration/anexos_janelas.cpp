@@ -273,6 +273,9 @@ void JanelaAnexo::montar(const QVector<Coluna> &colunas, const QVector<int> &div
             gr->verticalHeader()->hide();
         grades_ << gr;
         lgr->addWidget(gr);
+        // the line number selects the whole line for "&Excluir" (the grid alone selects
+        // cells, and so would ignore the click)
+        connect(gr->verticalHeader(), &QHeaderView::sectionClicked, this, &JanelaAnexo::selecionarLinhaInteira);
         connect(gr, &QTableWidget::currentCellChanged, this, [this, gr](int linha, int coluna, int linhaAntes, int) {
             if (sincronizando_ || linha < 0)
                 return;
@@ -475,6 +478,34 @@ void JanelaAnexo::entrarNaLinha(int linha)
         return;
     posicionar(linha);
     iniciarEdicao(linha, false);
+}
+
+void JanelaAnexo::selecionarLinhaInteira(int linha)
+{
+    // a line being typed is left only through "&Salvar" or "&Cancelar"
+    if (emDigitacao() || sincronizando_ || linha < 0 || linha >= linhas())
+        return;
+    posicionar(linha);
+    for (GradeAnexo *g : grades_) {
+        const QItemSelection linhaToda(g->model()->index(linha, 0), g->model()->index(linha, g->columnCount() - 1));
+        g->selectionModel()->select(linhaToda, QItemSelectionModel::ClearAndSelect);
+    }
+    atualizarBotoes();
+}
+
+void JanelaAnexo::posicionarNaInscricao(const QString &inscricao)
+{
+    if (inscricao.trimmed().isEmpty())
+        return;
+    for (int c = 0; c < colunas_.size(); ++c) {
+        if (colunas_[c].titulo != u"Inscrição Estadual")
+            continue;
+        for (int r = 0; r < linhas(); ++r)
+            if (texto(r, c).trimmed() == inscricao.trimmed()) {
+                selecionarLinhaInteira(r);
+                return;
+            }
+    }
 }
 
 void JanelaAnexo::btnNovoClick()

@@ -79,6 +79,11 @@ public:
     void entrarNaGrade();
     // A click on a line of a grid while none is being typed: that line is changed.
     void entrarNaLinha(int linha);
+    // A click on a line's number: that line selected whole, nothing opened for typing.
+    void selecionarLinhaInteira(int linha);
+    // Starts on the line of that registration ("Inscrição Estadual"), selected whole;
+    // nothing when no line has it.
+    void posicionarNaInscricao(const QString &inscricao);
     bool sincronizando() const { return sincronizando_; }
     Interacao &interacao();
     bool recusaCaractere(int coluna, const QString &texto) const;

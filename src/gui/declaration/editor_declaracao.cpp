@@ -9,6 +9,7 @@
 #include "configuracoes.h"
 #include "datas.h"
 #include "declaracao_atual.h"
+#include "destino_achado.h"
 #include "dmkemst.h"
 #include "impressao_declaracoes.h"
 #include "instalar_declaracao.h"
@@ -34,11 +35,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kemst {
 
@@ -158,11 +161,7 @@ TfrmKemKemI3::TfrmKemKemI3(DeclaracaoAtual &atual, bool daLista, QWidget *pai)
         if (TfrmMain *m = janelaPrincipalDeclaracoes())
             m->comandoCalculadora();
     });
-    connect(ajuda, &QPushButton::clicked, this, [] {
-        const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
-        if (!url.isEmpty())
-            QDesktopServices::openUrl(QUrl(url));
-    });
+    connect(ajuda, &QPushButton::clicked, this, [] { abrirManualKemst(); });
     connect(paginas_, &QTabWidget::currentChanged, this, &TfrmKemKemI3::pgctrlKEMSTChange);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmKemKemI3::limparAreaTransferencia);
 
@@ -296,10 +295,35 @@ void TfrmKemKemI3::sairDaData()
     if (carregando_)
         return;
     atual_.dados.data = data_->armazenada();
-    if (auto f = atual_.sairDoCampoData(data_->text().replace(u'_', u' '))) {
-        f->mostrar(interacao());
-        data_->setFocus();
+    // one warning per typed date: leaving the box again with the same date says nothing more
+    const QString digitada = data_->text();
+    if (digitada == dataAvisada_)
+        return;
+    const auto f = atual_.sairDoCampoData(QString(digitada).replace(u'_', u' '));
+    if (!f) {
+        dataAvisada_.clear();
+        return;
     }
+    dataAvisada_ = digitada;
+    // the warning does not stop a command: a click on one of the window's buttons that
+    // moved the cursor out of the box still does its work once the warning is closed
+    QPointer<QPushButton> destino = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    if (destino
+        && !QStringList{QStringLiteral("btnSalvar"), QStringLiteral("btnSair"), QStringLiteral("btnCancelar")}.contains(
+            destino->objectName()))
+        destino = nullptr;
+    f->mostrar(interacao());
+    if (!destino) {
+        data_->setFocus();
+        return;
+    }
+    // the box took the mouse release: the button was pressed but never released
+    QTimer::singleShot(0, destino, [destino] {
+        if (destino && destino->isDown() && destino->isEnabled()) {
+            destino->setDown(false);
+            destino->click();
+        }
+    });
 }
 
 void TfrmKemKemI3::clicarSemMovimento(bool marcado)
@@ -399,6 +423,8 @@ void TfrmKemKemI3::preencherArvore(const QVector<LinhaArvore> &linhas)
             QTreeWidgetItem *pai = grupo ? grupo : cab;
             item = pai ? new QTreeWidgetItem(pai, {l.texto}) : new QTreeWidgetItem(arvore_, {l.texto});
             item->setIcon(0, TfrmVErrosC1::icone(TfrmVErrosC1::iconeDoItem(l.texto)));
+            item->setData(0, Qt::UserRole + 1, l.codigo);
+            item->setData(0, Qt::UserRole + 2, l.adicional);
             break;
         }
         }
@@ -606,11 +632,14 @@ void TfrmKemKemI3::done(int r)
 
 void TfrmKemKemI3::abrirAnexo(int anexo)
 {
+    const QString linha = std::exchange(inscricaoAnexo_, QString());
     if (anexo == 3) {
         TfrmKemAnxI3 w(atual_, this);
+        w.posicionarNaInscricao(linha);
         exibirModal(w);
     } else {
         TfrmKemAnxI1 w(atual_, anexo, this);
+        w.posicionarNaInscricao(linha);
         exibirModal(w);
     }
     carregando_ = true;
@@ -619,6 +648,31 @@ void TfrmKemKemI3::abrirAnexo(int anexo)
             if (cv.numero == n)
                 valores_[n]->definirValor(atual_.dados.*cv.membro);
     carregando_ = false;
+}
+
+void TfrmKemKemI3::irParaAchado(int codigo, const QString &adicional)
+{
+    const DestinoAchado d = destinoDoAchado(codigo, adicional);
+    const int pagina = d.pagina == DestinoAchado::Valores       ? PagValores
+                       : d.pagina == DestinoAchado::Complemento ? PagComplemento
+                       : d.pagina == DestinoAchado::EC87        ? PagEC87
+                                                                : PagIdentificacao;
+    paginas_->setCurrentIndex(pagina);
+    if (QWidget *w = d.campo.isEmpty() ? nullptr : findChild<QWidget *>(d.campo))
+        w->setFocus(Qt::OtherFocusReason);
+    if (d.anexo == 0)
+        return;
+    QPushButton *b = botao(d.anexo == 1   ? QStringLiteral("btnAnexo1")
+                           : d.anexo == 2 ? QStringLiteral("btnAnexo2")
+                           : d.anexo == 3 ? QStringLiteral("btnAnexo3")
+                                          : QStringLiteral("btnAnexoEC87"));
+    // an annex the declaration does not use now (field 38 "Não", a period before 2016)
+    // stays closed: its button, in focus, says where it is
+    if (!b || !b->isEnabled())
+        return;
+    inscricaoAnexo_ = d.inscricaoLinha;
+    // the annex opens over the editor once the editor is on screen
+    QTimer::singleShot(0, b, [b] { b->click(); });
 }
 
 void TfrmKemKemI3::abrirAnexoEC87()

@@ -57,6 +57,9 @@ public:
     QComboBox *campo38() const { return campo38_; }
     QComboBox *cpf() const { return cpf_; }
     QPushButton *botao(const QString &nome) const;
+    // Shows what a finding is about: its page and field, or the annex window on the line
+    // it names (opened once the editor is on screen).
+    void irParaAchado(int codigo, const QString &adicional);
 
     // "&Salvar"; returns whether the declaration was committed.
     bool btnSalvarClick();
@@ -123,6 +126,8 @@ private:
     QComboBox *cpf_ = nullptr, *campo37_ = nullptr, *campo38_ = nullptr;
     QLineEdit *local_ = nullptr;
     CaixaData *data_ = nullptr;
+    QString dataAvisada_; // the date of the last warning given on leaving "Data"
+    QString inscricaoAnexo_; // the annex line the next annex window starts on
     QPlainTextEdit *observacao_ = nullptr;
     QLineEdit *dataVencIcms_ = nullptr, *dataVencFcp_ = nullptr;
     QLabel *totalFcpRotulo_ = nullptr;

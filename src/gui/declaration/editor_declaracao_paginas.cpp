@@ -307,6 +307,11 @@ QWidget *TfrmKemKemI3::criarInconsistencias()
     l->addWidget(new QLabel(QStringLiteral("Lista de Inconsistências encontradas:"), p));
     arvore_ = new QTreeWidget(p);
     arvore_->setObjectName(QStringLiteral("tvInconsistencias"));
+    // a double click on a finding goes to what it is about
+    connect(arvore_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (const int codigo = item ? item->data(0, Qt::UserRole + 1).toInt() : 0; codigo > 0)
+            irParaAchado(codigo, item->data(0, Qt::UserRole + 2).toString());
+    });
     arvore_->setHeaderHidden(true);
     arvore_->setContextMenuPolicy(Qt::CustomContextMenu);
     TfrmVErrosC1::prepararArvore(arvore_);

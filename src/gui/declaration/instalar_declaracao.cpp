@@ -6,6 +6,8 @@
 #include "janela_principal.h"
 #include "lista_declaracoes_janela.h"
 #include "nova_declaracao_janela.h"
+#include "caixas.h"
+#include "visualizador_erros.h"
 
 #include <QPointer>
 
@@ -34,6 +36,19 @@ void instalarJanelasDeclaracao()
         principal() = &m;
         if (TDMKEMST *dm = DMKEMST())
             NovaDeclaracao(*dm, &m);
+    };
+    // from a finding in the viewer to its declaration in the editor
+    TfrmVErrosC1::aoAbrirAchado() = [](const ChaveDeclaracao &chave, int codigo, const QString &adicional) {
+        TDMKEMST *dm = DMKEMST();
+        if (!dm)
+            return;
+        QWidget *sobre = TfrmVErrosC1::existente() ? static_cast<QWidget *>(TfrmVErrosC1::existente())
+                                                   : static_cast<QWidget *>(principal().data());
+        try {
+            AbrirDeclaracao(*dm, chave, sobre, codigo, adicional);
+        } catch (const banco::ErroBanco &e) {
+            interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + e.texto());
+        }
     };
     g.criarInconsistencias = []() -> std::shared_ptr<void> {
         auto *store = new TCtrlInconsistencias;

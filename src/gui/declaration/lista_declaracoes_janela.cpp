@@ -1,5 +1,7 @@
 #include "lista_declaracoes_janela.h"
 
+#include "configuracoes.h"
+
 #include "auxiliares.h"
 #include "caixas.h"
 #include "dmkemst.h"
@@ -13,6 +15,7 @@
 #include "visualizador_erros.h"
 #include "mensagens_banco.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,7 +59,31 @@ TfrmKemKemI1::TfrmKemKemI1(TDMKEMST &dm, QWidget *pai) : TfrmBaseForm(Tipo::Decl
     layout()->addWidget(progresso_);
     usarFiltro(true);
     montarFiltro();
+    // the months the user left open in the last session open again
+    const QString guardados = LerConfig(QStringLiteral("Sistema"), QStringLiteral("ListaAbertos"), QStringLiteral("-"));
+    if (guardados != u"-") {
+        estadoGuardado_ = true;
+        QSet<qint64> abertos;
+        for (const QString &p : guardados.split(u';', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const qint64 v = p.trimmed().toLongLong(&ok);
+            if (ok)
+                abertos.insert(v);
+        }
+        modelo_->definirAbertos(abertos);
+    }
+    modelo_->aoMudarAbertos = [this] { guardarAbertos(); };
     recarregar();
+}
+
+void TfrmKemKemI1::guardarAbertos()
+{
+    QList<qint64> l = modelo_->abertos().values();
+    std::sort(l.begin(), l.end());
+    QStringList t;
+    for (qint64 v : l)
+        t << QString::number(v);
+    CriarConfig(QStringLiteral("Sistema"), QStringLiteral("ListaAbertos"), t.join(u';'));
 }
 
 void TfrmKemKemI1::montarFiltro()
@@ -198,7 +225,10 @@ void TfrmKemKemI1::recarregar()
             grade()->selectionModel()->select(focada, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return;
     }
-    modelo_->expandirPrimeiro();
+    // without a focused line the first month opens, unless the last session left its own
+    if (!estadoGuardado_)
+        modelo_->expandirPrimeiro();
+    estadoGuardado_ = false;
     int linha = -1;
     for (int k = 0; k < modelo_->rowCount(); ++k)
         if (modelo_->tipo(k) == ModeloDeclaracoes::Declaracao) {

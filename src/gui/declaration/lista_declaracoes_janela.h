@@ -37,6 +37,8 @@ public:
     void focar(const ChaveDeclaracao &c);
     void selecionarTudo();
     void expandirTudo(bool expandir);
+    // Keeps the expanded months for the next session.
+    void guardarAbertos();
     void inverterSelecao();
 
     // Filter panel.
@@ -67,6 +69,7 @@ private:
 
     TDMKEMST &dm_;
     ModeloDeclaracoes *modelo_;
+    bool estadoGuardado_ = false; // the expanded months of the last session were read
     FiltroDeclaracoes filtro_;
     OrdemDeclaracoes ordem_;
     QComboBox *fUF_ = nullptr, *fIE_ = nullptr, *fAno_ = nullptr, *fMesDe_ = nullptr, *fMesA_ = nullptr;

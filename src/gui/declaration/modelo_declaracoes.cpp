@@ -77,10 +77,7 @@ QString doisDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); 
 void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas)
 {
     // groups expanded before stay expanded
-    QSet<qint64> abertos;
-    for (const Grupo &g : grupos_)
-        if (g.expandido)
-            abertos.insert(qint64(g.ano) * 100 + g.mes);
+    const QSet<qint64> &abertos = abertos_;
     QVector<Grupo> grupos;
     int ano = -1, mes = -1, grupoAno = -1, grupoMes = -1;
     for (int k = 0; k < linhas.size(); ++k) {
@@ -108,6 +105,20 @@ void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas)
         grupos[grupoMes].fim = int(linhas.size());
     if (grupoAno >= 0)
         grupos[grupoAno].fim = int(linhas.size());
+    // declarations that were not there before open their month and year
+    for (Grupo &g : grupos) {
+        if (g.mes == 0 || !carregado_)
+            continue;
+        for (int k = g.primeira; k < g.fim; ++k)
+            if (!conhecidas_.contains(identidade({Declaracao, k}, linhas, grupos))) {
+                g.expandido = true;
+                grupos[g.pai].expandido = true;
+                break;
+            }
+    }
+    for (int k = 0; k < linhas.size(); ++k)
+        conhecidas_.insert(identidade({Declaracao, k}, linhas, grupos));
+    carregado_ = true;
     transitar(std::move(linhas), std::move(grupos));
 }
 
@@ -142,6 +153,15 @@ QString ModeloDeclaracoes::identidade(const Visivel &v, const QVector<TDMKEMST::
 
 void ModeloDeclaracoes::transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Grupo> grupos)
 {
+    const QSet<qint64> antes = abertos_;
+    for (const Grupo &g : grupos) {
+        if (g.expandido)
+            abertos_.insert(qint64(g.ano) * 100 + g.mes);
+        else
+            abertos_.remove(qint64(g.ano) * 100 + g.mes);
+    }
+    if (abertos_ != antes && aoMudarAbertos)
+        aoMudarAbertos();
     const QVector<Visivel> novos = visiveisDe(grupos);
     QVector<QString> idsNovos;
     idsNovos.reserve(novos.size());
@@ -324,6 +344,8 @@ void ModeloDeclaracoes::alternar(int linha)
 
 void ModeloDeclaracoes::expandirTudo(bool expandir)
 {
+    if (!expandir)
+        abertos_.clear(); // also the groups a filter hides
     QVector<Grupo> grupos = grupos_;
     for (Grupo &g : grupos)
         g.expandido = expandir;

@@ -4,7 +4,9 @@
 #include "dmkemst.h"
 #include "modelo_lista.h"
 
+#include <QSet>
 #include <QVector>
+#include <functional>
 
 namespace kemst {
 
@@ -18,8 +20,16 @@ public:
     enum TipoLinha { Ano, Mes, Declaracao };
     using ModeloLista::ModeloLista;
 
-    // Replaces the rows; groups expanded before stay expanded.
+    // Replaces the rows; groups expanded before stay expanded (also those a filter hid for
+    // a while), and after the first reading the groups of declarations not seen before
+    // (just created or imported) are expanded.
     void definir(QVector<TDMKEMST::LinhaGrade> linhas);
+    // The expanded groups (year × 100 + month; month 0 for a year), to keep them between
+    // sessions; definirAbertos before the first reading.
+    QSet<qint64> abertos() const { return abertos_; }
+    void definirAbertos(const QSet<qint64> &abertos) { abertos_ = abertos; }
+    // Told whenever the set of expanded groups changes.
+    std::function<void()> aoMudarAbertos;
     const QVector<TDMKEMST::LinhaGrade> &declaracoes() const { return decl_; }
 
     int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : int(visiveis_.size()); }
@@ -56,6 +66,9 @@ private:
 
     QVector<TDMKEMST::LinhaGrade> decl_;
     QVector<Grupo> grupos_;
+    QSet<qint64> abertos_;
+    QSet<QString> conhecidas_; // declarations read since the list opened
+    bool carregado_ = false;
     QVector<Visivel> visiveis_;
 };
 

@@ -127,7 +127,7 @@ void NovaDeclaracao(TDMKEMST &dm, QWidget *pai)
     definirJanelaAtiva(nullptr);
 }
 
-void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai)
+void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai, int codigo, const QString &adicional)
 {
     DeclaracaoAtual atual(dm);
     if (!atual.carregar(chave)) {
@@ -140,6 +140,8 @@ void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai)
         atual.contribuinte = *c;
     mensagemStatus(QString());
     TfrmKemKemI3 editor(atual, true, pai);
+    if (codigo > 0)
+        editor.irParaAchado(codigo, adicional);
     definirJanelaAtiva(&editor);
     exibirModal(editor);
     definirJanelaAtiva(nullptr);

@@ -39,6 +39,8 @@ private:
 // Opens the dialog and, when a declaration was created, the editor on it.
 void NovaDeclaracao(TDMKEMST &dm, QWidget *pai);
 // Opens the editor on an existing declaration (the list's "&Abrir").
-void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai);
+// codigo > 0: the editor starts where that finding points (adicional: its complement).
+void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai, int codigo = 0,
+                     const QString &adicional = QString());
 
 } // namespace kemst

@@ -1,6 +1,7 @@
 #include "diagnostico_janela.h"
 
 #include "caixas.h"
+#include "escolha_arquivos.h"
 #include "interacao.h"
 #include "janelas_x11.h"
 
@@ -461,7 +462,8 @@ void TfrmDiag::salvarEmArquivo()
 {
     if (!diag_)
         return;
-    const QString inicial = diag::pastaCopiaRelatorio() + u'/' + diag::nomeCopiaRelatorio();
+    const QString inicial =
+        comPastaLembrada(QStringLiteral("Salvar em Arquivo"), diag::pastaCopiaRelatorio() + u'/' + diag::nomeCopiaRelatorio());
     QString arquivo;
     if (escolherArquivo()) {
         arquivo = escolherArquivo()(this, inicial);
@@ -476,6 +478,7 @@ void TfrmDiag::salvarEmArquivo()
     }
     if (arquivo.isEmpty())
         return;
+    lembrarPasta(QStringLiteral("Salvar em Arquivo"), arquivo);
     QString erro;
     if (!diag_->relatorio().salvar(arquivo, &erro))
         interacaoJanelas().erro(QStringLiteral("Erro"), erro);

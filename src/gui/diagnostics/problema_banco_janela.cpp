@@ -158,6 +158,9 @@ void TfrmQuestM3::botaoResultadoClicado()
     } else if (c == QString::fromUtf16(diag::BotaoEncerrar)) {
         encerrarAplicativo();
     } else {
+        // "Iniciar o Aplicativo": the main window goes on with its start once this closes
+        if (main_)
+            main_->pedirInicioCompleto();
         accept();
     }
 }

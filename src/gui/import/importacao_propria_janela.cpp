@@ -175,9 +175,8 @@ void TfrmSispM1::escolher()
     p.titulo = QStringLiteral("Escolha o caminho do arquivo");
     p.filtro = QStringLiteral("Todos os arquivos (*.*);;Arquivo texto (*.txt)");
     p.sufixo = QStringLiteral("txt");
-    p.inicial = caminho_->text().trimmed().isEmpty()
-                    ? LerConfig(QStringLiteral("Arquivos"), QStringLiteral("CaminhoRA"), QStringLiteral("C:\\"))
-                    : caminho_->text().trimmed();
+    p.inicial = caminho_->text().trimmed().isEmpty() ? LerPasta(QStringLiteral("Arquivos"), QStringLiteral("CaminhoRA"))
+                                                     : caminho_->text().trimmed();
     const QString escolhido = escolherArquivo(this, p);
     if (!escolhido.isEmpty())
         caminho_->setText(QDir::toNativeSeparators(escolhido));

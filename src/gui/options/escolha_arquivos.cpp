@@ -1,6 +1,9 @@
 #include "escolha_arquivos.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 
 namespace kemst {
 
@@ -12,11 +15,46 @@ std::function<QString(const PedidoArquivo &)> &escolhedor()
     return f;
 }
 
+QHash<QString, QString> &pastasLembradas()
+{
+    static QHash<QString, QString> h;
+    return h;
+}
+
 } // namespace
+
+QString comPastaLembrada(const QString &chave, const QString &inicial)
+{
+    const auto it = pastasLembradas().constFind(chave);
+    if (it == pastasLembradas().constEnd() || !QFileInfo(*it).isDir())
+        return inicial;
+    const QString nome = QFileInfo(inicial).isDir() ? QString() : QFileInfo(inicial).fileName();
+    return nome.isEmpty() ? *it : QDir(*it).filePath(nome);
+}
+
+void lembrarPasta(const QString &chave, const QString &arquivoEscolhido)
+{
+    if (!arquivoEscolhido.isEmpty())
+        pastasLembradas().insert(chave, QFileInfo(arquivoEscolhido).absolutePath());
+}
+
+QString escolherNoDialogo(QWidget *pai, const PedidoArquivo &p);
 
 void definirEscolhedorArquivo(std::function<QString(const PedidoArquivo &)> f) { escolhedor() = std::move(f); }
 
-QString escolherArquivo(QWidget *pai, const PedidoArquivo &p)
+QString escolherArquivo(QWidget *pai, const PedidoArquivo &pedido)
+{
+    // a save dialog opens where the user saved last time
+    PedidoArquivo p = pedido;
+    if (p.tipo == PedidoArquivo::Salvar)
+        p.inicial = comPastaLembrada(p.titulo, p.inicial);
+    const QString escolhido = escolherNoDialogo(pai, p);
+    if (p.tipo == PedidoArquivo::Salvar)
+        lembrarPasta(p.titulo, escolhido);
+    return escolhido;
+}
+
+QString escolherNoDialogo(QWidget *pai, const PedidoArquivo &p)
 {
     if (escolhedor())
         return escolhedor()(p);

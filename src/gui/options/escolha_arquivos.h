@@ -20,6 +20,10 @@ struct PedidoArquivo {
 
 // The path chosen, or an empty text when the user gave up.
 QString escolherArquivo(QWidget *pai, const PedidoArquivo &pedido);
+// The folder last used by the save dialog named chave in this session, with the file name
+// of inicial; inicial itself when that dialog has not been used yet.
+QString comPastaLembrada(const QString &chave, const QString &inicial);
+void lembrarPasta(const QString &chave, const QString &arquivoEscolhido);
 // A test's answers: called instead of the dialog.
 void definirEscolhedorArquivo(std::function<QString(const PedidoArquivo &)> f);
 

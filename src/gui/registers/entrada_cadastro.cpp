@@ -4,10 +4,12 @@
 #include "dmkemst.h"
 #include "transacao.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -108,8 +110,10 @@ void JanelaEntrada::modoAlteracao()
 
 void JanelaEntrada::salvar()
 {
-    if (gravar())
+    if (gravar()) {
         modoAlteracao();
+        marcarSemAlteracoes();
+    }
 }
 
 void JanelaEntrada::salvarENovo()
@@ -124,10 +128,33 @@ void JanelaEntrada::salvarESair()
         accept();
 }
 
-void JanelaEntrada::cancelar()
+void JanelaEntrada::cancelar() { reject(); }
+
+QStringList JanelaEntrada::valoresNaTela() const
 {
+    QStringList v;
+    for (const QLineEdit *e : grupo_->findChildren<QLineEdit *>())
+        v << e->text();
+    for (const QComboBox *c : grupo_->findChildren<QComboBox *>())
+        v << c->currentText();
+    return v;
+}
+
+void JanelaEntrada::marcarSemAlteracoes() { valoresGravados_ = valoresNaTela(); }
+
+bool JanelaEntrada::haAlteracoes() const { return valoresNaTela() != valoresGravados_; }
+
+void JanelaEntrada::reject()
+{
+    // Esc, "Cancelar" and the window's close button all come here: what was typed and not
+    // written is only thrown away when the user says so
+    if (haAlteracoes()
+        && !interacaoJanelas().perguntaNao(QStringLiteral("Confirmação"),
+                                           QStringLiteral("Os dados digitados ainda não foram salvos.\r\r"
+                                                          "Deseja sair e descartar as alterações?")))
+        return;
     desfazerTransacao(dm_, &interacaoJanelas());
-    reject();
+    QDialog::reject();
 }
 
 void JanelaEntrada::done(int r)

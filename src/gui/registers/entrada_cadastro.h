@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 
 class QGridLayout;
 class QGroupBox;
@@ -30,8 +31,13 @@ public:
     void salvarENovo();
     // "Sai&r ": writes and closes.
     void salvarESair();
-    // "&Cancelar  ": drops what was not written and closes.
+    // "&Cancelar  ": drops what was not written and closes (asking first when something
+    // was typed since the entry was filled or written).
     void cancelar();
+    // Esc and the close button: as "&Cancelar  ".
+    void reject() override;
+    // Something on screen differs from what was loaded, emptied or last written.
+    bool haAlteracoes() const;
 
     // Closing also tells the register's list to reload.
     void done(int r) override;
@@ -71,6 +77,9 @@ protected:
             campo->setFocus();
     }
 
+    // What is on screen now counts as unchanged (after filling or writing the entry).
+    void marcarSemAlteracoes();
+
     // Checks and writes the entry; false when refused (the failure was shown).
     virtual bool gravar() = 0;
     // Empties the entry for a new row.
@@ -86,6 +95,9 @@ private:
     QGridLayout *grade_;
     QList<QWidget *> chaves_;
     QWidget *primeiroEmAlteracao_ = nullptr;
+    QStringList valoresGravados_;
+
+    QStringList valoresNaTela() const;
 };
 
 } // namespace kemst

@@ -155,6 +155,7 @@ void TfrmKemConI2::preencher(const EntradaContribuinte &e)
     ddd_->setText(e.ddd);
     fone_->setText(e.fone);
     carregando_ = false;
+    marcarSemAlteracoes();
 }
 
 void TfrmKemConI2::NovoContribuinte()

@@ -100,6 +100,7 @@ void TfrmKemDecI2::preencher(const EntradaDeclarante &e)
     fax_->setText(e.fax);
     email_->setText(e.email);
     carregando_ = false;
+    marcarSemAlteracoes();
 }
 
 void TfrmKemDecI2::NovoDeclarante()

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -304,7 +306,12 @@ void TfrmVisualizador::montarBarra()
                         QStringLiteral("150%"), QStringLiteral("200%"), QStringLiteral("250%"), QStringLiteral("300%")});
     cmbZoom_->setCompleter(nullptr); // "15" must stay 15, not become the entry "150%"
     cmbZoom_->setMinimumWidth(80);
+    // the keys reach the combo (its box's focus proxy), which hands them to its box without
+    // passing any filter of the box: the filter sits on both; the validator also covers pasting
+    cmbZoom_->installEventFilter(this);
     cmbZoom_->lineEdit()->installEventFilter(this);
+    cmbZoom_->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}%?")), cmbZoom_));
     barra->addWidget(cmbZoom_);
     barra->addSeparator();
     const auto padrao = [barra](QStyle::StandardPixmap i) { return barra->style()->standardIcon(i); };
@@ -500,7 +507,7 @@ void TfrmVisualizador::zoomDaCaixa()
 
 bool TfrmVisualizador::eventFilter(QObject *o, QEvent *ev)
 {
-    if (o == cmbZoom_->lineEdit() && ev->type() == QEvent::KeyPress) {
+    if ((o == cmbZoom_ || o == cmbZoom_->lineEdit()) && ev->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(ev);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             zoomDaCaixa();
@@ -508,6 +515,9 @@ bool TfrmVisualizador::eventFilter(QObject *o, QEvent *ev)
         }
         // backspace, and the arrows that walk the list of zooms
         if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
+            return false;
+        // moving, deleting and the editing shortcuts type nothing (a paste meets the validator)
+        if (k->text().isEmpty() || (k->modifiers() & Qt::ControlModifier) || k->key() == Qt::Key_Delete)
             return false;
         const QString t = k->text();
         if (t.size() == 1 && t[0].isDigit() && t[0].unicode() < 128)

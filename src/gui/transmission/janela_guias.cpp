@@ -370,7 +370,7 @@ void TfrmListaGuias::montar()
     pasta_ = new QLineEdit(this);
     pasta_->setObjectName(QStringLiteral("pasta"));
     pasta_->setReadOnly(true);
-    pasta_->setText(LerConfig(QStringLiteral("Arquivos"), QStringLiteral("CaminhoGA"), QStringLiteral("C:\\")));
+    pasta_->setText(LerPasta(QStringLiteral("Arquivos"), QStringLiteral("CaminhoGA")));
     botaoPasta_ = new QPushButton(QStringLiteral("..."), this);
     botaoPasta_->setObjectName(QStringLiteral("escolherPasta"));
     botaoPasta_->setToolTip(QStringLiteral("Escolha a pasta onde o arquivo será criado"));

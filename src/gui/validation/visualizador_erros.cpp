@@ -154,6 +154,7 @@ TfrmVErrosC1::TfrmVErrosC1(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ocultar_, &QPushButton::clicked, this, &TfrmVErrosC1::alternarExpansao);
+    connect(arvore_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { abrirAchado(item); });
     connect(visualizar, &QPushButton::clicked, this, [] {
         if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
             f(true);
@@ -206,6 +207,21 @@ void TfrmVErrosC1::IncluiItem(const QString &texto)
     item->setToolTip(0, texto);
 }
 
+namespace {
+
+// What a node of a declaration's findings carries for the double click.
+constexpr int PapelChave = Qt::UserRole; // heading: guf, gcgcte, gmes, gano
+constexpr int PapelCodigo = Qt::UserRole + 1; // finding: its code
+constexpr int PapelAdicional = Qt::UserRole + 2;
+
+} // namespace
+
+std::function<void(const ChaveDeclaracao &, int, const QString &)> &TfrmVErrosC1::aoAbrirAchado()
+{
+    static std::function<void(const ChaveDeclaracao &, int, const QString &)> f;
+    return f;
+}
+
 void TfrmVErrosC1::CarregaInconsistencias(const QString &guf, const QString &gcgcte, const QString &gano,
                                           const QString &gmes)
 {
@@ -214,12 +230,41 @@ void TfrmVErrosC1::CarregaInconsistencias(const QString &guf, const QString &gcg
     const ChaveDeclaracao chave{guf.toInt(), gcgcte, gmes.toInt(), gano.toInt()};
     for (const LinhaArvore &l : kemst::CarregaInconsistencias(dm_, chave, store)) {
         switch (l.tipo) {
-        case LinhaArvore::Cabecalho: IncluiCabecalho(l.texto); break;
+        case LinhaArvore::Cabecalho:
+            IncluiCabecalho(l.texto);
+            cabecalho_->setData(0, PapelChave, QVariantList{chave.guf, chave.gcgcte, chave.gmes, chave.gano});
+            break;
         case LinhaArvore::Grupo: IncluiGrupo(l.texto, 0); break;
-        case LinhaArvore::Item: IncluiItem(l.texto); break;
+        case LinhaArvore::Item: {
+            IncluiItem(l.texto);
+            QTreeWidgetItem *pai = grupo_ ? grupo_ : cabecalho_;
+            QTreeWidgetItem *item =
+                pai ? pai->child(pai->childCount() - 1) : arvore_->topLevelItem(arvore_->topLevelItemCount() - 1);
+            item->setData(0, PapelCodigo, l.codigo);
+            item->setData(0, PapelAdicional, l.adicional);
+            item->setToolTip(0, l.texto + QStringLiteral("\n(clique duas vezes para corrigir)"));
+            break;
+        }
         }
     }
     arvore_->expandAll();
+}
+
+void TfrmVErrosC1::abrirAchado(QTreeWidgetItem *item)
+{
+    if (!item || !aoAbrirAchado())
+        return;
+    const int codigo = item->data(0, PapelCodigo).toInt();
+    if (codigo <= 0)
+        return;
+    QTreeWidgetItem *cab = item;
+    while (cab->parent())
+        cab = cab->parent();
+    const QVariantList k = cab->data(0, PapelChave).toList();
+    if (k.size() != 4)
+        return;
+    const ChaveDeclaracao chave{k[0].toInt(), k[1].toString(), k[2].toInt(), k[3].toInt()};
+    aoAbrirAchado()(chave, codigo, item->data(0, PapelAdicional).toString());
 }
 
 void TfrmVErrosC1::definirModoArquivo(bool modo)

@@ -1,7 +1,11 @@
 #pragma once
 // TfrmVErrosC1: the findings of one or more declarations as a tree (declaration heading,
 // group, finding), with the note about the transmission file and the print commands.
+// A double click on a finding opens its declaration where the finding points.
+#include "registros.h"
+
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -18,6 +22,9 @@ public:
     // The window in use, created when there is none (one at a time).
     static TfrmVErrosC1 *obter(TDMKEMST &dm, QWidget *pai = nullptr);
     static TfrmVErrosC1 *existente();
+    // A double click on a finding of a declaration: opens it where the finding points
+    // (set by the declaration windows; nothing happens without it).
+    static std::function<void(const ChaveDeclaracao &chave, int codigo, const QString &adicional)> &aoAbrirAchado();
 
     void IncluiCabecalho(const QString &texto);
     void IncluiGrupo(const QString &texto, int icone);
@@ -49,6 +56,7 @@ private:
     TfrmVErrosC1(TDMKEMST &dm, QWidget *pai);
     ~TfrmVErrosC1() override;
     void encerrar();
+    void abrirAchado(QTreeWidgetItem *item);
 
     TDMKEMST &dm_;
     QTreeWidget *arvore_;

@@ -3,11 +3,15 @@
 #include "ambiente_teste.h"
 #include "cifra.h"
 #include "configuracoes.h"
+#include "copia_seguranca.h"
 #include "dmkemst.h"
 #include "exames_diagnostico.h"
 #include "servidor_firebird.h"
 #include "sistema_simulado.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
 #include <functional>
 
 using namespace kemst;
@@ -76,6 +80,32 @@ TEST(ExameConfiguracao, MemoriaEImpressoras)
                                                 QStringLiteral("        PDF")}));
     s.infoMaquina.impressoras.clear();
     EXPECT_EQ(exameConfiguracao(s).linhas.last(), QStringLiteral("      + Printers            : "));
+}
+
+TEST(ExameRegional, SeparadorDeListaECasasDecimaisDoUsuario)
+{
+    struct Caso {
+        QLocale local;
+        const char *lista, *casas;
+    };
+    for (const Caso &c : {Caso{QLocale(QLocale::Portuguese, QLocale::Brazil), ";", "2"},
+                          Caso{QLocale(QLocale::English, QLocale::UnitedStates), ",", "2"},
+                          Caso{QLocale(QLocale::Japanese, QLocale::Japan), ",", "0"}}) {
+        SCOPED_TRACE(c.local.name().toStdString());
+        const InfoRegional r = regionalDe(c.local);
+        EXPECT_EQ(r.separadorLista, QString::fromLatin1(c.lista));
+        EXPECT_EQ(r.casasDecimais, QString::fromLatin1(c.casas));
+        EXPECT_TRUE(exameRegional(r).linhas.contains(QStringLiteral("      + Separador de lista                : ")
+                                                     + QString::fromLatin1(c.lista)));
+    }
+    // the examination describes the user's settings, not the formats the program sets
+    // for itself at start
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const InfoRegional doSistema = sistemaPadrao().regional();
+    QLocale::setDefault(antes);
+    EXPECT_EQ(doSistema.nomeIdioma, regionalDe(QLocale::system()).nomeIdioma);
+    EXPECT_EQ(doSistema.simboloDecimal, QString(QLocale::system().decimalPoint()));
 }
 
 TEST(ExameRegional, CodigosPorValor)
@@ -158,49 +188,50 @@ protected:
 
 TEST_F(ExameFirebird, CodigosPorInstalacao)
 {
+    // A local database is opened by the engine in the programs' own root: the system's
+    // server and guardian, installed or not, running or not, change nothing.
     const QString motor = Raiz + QStringLiteral("/plugins/libEngine12.so");
+    const char *naoUsado = "Não utilizado (Firebird embutido)";
     const struct {
         const char *caso;
         std::function<void(SistemaSimulado &)> preparar;
-        const char *guardian, *servidor;
+        const char *servidor;
         TListErrors codigos;
     } casos[] = {
-        {"embutido sem servidor do sistema", [](SistemaSimulado &) {}, "Não instalado", "Rodando (Aplicação)",
-         lista({eGuardianNotInstalled})},
-        {"sem raiz",
-         [](SistemaSimulado &s) {
-             s.variaveis.remove(QStringLiteral("FIREBIRD"));
-         },
-         "Não instalado", "Não instalado", lista({eKeyNotFound, eServerFolderNotFound, eServerFileNotFound, eGuardianNotInstalled, eServerNotInstalled})},
-        {"pasta da raiz apagada", [](SistemaSimulado &s) { s.pastasExistentes.clear(); }, "Não instalado",
-         "Rodando (Aplicação)", lista({eServerFolderNotFound, eGuardianNotInstalled})},
+        {"embutido sem servidor do sistema", [](SistemaSimulado &) {}, "Embutido no programa", {}},
+        {"sem raiz", [](SistemaSimulado &s) { s.variaveis.remove(QStringLiteral("FIREBIRD")); }, "Não instalado",
+         lista({eKeyNotFound, eServerFolderNotFound, eServerFileNotFound, eServerNotInstalled})},
+        {"pasta da raiz apagada", [](SistemaSimulado &s) { s.pastasExistentes.clear(); }, "Embutido no programa",
+         lista({eServerFolderNotFound})},
         {"motor ausente", [&](SistemaSimulado &s) { s.arquivosExistentes.remove(motor); }, "Não instalado",
-         "Não instalado", lista({eServerFileNotFound, eGuardianNotInstalled, eServerNotInstalled})},
-        {"motor não carrega", [&](SistemaSimulado &s) { s.bibliotecasQueCarregam.clear(); }, "Não instalado", "Parado",
-         lista({eGuardianNotInstalled, eServerNotRunning})},
-        {"motor não carrega, processo firebird rodando",
+         lista({eServerFileNotFound, eServerNotInstalled})},
+        {"motor não carrega", [&](SistemaSimulado &s) { s.bibliotecasQueCarregam.clear(); }, "Parado",
+         lista({eServerNotRunning})},
+        {"motor não carrega, servidor do sistema rodando",
          [&](SistemaSimulado &s) {
              s.bibliotecasQueCarregam.clear();
              s.processosRodando << QStringLiteral("firebird");
          },
-         "Não instalado", "Rodando (Aplicação)", lista({eGuardianNotInstalled})},
-        {"serviço habilitado e parado",
+         "Parado", lista({eServerNotRunning})},
+        {"serviço do sistema habilitado e parado",
          [](SistemaSimulado &s) {
              s.systemd = true;
              s.arquivosExistentes << Guardian;
              s.estados[Unidade] = ServicoParado;
              s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), true, true, false};
          },
-         "Parado", "Rodando (Aplicação)", lista({eGuardianNotRunning})},
-        {"serviço mascarado",
+         "Embutido no programa",
+         {}},
+        {"serviço do sistema mascarado",
          [](SistemaSimulado &s) {
              s.systemd = true;
              s.arquivosExistentes << Guardian;
              s.estados[Unidade] = ServicoParado;
              s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), false, false, false};
          },
-         "Desabilitado", "Rodando (Aplicação)", lista({eGuardianDisabled})},
-        {"serviço rodando",
+         "Embutido no programa",
+         {}},
+        {"serviço do sistema rodando",
          [](SistemaSimulado &s) {
              s.systemd = true;
              s.arquivosExistentes << Guardian;
@@ -208,25 +239,16 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
              s.estados[Unidade] = ServicoRodando;
              s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), true, true, true};
          },
-         "Rodando (Serviço)", "Rodando (Serviço)", {}},
-        {"guardião como aplicação",
-         [](SistemaSimulado &s) {
-             s.systemd = true;
-             s.arquivosExistentes << Guardian;
-             s.processosRodando << QStringLiteral("fbguard");
-             s.estados[Unidade] = ServicoParado;
-             s.configs[Unidade] = {QStringLiteral("Firebird Database Server"), true, false, false};
-         },
-         "Rodando (Aplicação)", "Rodando (Aplicação)", {}},
-        {"guardião sem systemd",
-         [](SistemaSimulado &s) { s.arquivosExistentes << Guardian; },
-         "Desabilitado", "Rodando (Aplicação)", lista({eGuardianDisabled})},
+         "Embutido no programa",
+         {}},
         {"cliente ausente",
          [](SistemaSimulado &s) { s.arquivosExistentes.remove(Sistema + QStringLiteral("/libfbclient.so.2")); },
-         "Não instalado", "Rodando (Aplicação)", lista({eGuardianNotInstalled, eFBFileNotFound})},
+         "Embutido no programa", lista({eFBFileNotFound})},
         {"cliente 1.5",
-         [](SistemaSimulado &s) { s.versoes[Sistema + QStringLiteral("/libfbclient.so.2")] = Versao{1, 5, 6, 0}; },
-         "Não instalado", "Rodando (Aplicação)", lista({eGuardianNotInstalled, eFBBadVersion})},
+         [](SistemaSimulado &s) {
+             s.versoes[Sistema + QStringLiteral("/libfbclient.so.2")] = Versao{1, 5, 6, 0};
+         },
+         "Embutido no programa", lista({eFBBadVersion})},
     };
     for (const auto &c : casos) {
         SistemaSimulado s;
@@ -234,8 +256,10 @@ TEST_F(ExameFirebird, CodigosPorInstalacao)
         c.preparar(s);
         const ResultadoExame r = exameFirebird(s);
         EXPECT_EQ(r.codigos, c.codigos) << c.caso << ": " << texto(r.codigos);
-        EXPECT_TRUE(r.linhas.contains(QStringLiteral("    * Status do Firebird Guardian         : ") + QString::fromUtf8(c.guardian)))
-            << c.caso << "\n" << r.linhas.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            r.linhas.contains(QStringLiteral("    * Status do Firebird Guardian         : ") + QString::fromUtf8(naoUsado)))
+            << c.caso << "\n"
+            << r.linhas.join(u'\n').toStdString();
         EXPECT_TRUE(r.linhas.contains(QStringLiteral("    * Status do Firebird Server           : ") + QString::fromUtf8(c.servidor)))
             << c.caso << "\n" << r.linhas.join(u'\n').toStdString();
     }
@@ -247,18 +271,20 @@ TEST_F(ExameFirebird, LinhasDeUmaInstalacaoBoa)
     s.instalacaoBoa(Raiz, Sistema);
     s.arquivosExistentes << Sistema + QStringLiteral("/libgds.so");
     s.versoes[Sistema + QStringLiteral("/libgds.so")] = Versao{1, 2, 3, 4};
-    EXPECT_EQ(exameFirebird(s).linhas, (QStringList{
-                                            QStringLiteral("    * Chave de Registro                   : [OK]"),
-                                            QStringLiteral("    * Pasta de instalação do Firebird     : [OK]"),
-                                            QStringLiteral("    * Arquivo do Servidor do Firebird     : [OK]"),
-                                            QStringLiteral("    * Status do Firebird Guardian         : Não instalado"),
-                                            QStringLiteral("    * Status do Firebird Server           : Rodando (Aplicação)"),
-                                            QStringLiteral("    * Versão do Servidor do Firebird      : 3.0.11.33637"),
-                                            QStringLiteral("    * Versão do arquivo GDS32.dll         : 1.2.3.4"),
-                                            QStringLiteral("    * Versão do arquivo fbclient.dll      : 3.0.11.0"),
-                                        }));
-    TListErrors c{eGuardianNotInstalled};
-    EXPECT_EQ(fecharExame(2, c), IconeExame::Erro);
+    const ResultadoExame r = exameFirebird(s);
+    EXPECT_EQ(r.linhas, (QStringList{
+                            QStringLiteral("    * Chave de Registro                   : [OK]"),
+                            QStringLiteral("    * Pasta de instalação do Firebird     : [OK]"),
+                            QStringLiteral("    * Arquivo do Servidor do Firebird     : [OK]"),
+                            QStringLiteral("    * Status do Firebird Guardian         : Não utilizado (Firebird embutido)"),
+                            QStringLiteral("    * Status do Firebird Server           : Embutido no programa"),
+                            QStringLiteral("    * Versão do Servidor do Firebird      : 3.0.11.33637"),
+                            QStringLiteral("    * Versão do arquivo GDS32.dll         : 1.2.3.4"),
+                            QStringLiteral("    * Versão do arquivo fbclient.dll      : 3.0.11.0"),
+                        }));
+    // an ordinary desktop is no error
+    TListErrors c = r.codigos;
+    EXPECT_EQ(fecharExame(2, c), IconeExame::Ok);
 }
 
 TEST_F(ExameFirebird, IniciarEPararServicoPeloSystemd)
@@ -337,23 +363,121 @@ TEST(ExameArquivoDados, CodigosPorArquivo)
 
 TEST(ExameIntegridade, ResultadosDaVerificacao)
 {
+    const QString naoExecutou =
+        QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação.");
+    const QString motivo = QStringLiteral("      + Motivo                            : ");
     const struct {
         const char *caso;
         std::function<bool()> verificar;
-        const char16_t *linha;
+        QStringList linhas;
         TListErrors codigos;
+        Impedimento impedimento;
+        const char16_t *conselho; // title of the advice of code 17
     } casos[] = {
-        {"sã", [] { return true; }, u"    * Verificando integridade dos dados   : [OK]", {}},
-        {"corrompida", [] { return false; }, u"    * Verificando integridade dos dados   : Banco de dados Corrompido.",
-         lista({eDBCurrupted})},
-        {"não rodou", []() -> bool { throw std::runtime_error("arquivo em uso"); },
-         u"    * Verificando integridade dos dados   : Não foi possível executar a verificação.", lista({eDBCurrupted})},
+        {"sã",
+         [] { return true; },
+         {QStringLiteral("    * Verificando integridade dos dados   : [OK]")},
+         {},
+         Impedimento::Nenhum,
+         nullptr},
+        {"corrompida",
+         [] { return false; },
+         {QStringLiteral("    * Verificando integridade dos dados   : Banco de dados Corrompido.")},
+         lista({eDBCurrupted}),
+         Impedimento::Nenhum,
+         u"Banco de Dados corrompido"},
+        // the engine's words for a file another program holds: could not run, not damage
+        {"em uso",
+         []() -> bool { throw banco::ErroBanco(QStringLiteral("lock time-out on wait transaction\nobject is in use")); },
+         {naoExecutou, motivo
+                           + QStringLiteral("o Banco de Dados está aberto por outro programa ou computador (lock time-out on "
+                                            "wait transaction object is in use)")},
+         lista({eDBCurrupted}),
+         Impedimento::EmUso,
+         u"Verificação da integridade não executada"},
+        {"ausente",
+         []() -> bool {
+             throw banco::ErroBanco(QStringLiteral("I/O error during \"open\" operation for file "
+                                                   "\"/x/KEMST.fdb\"\nError while trying to open file\n"
+                                                   "No such file or directory"));
+         },
+         {naoExecutou, motivo
+                           + QStringLiteral("I/O error during \"open\" operation for file \"/x/KEMST.fdb\" Error while trying "
+                                            "to open file No such file or directory")},
+         lista({eDBCurrupted}),
+         Impedimento::Ausente,
+         u"Verificação da integridade não executada"},
+        {"outro",
+         []() -> bool { throw std::runtime_error("falha qualquer"); },
+         {naoExecutou, motivo + QStringLiteral("falha qualquer")},
+         lista({eDBCurrupted}),
+         Impedimento::Outro,
+         u"Verificação da integridade não executada"},
     };
     for (const auto &c : casos) {
-        const ResultadoExame r = exameIntegridade(nullptr, c.verificar);
-        EXPECT_EQ(r.linhas, QStringList{QString::fromUtf16(c.linha)}) << c.caso;
-        EXPECT_EQ(r.codigos, c.codigos) << c.caso;
+        SCOPED_TRACE(c.caso);
+        const ResultadoExame r = exameIntegridade(nullptr, c.verificar, QString());
+        EXPECT_EQ(r.linhas, c.linhas);
+        EXPECT_EQ(r.codigos, c.codigos);
+        EXPECT_EQ(r.impedimento, c.impedimento);
+        const TListErrors ok = lista({eNone});
+        const auto conselhos = conclusao({ok, ok, ok, ok, r.codigos.isEmpty() ? ok : r.codigos, ok, ok}, r.impedimento, r.motivo);
+        if (!c.conselho) {
+            EXPECT_TRUE(conselhos.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(conselhos.size(), 1);
+        EXPECT_EQ(conselhos[0].grupo, 4);
+        EXPECT_EQ(conselhos[0].titulo, QString::fromUtf16(c.conselho));
+        EXPECT_EQ(conselhos[0].naoExecutado, c.impedimento != Impedimento::Nenhum);
+        if (c.impedimento != Impedimento::Nenhum) {
+            EXPECT_FALSE(conselhos[0].texto.contains(QStringLiteral("Utilize o utilitário de correção")));
+            EXPECT_TRUE(conselhos[0].texto.contains(r.motivo));
+        }
     }
+}
+
+TEST(ExameIntegridade, ArquivoAusenteNaoChegaAVerificar)
+{
+    bool chamada = false;
+    const QString arquivo = QDir::tempPath() + QStringLiteral("/kemst-nao-existe-")
+                            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("/KEMST.fdb");
+    const ResultadoExame r = exameIntegridade(
+        nullptr,
+        [&] {
+            chamada = true;
+            return false;
+        },
+        arquivo);
+    EXPECT_FALSE(chamada);
+    EXPECT_EQ(r.impedimento, Impedimento::Ausente);
+    EXPECT_EQ(r.codigos, lista({eDBCurrupted}));
+    ASSERT_EQ(r.linhas.size(), 2);
+    EXPECT_TRUE(r.linhas[1].contains(arquivo)) << r.linhas[1].toStdString();
+}
+
+class ExameIntegridadeBanco : public teste::AmbienteTeste {};
+
+TEST_F(ExameIntegridadeBanco, BancoAbertoPorOutroProgramaNaoEhCorrompido)
+{
+    usarBanco();
+    TDMKEMST &banco = dm();
+    banco.conectar();
+    // another program on the same file (the command line, a second desktop)
+    TDMKEMST outro(&interacao);
+    outro.conectar();
+    ASSERT_TRUE(outro.conectado());
+    const ResultadoExame r = exameIntegridade(&banco, [] { return VerificarBanco(); });
+    EXPECT_EQ(r.impedimento, Impedimento::EmUso) << r.linhas.join(u'|').toStdString();
+    EXPECT_EQ(r.codigos, lista({eDBCurrupted}));
+    EXPECT_FALSE(r.linhas.join(u'|').contains(QStringLiteral("Corrompido")));
+    EXPECT_TRUE(banco.conectado());
+    // with the other program gone the same database is sound
+    outro.desconectar();
+    const ResultadoExame depois = exameIntegridade(&banco, [] { return VerificarBanco(); });
+    EXPECT_EQ(depois.impedimento, Impedimento::Nenhum) << depois.linhas.join(u'|').toStdString();
+    EXPECT_TRUE(depois.codigos.isEmpty()) << depois.linhas.join(u'|').toStdString();
+    EXPECT_TRUE(banco.conectado());
 }
 
 TEST(ExameRede, SemEnderecoFisico)

@@ -119,6 +119,10 @@ protected:
                                        "--- Pasta de execução : "})
                 if (x.startsWith(QString::fromUtf8(rotulo)))
                     x = QString::fromUtf8(rotulo) + QStringLiteral("<...>");
+        // the first-run folders are the user's own folder, which differs per machine
+        for (QString &x : l)
+            if (x.endsWith(QStringLiteral(" : ") + QDir::homePath()))
+                x = x.left(x.size() - QDir::homePath().size()) + QStringLiteral("<PASTA DO USUARIO>");
         l.last() = QStringLiteral("<CRC>");
         return l.join(u'\n') + u'\n';
     }
@@ -262,7 +266,11 @@ TEST_F(Relatorio, IntegridadeDeUmBancoDanificado)
     CaminhoBanco = home() + QStringLiteral("/Dados/NAOEXISTE.fdb");
     const ResultadoExame x = exameIntegridade(nullptr, [] { return VerificarBanco(); });
     EXPECT_EQ(x.codigos, TListErrors{eDBCurrupted});
-    EXPECT_EQ(x.linhas, QStringList{QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação.")});
+    EXPECT_EQ(x.impedimento, Impedimento::Ausente);
+    ASSERT_EQ(x.linhas.size(), 2);
+    EXPECT_EQ(x.linhas[0],
+              QStringLiteral("    * Verificando integridade dos dados   : Não foi possível executar a verificação."));
+    EXPECT_TRUE(x.linhas[1].contains(CaminhoBanco)) << x.linhas[1].toStdString();
 }
 
 TEST_F(Relatorio, KemstDiagnosticoGravaORelatorio)

@@ -5,6 +5,7 @@
 #include "copia_seguranca.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace kemst;
@@ -140,4 +141,34 @@ TEST_F(CopiaSaida, BancoEmUsoMostraAMensagemDeFechamento)
     ASSERT_EQ(interacao.registros.size(), 1u);
     EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("Não foi possível fechar o banco de dados.\r")));
     EXPECT_TRUE(conteudo().isEmpty());
+}
+
+TEST_F(CopiaSaida, PastaDeUnidadeDoWindowsContaComoAusente)
+{
+    // a drive path in a folder setting names nothing on this system: read as absent,
+    // never written back, never turned into a file name in the working folder
+    struct Caso {
+        QString gravado;
+        bool deOutroSistema;
+    };
+    for (const Caso &c : {Caso{QStringLiteral("C:\\"), true}, Caso{QStringLiteral("c:/Copias"), true},
+                          Caso{QStringLiteral("D:"), true}, Caso{QStringLiteral("C:\\KEMST\\Backup\\"), true},
+                          Caso{home() + QStringLiteral("/copias/"), false}, Caso{QStringLiteral("/srv/C:x/"), false}}) {
+        SCOPED_TRACE(c.gravado.toStdString());
+        EXPECT_EQ(caminhoDeOutroSistema(c.gravado), c.deOutroSistema);
+        CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"), c.gravado);
+        CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), c.gravado);
+        const QString copia = nomeCopiaPadrao(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        const QString saida = pastaCopiasSaida();
+        if (c.deOutroSistema) {
+            EXPECT_EQ(QFileInfo(copia).absolutePath(), QDir::homePath());
+            EXPECT_EQ(saida, home() + QStringLiteral("/Backup/"));
+            EXPECT_EQ(pastaParaGravar(c.gravado), QDir::homePath());
+        } else {
+            EXPECT_EQ(QFileInfo(copia).absolutePath() + u'/', c.gravado);
+            EXPECT_EQ(saida, c.gravado);
+            EXPECT_EQ(pastaParaGravar(c.gravado), c.gravado);
+        }
+        EXPECT_TRUE(QFileInfo(copia).fileName().startsWith(QStringLiteral("bkKEMSTDB"))) << copia.toStdString();
+    }
 }

@@ -56,6 +56,9 @@ TEST_F(Configuracoes, PadroesDaPrimeiraPartidaUmaVezSo)
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Atualiza"), QStringLiteral("Atualizou")), QStringLiteral("-1"));
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Caminho")), home() + u'/');
     EXPECT_EQ(LerConfigVazio(QStringLiteral("Backup"), QStringLiteral("CaminhoCP")), home() + QStringLiteral("/Backup/"));
+    // folders a user can write into, not the root
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Backup"), QStringLiteral("CaminhoCS")), QDir::homePath());
+    EXPECT_EQ(LerConfigVazio(QStringLiteral("Arquivos"), QStringLiteral("CaminhoRA")), QDir::homePath());
     // the user changes a value; a second start writes no defaults
     ASSERT_TRUE(GravarConfig(QStringLiteral("Backup"), QStringLiteral("Quantidade"), QStringLiteral("9")));
     GravarPadroes();

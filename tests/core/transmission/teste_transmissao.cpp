@@ -229,7 +229,10 @@ protected:
     {
         GeracaoArquivos g(dm(), interacao, progresso);
         g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
-        g.iniciar = [&](const QString &a) { iniciados << a; return true; };
+        g.iniciar = [&](const QString &a, QString *) {
+            iniciados << a;
+            return true;
+        };
         return g.gerar(e, destino());
     }
     QString destino() { QDir().mkpath(home() + QStringLiteral("/destino")); return home() + QStringLiteral("/destino"); }
@@ -330,6 +333,23 @@ TEST_F(Geracao, SealedFileDateAndQuestion)
     char erro[256] = {};
     EXPECT_EQ(verificar(QFile::encodeName(r.arquivos[0]).constData(), "QXD-KEMST03-CHAVE1", erro), 0) << erro;
     EXPECT_EQ(verificar(QFile::encodeName(r.arquivos[0]).constData(), "QXD-KEMST03-CHAVE2", erro), 1);
+}
+
+TEST_F(Geracao, SimSemOProgramaDeTransmissaoDizPorQue)
+{
+    // no transmission program on this machine: "Sim" does not end in silence
+    importarConsistentes();
+    interacao.responder(true);
+    GeracaoArquivos g(dm(), interacao, progresso);
+    g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
+    const auto r = g.gerar(listarGuias(dm(), {}), destino());
+    ASSERT_TRUE(r.concluida) << interacao.textos().join(u'\n').toStdString();
+    ASSERT_GE(interacao.registros.size(), 2u);
+    EXPECT_TRUE(interacao.registros[interacao.registros.size() - 2].foiPergunta);
+    EXPECT_EQ(interacao.registros.back().icone, Icone::Aviso);
+    EXPECT_TRUE(interacao.registros.back().texto.startsWith(
+        QStringLiteral("O programa de transmissão QXD não está instalado neste computador")))
+        << interacao.registros.back().texto.toStdString();
 }
 
 TEST_F(Geracao, FilesOfTheSameMomentGetDistinctNames)
@@ -494,14 +514,21 @@ TEST_F(Geracao, MissingLibraryAndLibraryFailureMarkTheRun)
 
 TEST_F(Geracao, TransmissionProgramFromBrumdalIni)
 {
-    EXPECT_FALSE(iniciarTransmissor(QString())) << "no settings file: nothing";
+    // absent: "Sim" says why nothing starts
+    QString motivo;
+    EXPECT_FALSE(iniciarTransmissor(QString(), &motivo)) << "no settings file";
+    EXPECT_TRUE(motivo.startsWith(QStringLiteral("O programa de transmissão QXD não está instalado neste computador")))
+        << motivo.toStdString();
     const QString pasta = home() + QStringLiteral("/Brumdal");
     QDir().mkpath(pasta);
     QFile ini(pastaWindows() + QStringLiteral("/brumdal.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[INSTALACAO]\r\nDIRETORIO=" + QFile::encodeName(pasta) + "\r\n");
     ini.close();
-    EXPECT_FALSE(iniciarTransmissor(QString())) << "no QXD.EXE: nothing";
+    EXPECT_FALSE(iniciarTransmissor(QString(), &motivo)) << "no QXD.EXE";
+    EXPECT_EQ(motivo, QStringLiteral("O programa de transmissão QXD não foi encontrado em ") + pasta
+                          + QStringLiteral("/QXD.EXE.\r\rO arquivo gerado não foi transmitido: transmita-o pelo QXD quando o "
+                                           "programa estiver instalado."));
     const QString saida = home() + QStringLiteral("/argumentos.txt");
     QFile exe(pasta + QStringLiteral("/QXD.EXE"));
     ASSERT_TRUE(exe.open(QIODevice::WriteOnly));

@@ -373,6 +373,44 @@ TEST_F(JanelaPrincipal, ExcecaoDeUmBotaoEAvisadaEmPortuguesEOProgramaContinua)
     EXPECT_EQ(interacao.registros.size(), 2u);
 }
 
+TEST_F(JanelaPrincipal, AjudaEFerramentasSemDestinoDizemPorQue)
+{
+    usarBanco();
+    TfrmMain w(&dm());
+    w.show();
+    w.primeiraExibicao();
+    // a click on the item of the opened menu, as the user does
+    auto clicarItem = [&](QMenu *menu, const char *nome) {
+        QAction *a = menu->findChild<QAction *>(QString::fromLatin1(nome));
+        if (!a) {
+            for (QAction *x : menu->actions())
+                if (x->objectName() == QLatin1String(nome))
+                    a = x;
+        }
+        ASSERT_NE(a, nullptr) << nome;
+        menu->popup(w.mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        QTRY_VERIFY(!menu->isVisible());
+    };
+    struct Caso {
+        QMenu *menu;
+        const char *item;
+        QString comeco;
+    };
+    const QString semManual = QStringLiteral("O endereço do Manual KEM-ST não foi configurado nesta instalação");
+    for (const Caso &c : {Caso{w.menuAjuda(), "mManual", semManual}, Caso{w.menuAjuda(), "mConteudo", semManual},
+                          Caso{w.menuFerramentas(), "mCentroControle",
+                               QStringLiteral("O Centro de Controle do Firebird não está disponível neste sistema.\r\rO KEM-ST "
+                                              "usa o Firebird embutido")}}) {
+        SCOPED_TRACE(c.item);
+        interacao.registros.clear();
+        clicarItem(c.menu, c.item);
+        ASSERT_EQ(interacao.registros.size(), 1u);
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(c.comeco)) << interacao.registros[0].texto.toStdString();
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

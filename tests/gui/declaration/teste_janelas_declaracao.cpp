@@ -8,6 +8,10 @@
 #include "calculos.h"
 #include "campos.h"
 #include "declaracao_atual.h"
+#include "destino_achado.h"
+#include "ganchos.h"
+#include "instalar_declaracao.h"
+#include "regras.h"
 #include "dmkemst.h"
 #include "editor_declaracao.h"
 #include "identificadores.h"
@@ -31,6 +35,7 @@
 #include <QToolButton>
 #include <QCalendarWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace kemst;
 
@@ -887,4 +892,274 @@ TEST_F(JanelasDeclaracao, VencimentosIguaisAvisamUmaVezPorSaida)
     EXPECT_EQ(aberta, QDate(2017, 5, 1));
     v.reject();
     editor.reject();
+}
+
+TEST_F(JanelasDeclaracao, DataForaDoPeriodoAvisaUmaVezPorMudancaEOsBotoesFuncionam)
+{
+    inserir(chaveSP(5, 2016));
+    auto dataGravada = [&] { return dm().kemstSelect(chaveSP(5, 2016))->data; };
+    auto digitarData = [&](TfrmKemKemI3 &e, const QString &t) {
+        e.paginas()->setCurrentIndex(TfrmKemKemI3::PagIdentificacao);
+        QTest::mouseClick(e.caixaData(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), e.caixaData());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClicks(QApplication::focusWidget(), t);
+    };
+    {
+        DeclaracaoAtual atual(dm());
+        ASSERT_TRUE(atual.carregar(chaveSP(5, 2016)));
+        TfrmKemKemI3 e(atual, true);
+        mostrar(e);
+        digitarData(e, QStringLiteral("30042016"));
+        interacao.registros.clear();
+        // the click on "Salvar" leaves "Data": one warning, and the declaration is saved
+        QTest::mouseClick(e.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+        QTest::qWait(20);
+        ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("Data anterior ao período da guia.")));
+        EXPECT_EQ(dataGravada(), QStringLiteral("30042016"));
+        // the same date again: no second warning, the buttons go on working
+        e.paginas()->setCurrentIndex(TfrmKemKemI3::PagIdentificacao);
+        QTest::mouseClick(e.caixaData(), Qt::LeftButton);
+        QTest::mouseClick(e.botao(QStringLiteral("btnSalvar")), Qt::LeftButton);
+        QTest::qWait(20);
+        EXPECT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        // a new date out of range warns once more; "Cancelar" then closes without saving it
+        digitarData(e, QStringLiteral("01062022"));
+        interacao.registros.clear();
+        QTest::mouseClick(e.botao(QStringLiteral("btnCancelar")), Qt::LeftButton);
+        QTest::qWait(20);
+        ASSERT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        EXPECT_TRUE(interacao.registros[0].texto.startsWith(QStringLiteral("A Data da declaração superou")));
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(e.result(), QDialog::Rejected);
+        EXPECT_EQ(dataGravada(), QStringLiteral("30042016"));
+    }
+    {
+        // a message box on screen takes the release of the click that opened it: the
+        // pressed button still does its work once the warning is closed
+        DeclaracaoAtual atual(dm());
+        ASSERT_TRUE(atual.carregar(chaveSP(5, 2016)));
+        TfrmKemKemI3 e(atual, true);
+        mostrar(e);
+        digitarData(e, QStringLiteral("15042016"));
+        interacao.registros.clear();
+        QPushButton *salvar = e.botao(QStringLiteral("btnSalvar"));
+        QTest::mousePress(salvar, Qt::LeftButton);
+        QTest::qWait(20);
+        EXPECT_EQ(interacao.registros.size(), 1u) << interacao.textos().join(u'|').toStdString();
+        EXPECT_FALSE(salvar->isDown());
+        EXPECT_EQ(dataGravada(), QStringLiteral("15042016"));
+        QTest::mouseRelease(salvar, Qt::LeftButton);
+        e.reject();
+    }
+}
+
+TEST_F(JanelasDeclaracao, CliqueNoNumeroDaLinhaDoAnexoSelecionaEExcluirApaga)
+{
+    inserir(chaveSP(3, 2016));
+    for (auto [numero, valor] : {std::pair{"000000001", 10}, std::pair{"000000002", 20}, std::pair{"000000003", 30}})
+        dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QString::fromLatin1(numero), QStringLiteral("1"), IE_SP2,
+                                       QStringLiteral("01032016"), Dinheiro::deReais(valor)});
+    dm().commit();
+    DeclaracaoAtual atual(dm());
+    ASSERT_TRUE(atual.carregar(chaveSP(3, 2016)));
+    TfrmKemKemI3 editor(atual, true);
+    TfrmKemAnxI1 w(atual, 1, &editor);
+    mostrar(w);
+    QTableWidget *g = w.grade();
+    ASSERT_EQ(w.linhas(), 3);
+    const QString segunda = w.texto(1, 0);
+    // a click on the number of line 2: the line selected whole, nothing opened for typing
+    QHeaderView *h = g->verticalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
+    EXPECT_FALSE(w.emDigitacao());
+    EXPECT_EQ(w.linhaAtual(), 1);
+    EXPECT_EQ(g->selectionModel()->selectedIndexes().size(), g->columnCount());
+    for (const QModelIndex &i : g->selectionModel()->selectedIndexes())
+        EXPECT_EQ(i.row(), 1);
+    ASSERT_TRUE(w.botao(QStringLiteral("btnExcluir"))->isEnabled());
+    // "&Excluir" asks ("Não" preselected) and "Sim" deletes that line
+    interacao.registros.clear();
+    interacao.responder(true);
+    QTest::mouseClick(w.botao(QStringLiteral("btnExcluir")), Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
+    EXPECT_EQ(w.linhas(), 2);
+    for (int r = 0; r < w.linhas(); ++r)
+        EXPECT_NE(w.texto(r, 0), segunda);
+    for (const LinhaAnexo12 &l : dm().anxSelect(1, chaveSP(3, 2016)))
+        EXPECT_NE(l.numero, segunda);
+    // while a line is being typed, the numbers do not move the cursor off it
+    clicarCelula(g, 0, 4);
+    ASSERT_TRUE(w.emDigitacao());
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->width() / 2, h->sectionViewportPosition(1) + h->sectionSize(1) / 2));
+    EXPECT_TRUE(w.emDigitacao());
+    EXPECT_EQ(w.linhaAtual(), 0);
+    QTest::mouseClick(w.botao(QStringLiteral("btnCancelar")), Qt::LeftButton);
+    w.close();
+    editor.reject();
+}
+
+TEST_F(JanelasDeclaracao, ListaGuardaOsMesesAbertosENovasAparecemAbertas)
+{
+    inserir(chaveSP(12, 2016));
+    inserir(chaveSP(2, 2017));
+    auto linhaCom = [](ModeloDeclaracoes *m, int coluna, const QString &texto) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->texto(r, coluna) == texto)
+                return r;
+        return -1;
+    };
+    auto clicarSeta = [](TfrmKemKemI1 &l, int linha, int coluna) {
+        QTableView *g = l.grade();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(linha, coluna)).center());
+    };
+    {
+        TfrmKemKemI1 l(dm());
+        mostrar(l);
+        ModeloDeclaracoes *m = l.modeloDeclaracoes();
+        ASSERT_EQ(linhaCom(m, 1, QStringLiteral("12/2016")), -1); // 2016 starts closed
+        const int ano = linhaCom(m, 0, QStringLiteral("2016"));
+        ASSERT_GE(ano, 0);
+        clicarSeta(l, ano, 0);
+        const int mes = linhaCom(m, 1, QStringLiteral("Dezembro"));
+        ASSERT_GE(mes, 0);
+        clicarSeta(l, mes, 1);
+        ASSERT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+        // a reload, and a filter that hides the year for a while, keep it open
+        l.recarregar();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+        l.filtroMarca(1, false)->setChecked(false);
+        l.aplicarFiltro();
+        EXPECT_EQ(linhaCom(m, 0, QStringLiteral("2016")), -1);
+        l.limparFiltro();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+    }
+    {
+        // the next session opens the same months
+        TfrmKemKemI1 l(dm());
+        mostrar(l);
+        ModeloDeclaracoes *m = l.modeloDeclaracoes();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("12/2016")), 0);
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("02/2017")), 0);
+        // a declaration written meanwhile (an import) shows up in an open month and year
+        inserir(chaveSP(6, 2015));
+        l.recarregar();
+        EXPECT_GE(linhaCom(m, 1, QStringLiteral("06/2015")), 0);
+        // "Contrair Tudo" is kept as well
+        l.expandirTudo(false);
+    }
+    TfrmKemKemI1 l(dm());
+    mostrar(l);
+    EXPECT_EQ(linhaCom(l.modeloDeclaracoes(), 1, QStringLiteral("12/2016")), -1);
+    EXPECT_EQ(linhaCom(l.modeloDeclaracoes(), 1, QStringLiteral("06/2015")), -1);
+}
+
+TEST_F(JanelasDeclaracao, CliqueDuploNumAchadoAbreADeclaracaoNoCampo)
+{
+    // a declaration without place of signature (finding 312) and an Annex I line whose
+    // registration is not valid for SP (finding 404 naming that line)
+    inserir(chaveSP(3, 2016));
+    dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QStringLiteral("000000001"), QStringLiteral("1"), IE_SP2,
+                                   QStringLiteral("01032016"), Dinheiro::deReais(5)});
+    dm().anxInsert(1, LinhaAnexo12{chaveSP(3, 2016), QStringLiteral("000000002"), QStringLiteral("1"), QStringLiteral("123"),
+                                   QStringLiteral("02032016"), Dinheiro::deReais(7)});
+    dm().commit();
+    ASSERT_TRUE(ValidaGuia(dm(), chaveSP(3, 2016), 52998224725, &interacao));
+    dm().commit();
+    instalarJanelasDeclaracao();
+
+    struct Visto {
+        QString classe;
+        int pagina = -1;
+        QString foco;
+        QString linhaIE;
+    };
+    std::vector<Visto> vistos;
+    definirExibidorModal([&](QDialog &d) {
+        Visto v{QString::fromLatin1(d.metaObject()->className()), -1, {}, {}};
+        if (auto *e = qobject_cast<TfrmKemKemI3 *>(&d)) {
+            v.pagina = e->paginas()->currentIndex();
+            v.foco = e->focusWidget() ? e->focusWidget()->objectName() : QString();
+            vistos.push_back(v);
+            d.show();
+            QTest::qWait(30); // an annex named by the finding opens over the editor
+            return int(QDialog::Rejected);
+        }
+        if (auto *a = qobject_cast<TfrmKemAnxI1 *>(&d)) {
+            if (a->linhaAtual() >= 0)
+                v.linhaIE = a->texto(a->linhaAtual(), 2);
+        }
+        vistos.push_back(v);
+        return int(QDialog::Rejected);
+    });
+
+    TfrmVErrosC1 *viewer = TfrmVErrosC1::obter(dm());
+    viewer->CarregaInconsistencias(QString::number(SP), IE_SP, QStringLiteral("2016"), QStringLiteral("3"));
+    mostrar(*viewer);
+    QTreeWidget *arvore = viewer->arvore();
+    auto achado = [&](const QString &comeco) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(arvore); *it; ++it)
+            if ((*it)->text(0).startsWith(comeco))
+                return *it;
+        return nullptr;
+    };
+    auto duploClique = [&](QTreeWidgetItem *item) {
+        ASSERT_NE(item, nullptr);
+        arvore->scrollToItem(item);
+        const QPoint p = arvore->visualItemRect(item).center();
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, p);
+    };
+
+    duploClique(achado(QStringLiteral("O campo Local deve ser preenchido.")));
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].classe, QStringLiteral("kemst::TfrmKemKemI3"));
+    EXPECT_EQ(vistos[0].pagina, int(TfrmKemKemI3::PagIdentificacao));
+    EXPECT_EQ(vistos[0].foco, QStringLiteral("edtLocal"));
+
+    vistos.clear();
+    duploClique(achado(QStringLiteral("A Inscrição Estadual do Anexo I é inválida")));
+    ASSERT_EQ(vistos.size(), 2u);
+    EXPECT_EQ(vistos[0].pagina, int(TfrmKemKemI3::PagValores));
+    EXPECT_EQ(vistos[1].classe, QStringLiteral("kemst::TfrmKemAnxI1"));
+    EXPECT_EQ(vistos[1].linhaIE, QStringLiteral("123"));
+
+    // a group title or a heading opens nothing
+    vistos.clear();
+    duploClique(arvore->topLevelItem(0));
+    EXPECT_TRUE(vistos.empty());
+    viewer->close();
+    TfrmVErrosC1::aoAbrirAchado() = {};
+    ganchosPrincipal() = GanchosPrincipal{};
+}
+
+TEST(DestinoAchado, CodigosLevamAoCampo)
+{
+    const struct {
+        int codigo;
+        DestinoAchado::Pagina pagina;
+        const char *campo;
+        int anexo;
+    } casos[] = {
+        {101, DestinoAchado::Identificacao, "", 0},         {206, DestinoAchado::Identificacao, "cmbCPF", 0},
+        {313, DestinoAchado::Identificacao, "edtData", 0},  {320, DestinoAchado::Complemento, "memObservacao", 0},
+        {325, DestinoAchado::Valores, "btnVencimentos", 0}, {332, DestinoAchado::Valores, "edtValor13", 0},
+        {351, DestinoAchado::Valores, "edtValor39", 0},     {357, DestinoAchado::Complemento, "cmbCampo38", 3},
+        {409, DestinoAchado::Valores, "btnAnexo1", 1},      {504, DestinoAchado::Valores, "btnAnexo2", 2},
+        {601, DestinoAchado::Complemento, "btnAnexo3", 3},  {705, DestinoAchado::EC87, "btnAnexoEC87", 4},
+        {363, DestinoAchado::Identificacao, "chkEC87", 0},
+    };
+    for (const auto &c : casos) {
+        const DestinoAchado d = destinoDoAchado(c.codigo, QStringLiteral(" 123 "));
+        EXPECT_EQ(d.pagina, c.pagina) << c.codigo;
+        EXPECT_EQ(d.campo, QString::fromLatin1(c.campo)) << c.codigo;
+        EXPECT_EQ(d.anexo, c.anexo) << c.codigo;
+        // only the findings that name an annex line carry it
+        EXPECT_EQ(d.inscricaoLinha, (c.codigo == 504 || c.codigo == 601) ? QStringLiteral("123") : QString()) << c.codigo;
+    }
 }

@@ -178,11 +178,17 @@ TEST_F(ModeloDeclaracoesTeste, SinaisCoerentesAoExpandirContrairOrdenarERecarreg
     // a declaration searched for opens its groups
     const int l = m.linhaDe(chave(RS, 3, 2017));
     EXPECT_EQ(chaveDaLinha(m, l), chave(RS, 3, 2017));
-    // an empty reload, then the rows again
+    // an empty reload, then the rows again: the groups the search opened are open again
     m.definir({});
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_FALSE(ano2016.isValid());
     m.definir(LerListaDeclaracoes(dm(), {}, ordem));
+    bool visivel = false;
+    for (int k = 0; k < m.rowCount(); ++k)
+        if (m.tipo(k) == ModeloDeclaracoes::Declaracao && chaveDaLinha(m, k) == chave(RS, 3, 2017))
+            visivel = true;
+    EXPECT_TRUE(visivel);
+    m.expandirTudo(false);
     EXPECT_EQ(m.rowCount(), 2);
 
     EXPECT_EQ(resets.count(), 0);

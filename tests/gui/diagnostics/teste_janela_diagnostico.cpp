@@ -115,15 +115,16 @@ TEST_F(JanelaDiagnostico, ExecucaoSemProblemas)
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 
-TEST_F(JanelaDiagnostico, SoOGuardiaoParadoNaoDaConselho)
+TEST_F(JanelaDiagnostico, GuardiaoDoSistemaParadoNaoEhErroNemConselho)
 {
+    // the system's guardian serves other programs: the embedded engine never uses it
     s.processosRodando.remove(QStringLiteral("fbguard"));
     s.configs[QStringLiteral("firebird3.0.service")] = {QStringLiteral("Firebird"), true, true, false};
     TfrmDiag w(&dm(), nullptr, &s);
     w.show();
     clicar(w.botaoExecutar());
-    EXPECT_EQ(w.iconeExame(2), QStringLiteral("erro"));
-    EXPECT_EQ(w.diagnostico()->listas().at(2), diag::TListErrors{diag::eGuardianNotRunning});
+    EXPECT_EQ(w.iconeExame(2), QStringLiteral("ok"));
+    EXPECT_EQ(w.diagnostico()->listas().at(2), diag::TListErrors{diag::eNone});
     w.irPara(TfrmDiag::Conclusao);
     EXPECT_TRUE(w.semErros()->isVisible());
 }

@@ -6,13 +6,16 @@
 #include "correcao_banco.h"
 #include "dmkemst.h"
 #include "ganchos.h"
+#include "instalar_diagnostico.h"
 #include "configuracoes.h"
 #include "janela_principal.h"
 #include "regional.h"
 #include "problema_banco_janela.h"
 #include "textos_status.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
@@ -267,4 +270,54 @@ TEST_F(ProblemaBanco, CorrecaoDaPastaDeTravasConecta)
     clicar(d.botaoResultado());
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
+}
+
+TEST_F(ProblemaBanco, IniciarOAplicativoDepoisDaCorrecaoAbreOProgramaInteiro)
+{
+    // a start whose connection fails on a lock folder that is a file; the correction fixes
+    // it and "Iniciar o Aplicativo" leaves a main window that works as after a good start
+    const QString trava = home() + QStringLiteral("/travas");
+    {
+        QFile f(trava);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("resto");
+    }
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(trava));
+    qputenv("FIREBIRD",
+            QFile::encodeName(copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"))));
+    usarBanco();
+    TDMKEMST &banco = dm();
+    instalarDiagnostico();
+    auto loja = std::make_shared<int>(3);
+    ganchosPrincipal().criarInconsistencias = [&] { return std::static_pointer_cast<void>(loja); };
+    QStringList linhas;
+    definirExibidorModal([&](QDialog &d) {
+        dialogos << QString::fromLatin1(d.metaObject()->className());
+        auto *q = qobject_cast<TfrmQuestM3 *>(&d);
+        if (!q)
+            return int(QDialog::Rejected);
+        d.show();
+        QTest::mouseClick(q->botaoCorrigir(), Qt::LeftButton);
+        linhas = linhasDaLista(q->progresso());
+        EXPECT_EQ(q->botaoResultado()->text(), QStringLiteral("Iniciar o Aplicativo"));
+        if (q->botaoResultado()->isVisible())
+            QTest::mouseClick(q->botaoResultado(), Qt::LeftButton);
+        return d.result();
+    });
+    TfrmMain w(&banco);
+    w.show();
+    w.primeiraExibicao();
+    ASSERT_EQ(dialogos.value(0), QStringLiteral("kemst::TfrmQuestM3"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Correção concluída com sucesso."))) << linhas.join(u'|').toStdString();
+    EXPECT_TRUE(banco.conectado());
+    EXPECT_EQ(StatusBanco, SemProblema);
+    EXPECT_FALSE(w.comandosReduzidos());
+    EXPECT_FALSE(w.semCopiaAoSair());
+    EXPECT_TRUE(w.menuArquivo()->menuAction()->isEnabled());
+    EXPECT_TRUE(w.menuCadastros()->menuAction()->isEnabled());
+    EXPECT_TRUE(w.menuRelatorios()->menuAction()->isEnabled());
+    EXPECT_TRUE(w.acao(QStringLiteral("declarantes"))->isEnabled());
+    EXPECT_NE(w.listaDeclaracoes(), nullptr);
+    EXPECT_EQ(w.inconsistencias(), loja);
+    w.definirSemCopiaAoSair(true);
 }

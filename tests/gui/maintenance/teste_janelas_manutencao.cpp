@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -279,6 +280,31 @@ TEST_F(JanelasManutencao, NenhumComandoConstruidoFicaSemGancho)
     EXPECT_EQ(dialogos, (QStringList{QStringLiteral("kemst::TfrmListaGuias"), QStringLiteral("kemst::TfrmListaGuias"),
                                      QStringLiteral("kemst::TfrmOpcoes")}));
     EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
+}
+
+TEST_F(JanelasManutencao, DialogoDeSalvarAbreNaPastaUsadaPorUltimo)
+{
+    // first run: the copy is offered in the user's home folder, never at the root
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCS"), QStringLiteral("C:\\"));
+    const QString pasta = home() + QStringLiteral("/copias-ultimas");
+    QDir().mkpath(pasta);
+    {
+        TfrmCopiaSeguranca j(TfrmCopiaSeguranca::Modo::Copia, dm());
+        j.show();
+        EXPECT_EQ(QFileInfo(j.arquivo()->text()).absolutePath(), QDir::homePath()) << j.arquivo()->text().toStdString();
+        escolhas.push_back(pasta + QStringLiteral("/primeira.zip"));
+        clicar(j.botaoEscolher());
+        EXPECT_EQ(pedidos.back().tipo, PedidoArquivo::Salvar);
+        EXPECT_EQ(j.arquivo()->text(), pasta + QStringLiteral("/primeira.zip"));
+    }
+    // the next copy's dialog starts in that folder, with the proposed name
+    TfrmCopiaSeguranca j(TfrmCopiaSeguranca::Modo::Copia, dm());
+    j.show();
+    escolhas.push_back(QString());
+    clicar(j.botaoEscolher());
+    EXPECT_EQ(QFileInfo(pedidos.back().inicial).absolutePath(), pasta) << pedidos.back().inicial.toStdString();
+    EXPECT_TRUE(QFileInfo(pedidos.back().inicial).fileName().startsWith(QStringLiteral("bkKEMSTDB")))
+        << pedidos.back().inicial.toStdString();
 }
 
 } // namespace

@@ -311,4 +311,24 @@ TEST_F(Opcoes, SenhaDoBancoDigitadaTestadaEGravadaCifrada)
     clicar(d.botaoCancelar());
 }
 
+TEST_F(Opcoes, PastaDeUnidadeDoWindowsViraAPastaDoUsuarioENaoEhGravada)
+{
+    for (const char *n : {"CaminhoCP", "CaminhoCS"})
+        CriarConfig(QStringLiteral("Backup"), QString::fromLatin1(n), QStringLiteral("C:\\"));
+    for (const char *n : {"CaminhoGA", "CaminhoRA"})
+        CriarConfig(QStringLiteral("Arquivos"), QString::fromLatin1(n), QStringLiteral("C:\\"));
+    {
+        TfrmOpcoes d(&dm());
+        d.show();
+        for (QLineEdit *e : {d.caminhoCP(), d.caminhoCS(), d.caminhoGA(), d.caminhoRA()})
+            EXPECT_EQ(e->text(), QDir::toNativeSeparators(QDir::homePath()));
+        clicar(d.botaoOK());
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    }
+    for (const char *n : {"CaminhoCP", "CaminhoCS"})
+        EXPECT_EQ(ler(QStringLiteral("Backup"), QString::fromLatin1(n)), QDir::homePath()) << n;
+    for (const char *n : {"CaminhoGA", "CaminhoRA"})
+        EXPECT_EQ(ler(QStringLiteral("Arquivos"), QString::fromLatin1(n)), QDir::homePath()) << n;
+}
+
 } // namespace

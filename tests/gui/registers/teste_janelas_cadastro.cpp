@@ -158,9 +158,26 @@ TEST_F(JanelasCadastro, ContribuinteExistenteAssumeAoDigitarEAvisaALista)
     EXPECT_FALSE(w.campo(CampoContribuinte::CGCTE)->isEnabled());
     EXPECT_EQ(w.focusWidget(), w.campo(CampoContribuinte::Nome));
 
-    // cancel: rolls back what was not saved and closes; the list is told
-    w.findChild<QLineEdit *>(QStringLiteral("edtNome"))->setText(QStringLiteral("Alterado"));
-    clicar(w, "btnCancelar");
+    // cancel with something typed: asked first, "Não" preselected; "Não" keeps the window
+    // and what was typed, Esc asks again and "Sim" drops it and closes; the list is told
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.findChild<QLineEdit *>(QStringLiteral("edtNome")), Qt::LeftButton);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Alterado"));
+    interacao.registros.clear();
+    interacao.responder(false);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnCancelar")), Qt::LeftButton);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].foiPergunta);
+    EXPECT_TRUE(interacao.registros[0].naoPreselecionado);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.entrada().nome, QStringLiteral("Comercial Andrade Alterado"));
+    interacao.responder(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(interacao.registros.size(), 2u);
+    EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_EQ(avisos, int(ListaContribuintes));
     EXPECT_EQ(dm().contSelect(35, QStringLiteral("110042490114"))->nome, QStringLiteral("Comercial Andrade"));
@@ -403,4 +420,41 @@ TEST_F(JanelasCadastro, BuscaApagadaNaoMudaALinhaESetaDeOrdemParaCima)
     clicarTitulo(1);
     EXPECT_EQ(lista.modelo()->texto(0, 1), QStringLiteral("Silvia Souza"));
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(JanelasCadastro, EscSemNadaDigitadoFechaSemPerguntar)
+{
+    // nothing typed, or a saved entry: Esc and "Cancelar" close at once
+    for (const char *botao : {"", "btnCancelar"}) {
+        TfrmKemDecI2 w(dm());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.NovoDeclarante();
+        interacao.registros.clear();
+        if (*botao)
+            QTest::mouseClick(w.findChild<QPushButton *>(QString::fromLatin1(botao)), Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(interacao.registros.empty()) << botao;
+        EXPECT_FALSE(w.isVisible()) << botao;
+    }
+    TfrmKemDecI2 w(dm());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.NovoDeclarante();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("11144477735"));
+    QTest::mouseClick(w.findChild<QLineEdit *>(QStringLiteral("edtNome")), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Joao Lima"));
+    digitar(w, "edtCargo", QStringLiteral("Diretor"));
+    digitar(w, "edtDDDFone", QStringLiteral("51"));
+    digitar(w, "edtFone", QStringLiteral("32109876"));
+    digitar(w, "edtEmail", QStringLiteral("joao@empresa.com.br"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnSalvar")), Qt::LeftButton);
+    ASSERT_TRUE(dm().declExists(11144477735)) << interacao.textos().join(u'|').toStdString();
+    interacao.registros.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'|').toStdString();
+    EXPECT_FALSE(w.isVisible());
 }

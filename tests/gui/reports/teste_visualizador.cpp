@@ -146,23 +146,28 @@ TEST_F(Visualizador, ZoomPelosBotoesEPelaCaixa)
     };
     const Caso casos[] = {
         {"#150", 150, "150%", false},
-        {"#1,5", 15, "15%", false},   // the comma is refused: 15
+        {"#1,5", 15, "15%", false}, // the comma is refused: 15
+        {"#1,5abc", 15, "15%", false}, // and so are letters
+        {"#75", 75, "75%", false},
         {"tbtnZoom100", 100, "100%", true},
         {"tbtnPaginaInteira", -1, "", false},
         {"#300", 300, "300%", false},
         {"tbtnLargura", -1, "", false},
-        {"#0", -1, nullptr, false},   // zero does not change the zoom
+        {"#0", -1, nullptr, false}, // zero does not change the zoom
         {"tbtnZoom100", 100, "100%", true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.acao);
         const int antes = v.zoom();
         if (c.acao[0] == '#') {
-            caixa->lineEdit()->setFocus();
-            caixa->lineEdit()->selectAll();
-            QTest::keyClick(caixa->lineEdit(), Qt::Key_Backspace);
-            QTest::keyClicks(caixa->lineEdit(), QString::fromUtf8(c.acao + 1));
-            QTest::keyClick(caixa->lineEdit(), Qt::Key_Return);
+            // as the user does: a click into the box, then keys to whatever has the focus
+            QTest::mouseClick(caixa->lineEdit(), Qt::LeftButton);
+            QWidget *foco = QApplication::focusWidget();
+            ASSERT_TRUE(foco == caixa || foco == caixa->lineEdit());
+            QTest::keyClick(foco, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(foco, Qt::Key_Backspace);
+            QTest::keyClicks(foco, QString::fromUtf8(c.acao + 1));
+            QTest::keyClick(foco, Qt::Key_Return);
         } else {
             clicar(v, c.acao);
         }
@@ -180,9 +185,9 @@ TEST_F(Visualizador, ZoomPelosBotoesEPelaCaixa)
         EXPECT_FALSE(filho<QToolButton>(v, "tbtnPaginaInteira")->isChecked());
     }
     // an entry of the list, chosen with the arrows
-    caixa->lineEdit()->setFocus();
+    QTest::mouseClick(caixa->lineEdit(), Qt::LeftButton);
     caixa->setCurrentIndex(caixa->findText(QStringLiteral("150%")));
-    QTest::keyClick(caixa->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(v.zoom(), 200);
     EXPECT_FALSE(b100->isChecked());
     // the page is drawn at the zoom
