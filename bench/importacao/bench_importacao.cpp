@@ -222,7 +222,7 @@ int main(int argc, char **argv)
         GeracaoArquivos g(*dm, ii, p);
         // the generation figure measures the writing, not the rules
         g.liberada = [](TDMKEMST &, const ChaveDeclaracao &, Interacao *) { return true; };
-        g.iniciar = [](const QString &) { return true; };
+        g.iniciar = [](const QString &, QString *) { return true; };
         const QString destino = raiz.path() + QStringLiteral("/destino");
         QDir().mkpath(destino);
         t.restart();

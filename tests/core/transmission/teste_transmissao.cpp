@@ -409,7 +409,7 @@ TEST_F(Geracao, AStopEndsTheRunBetweenTwoDeclarations)
             parada::pedir(SIGTERM);
         return QDateTime(QDate(2017, 2, 20), QTime(10, 0));
     };
-    g.iniciar = [&](const QString &a) {
+    g.iniciar = [&](const QString &a, QString *) {
         iniciados << a;
         return true;
     };
@@ -470,7 +470,7 @@ TEST_F(Geracao, ARegistrationNeverNamesAFolder)
     dm().commit();
     GeracaoArquivos g(dm(), interacao, progresso);
     g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
-    g.iniciar = [](const QString &) { return true; };
+    g.iniciar = [](const QString &, QString *) { return true; };
     g.liberada = [](TDMKEMST &, const ChaveDeclaracao &, Interacao *) { return true; };
     FiltroGuias so;
     const QVector<EntradaGuia> todas = listarGuias(dm(), so);
@@ -608,7 +608,7 @@ TEST_F(Geracao, LeftOutDeclarationsAreNamedAndCounted)
     interacao.registros.clear();
     GeracaoArquivos g(dm(), interacao, progresso);
     g.agora = [] { return QDateTime(QDate(2017, 2, 20), QTime(10, 0)); };
-    g.iniciar = [](const QString &) { return true; };
+    g.iniciar = [](const QString &, QString *) { return true; };
     g.liberada = [](TDMKEMST &, const ChaveDeclaracao &, Interacao *) { return true; };
     const auto r = g.gerar(listarGuias(dm(), {}), destino());
     EXPECT_EQ(r.geradas, 1);
