@@ -259,8 +259,12 @@ int SistemaDiagnostico::encerrarProcessos(const QString &nomePrograma)
 bool SistemaDiagnostico::carregaBiblioteca(const QString &caminho, QString *erro)
 {
     QLibrary lib(caminho);
-    if (lib.load())
-        return true;   // stays loaded: the engine is loaded the same way by the client
+    if (lib.load()) {
+        // only a probe: the engine's own plugin loader must be the one that keeps it (a
+        // module it finds already loaded this way is refused as having no entry point)
+        lib.unload();
+        return true;
+    }
     if (erro)
         *erro = lib.errorString();
     return false;
