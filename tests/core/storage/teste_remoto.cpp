@@ -1,5 +1,9 @@
 #include "ambiente_teste.h"
 #include "configuracoes.h"
+#include "importacao_sistema_proprio.h"
+#include "lista_guias.h"
+#include "regras_validacao.h"
+#include "selecao_declaracoes.h"
 #include "senha_banco.h"
 #include "servidor_teste.h"
 
@@ -159,4 +163,62 @@ TEST_F(ModoRemoto, SenhaDoBancoPelaLinhaDeComando)
     r = kemst({QStringLiteral("banco")});
     EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Conectado."))) << r.out.toStdString();
+}
+
+// The server goes away in the middle of a validation: the first failure on the lost
+// connection ends the run, nothing after it is attempted, and the totals say how many
+// declarations were not validated.
+TEST_F(ModoRemoto, ValidacaoComConexaoPerdidaContaAsFalhasEPara)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    GravarPadroes();
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    gravarSenhaBanco(servidor.senha());
+
+    TDMKEMST &d = dm();
+    {
+        RegrasDoSistema regras(d);
+        ProgressoNulo p;
+        const auto r = importacao::importarArquivo(teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"), d,
+                                                   regras, interacao, p);
+        ASSERT_TRUE(r.importado()) << r.falha.toStdString();
+    }
+    const QVector<EntradaGuia> guias = listarGuias(d, {});
+    ASSERT_EQ(guias.size(), 2);
+    // four declarations to validate: the server stops once the first is done
+    const QVector<ChaveDeclaracao> chaves{guias[0].chave, guias[1].chave, guias[0].chave, guias[1].chave};
+    class ParaOServidor : public Progresso {
+    public:
+        explicit ParaOServidor(teste::ServidorFirebirdTeste &s) : s_(s) {}
+        void linha(const QString &) override {}
+        void passo(qint64 atual, qint64) override
+        {
+            if (atual == 1)
+                s_.parar();
+        }
+
+    private:
+        teste::ServidorFirebirdTeste &s_;
+    } p(servidor);
+    interacao.registros.clear();
+
+    const ResultadoValidacaoSelecao r = validarDeclaracoes(d, chaves, interacao, p);
+    EXPECT_EQ(r.validadas, 1);
+    EXPECT_EQ(r.falhas, 1);
+    EXPECT_EQ(r.naoIniciadas, 2);
+    EXPECT_EQ(r.naoValidadas(), 3);
+    EXPECT_TRUE(r.conexaoPerdida);
+    QStringList erros;
+    for (const auto &x : interacao.registros)
+        if (x.titulo == QStringLiteral("Erro"))
+            erros << x.texto;
+    ASSERT_EQ(erros.size(), 1) << "one message for the lost connection, not one per declaration";
+    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("A conexão com o servidor"))) << erros[0].toStdString();
+    EXPECT_TRUE(erros[0].endsWith(QStringLiteral("A validação foi interrompida."))) << erros[0].toStdString();
 }
