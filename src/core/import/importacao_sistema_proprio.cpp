@@ -130,49 +130,61 @@ private:
 
     // A register row is written only when the file changes it: an import that only
     // repeats it takes no lock another user's import would wait for. A row another user
-    // inserted meanwhile is read again and compared as any other.
+    // inserts meanwhile is read again and compared as any other. (An insert that waits
+    // for another user's insert of the same key can be chosen to give way to it, and
+    // then finds no row yet: it is tried again, a few times.)
     void gravarDeclarante(const Declarante &n)
     {
-        std::optional<Declarante> atual = dm_.declSelect(n.cpf);
-        if (!atual) {
-            try {
-                dm_.declInsert(n);
-                return;
-            } catch (const banco::ErroBanco &x) {
-                if (!chaveDuplicada(x) || !(atual = dm_.declSelect(n.cpf)))
-                    throw;
+        for (int tentativa = 1;; ++tentativa) {
+            const std::optional<Declarante> atual = dm_.declSelect(n.cpf);
+            if (!atual) {
+                try {
+                    dm_.declInsert(n);
+                    return;
+                } catch (const banco::ErroBanco &x) {
+                    if (!chaveDuplicada(x) || tentativa == TentativasDeInclusao)
+                        throw;
+                    continue;
+                }
             }
+            const Declarante &a = *atual;
+            if (a.nome != n.nome || a.cargo != n.cargo || a.dddFone != n.dddFone || a.nroFone != n.nroFone
+                || a.dddFax != n.dddFax || a.nroFax != n.nroFax || a.email != n.email)
+                dm_.declUpdate(n);
+            return;
         }
-        const Declarante &a = *atual;
-        if (a.nome != n.nome || a.cargo != n.cargo || a.dddFone != n.dddFone || a.nroFone != n.nroFone
-            || a.dddFax != n.dddFax || a.nroFax != n.nroFax || a.email != n.email)
-            dm_.declUpdate(n);
     }
 
     void gravarContribuinte(const Declaracao &d)
     {
-        std::optional<Contribuinte> c = dm_.contSelect(d.chave.guf, d.chave.gcgcte);
-        if (!c) {
-            // The file carries only the registration and the CNPJ; the address state,
-            // which the register requires, starts as the favoured state.
-            Contribuinte n;
-            n.uffav = d.chave.guf;
-            n.cgcte = d.chave.gcgcte;
-            n.cnpj = d.cnpjContribuinte;
-            n.uf = d.chave.guf;
-            try {
-                dm_.contInsert(n);
-                return;
-            } catch (const banco::ErroBanco &x) {
-                if (!chaveDuplicada(x) || !(c = dm_.contSelect(d.chave.guf, d.chave.gcgcte)))
-                    throw;
+        for (int tentativa = 1;; ++tentativa) {
+            std::optional<Contribuinte> c = dm_.contSelect(d.chave.guf, d.chave.gcgcte);
+            if (!c) {
+                // The file carries only the registration and the CNPJ; the address state,
+                // which the register requires, starts as the favoured state.
+                Contribuinte n;
+                n.uffav = d.chave.guf;
+                n.cgcte = d.chave.gcgcte;
+                n.cnpj = d.cnpjContribuinte;
+                n.uf = d.chave.guf;
+                try {
+                    dm_.contInsert(n);
+                    return;
+                } catch (const banco::ErroBanco &x) {
+                    if (!chaveDuplicada(x) || tentativa == TentativasDeInclusao)
+                        throw;
+                    continue;
+                }
             }
-        }
-        if (c->cnpj != d.cnpjContribuinte) {
-            c->cnpj = d.cnpjContribuinte; // name and address stay as registered
-            dm_.contUpdate(*c);
+            if (c->cnpj != d.cnpjContribuinte) {
+                c->cnpj = d.cnpjContribuinte; // name and address stay as registered
+                dm_.contUpdate(*c);
+            }
+            return;
         }
     }
+
+    static constexpr int TentativasDeInclusao = 4;
 
     [[noreturn]] void falhar(const Escrita &e, const QString &texto)
     {
