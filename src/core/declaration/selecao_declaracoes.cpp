@@ -51,9 +51,8 @@ ResultadoValidacaoSelecao validarDeclaracoes(TDMKEMST &dm, const QVector<ChaveDe
             if (conexaoPerdida(e)) {
                 r.conexaoPerdida = true;
                 r.naoIniciadas = int(total - k - 1);
-                i.erro(QStringLiteral("Erro"),
-                       textoErroBanco(static_cast<const banco::ErroBanco &>(e), CaminhoBanco)
-                           + QStringLiteral("\r\rA validação foi interrompida."));
+                i.erro(QStringLiteral("Erro"), textoErroBanco(static_cast<const banco::ErroBanco &>(e), CaminhoBanco)
+                                                   + QStringLiteral("\r\rA validação foi interrompida."));
                 p.passo(k + 1, total);
                 break;
             }

@@ -148,8 +148,8 @@ private:
                 }
             }
             const Declarante &a = *atual;
-            if (a.nome != n.nome || a.cargo != n.cargo || a.dddFone != n.dddFone || a.nroFone != n.nroFone
-                || a.dddFax != n.dddFax || a.nroFax != n.nroFax || a.email != n.email)
+            if (a.nome != n.nome || a.cargo != n.cargo || a.dddFone != n.dddFone || a.nroFone != n.nroFone || a.dddFax != n.dddFax
+                || a.nroFax != n.nroFax || a.email != n.email)
                 dm_.declUpdate(n);
             return;
         }
@@ -205,19 +205,26 @@ private:
         const Declaracao &d = g.guia;
         const QString guia = QStringLiteral("a KEM-ST da inscrição ") + d.chave.gcgcte + QStringLiteral(" do período ")
                              + QStringLiteral("%1/%2").arg(d.chave.gmes, 2, 10, QLatin1Char('0')).arg(d.chave.gano);
-        executar(EscritaDeclarante, [&] { gravarDeclarante(g.declarante); },
-                 QStringLiteral("o declarante de CPF ") + QString::number(g.declarante.cpf));
-        executar(EscritaContribuinte, [&] { gravarContribuinte(d); },
-                 QStringLiteral("o contribuinte de inscrição ") + d.chave.gcgcte);
-        executar(EscritaGuia, [&] {
-            // the old declaration's annex lines, due dates and findings go with it
-            dm_.kemstDelete(d.chave);
-            dm_.kemstInsert(d);
-        }, guia, true);
-        executar(EscritaVencimentos, [&] {
-            for (const Vencimento &v : lerVencimentos(linha, d.chave))
-                dm_.vencInsert(v);
-        }, guia);
+        executar(
+            EscritaDeclarante, [&] { gravarDeclarante(g.declarante); },
+            QStringLiteral("o declarante de CPF ") + QString::number(g.declarante.cpf));
+        executar(
+            EscritaContribuinte, [&] { gravarContribuinte(d); }, QStringLiteral("o contribuinte de inscrição ") + d.chave.gcgcte);
+        executar(
+            EscritaGuia,
+            [&] {
+                // the old declaration's annex lines, due dates and findings go with it
+                dm_.kemstDelete(d.chave);
+                dm_.kemstInsert(d);
+            },
+            guia, true);
+        executar(
+            EscritaVencimentos,
+            [&] {
+                for (const Vencimento &v : lerVencimentos(linha, d.chave))
+                    dm_.vencInsert(v);
+            },
+            guia);
     }
 
     void validar(const GuiaImportada &g)

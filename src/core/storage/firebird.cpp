@@ -504,8 +504,8 @@ void Conexao::iniciarTransacao()
         throw ErroBanco(QStringLiteral("Banco de dados não conectado."), QStringLiteral("iniciar transação"));
     if (tra_)
         return;
-    static const unsigned char semEspera[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                              isc_tpb_rec_version, isc_tpb_nowait};
+    static const unsigned char semEspera[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                              isc_tpb_nowait};
     const int espera = g_esperaTravas;
     if (espera <= 0) {
         tra_ = comStatus(QStringLiteral("iniciar transação"),

@@ -341,7 +341,8 @@ void TfrmKemKemI1::validarGuia()
     const int comErros = int(r.inconsistentes.size());
     if (r.naoValidadas() > 0) {
         // never "all valid" while some were not validated at all
-        QString t = QString::number(r.naoValidadas()) + QStringLiteral(" KEM-ST selecionada(s) não foi(ram) validada(s) por falha");
+        QString t =
+            QString::number(r.naoValidadas()) + QStringLiteral(" KEM-ST selecionada(s) não foi(ram) validada(s) por falha");
         if (r.conexaoPerdida)
             t += QStringLiteral(": a conexão com o Banco de Dados foi perdida e a validação foi interrompida");
         i.erro(QStringLiteral("Erro"), t + QStringLiteral(".   "));

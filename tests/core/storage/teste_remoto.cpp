@@ -307,8 +307,9 @@ TEST_F(ModoRemoto, ImportacoesSimultaneasDoMesmoDeclarante)
     d.conexao().executar(QStringLiteral("UPDATE KEMST SET OBSERVACAO = 'outro usuário' WHERE GUF = 35"));
     const auto r = kemst({QStringLiteral("importar"), arquivoSp});
     EXPECT_EQ(r.codigo, 1);
-    EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("Outro usuário está trabalhando com a KEM-ST da inscrição "
-                                                        "110042490114 do período 12/2015 neste momento.")))
+    EXPECT_TRUE((r.out + r.err)
+                    .contains(QStringLiteral("Outro usuário está trabalhando com a KEM-ST da inscrição "
+                                             "110042490114 do período 12/2015 neste momento.")))
         << (r.out + r.err).toStdString();
     d.rollback();
     EXPECT_EQ(d.kemstSelect({35, QStringLiteral("110042490114"), 12, 2015})->cpfDeclarante, 52998224725);
