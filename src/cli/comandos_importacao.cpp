@@ -1,6 +1,6 @@
 // kemst verificar / importar / validar / listar: the own-system file and the declarations.
-// Exit status: 0 done; 1 failed or nothing done; 2 done with findings (a refused file,
-// or declarations found inconsistent).
+// Exit status: 0 done; 1 failed or nothing done (for validar: any validation failed);
+// 2 done with findings (a refused file, or declarations found inconsistent).
 #include "comandos.h"
 #include "comandos_filtro.h"
 #include "terminal.h"
@@ -118,9 +118,16 @@ void registrar(CLI::App &app, Contexto &ctx)
             for (const EntradaGuia &e : guias)
                 chaves << e.chave;
             ProgressoTerminal p;
-            const int inconsistentes = int(validarDeclaracoes(dm, chaves, ctx.interacao(), p).inconsistentes.size());
-            escrever(QStringLiteral("%1 KEM-ST validada(s), %2 inconsistente(s).").arg(guias.size()).arg(inconsistentes));
-            ctx.codigoSaida = inconsistentes ? 2 : 0;
+            const ResultadoValidacaoSelecao r = validarDeclaracoes(dm, chaves, ctx.interacao(), p);
+            const int inconsistentes = int(r.inconsistentes.size());
+            escrever(QStringLiteral("%1 KEM-ST validada(s), %2 inconsistente(s).").arg(r.validadas).arg(inconsistentes));
+            if (r.naoValidadas() > 0) {
+                QString t = QStringLiteral("%1 KEM-ST não validada(s) por falha").arg(r.naoValidadas());
+                if (r.conexaoPerdida)
+                    t += QStringLiteral(": a conexão com o Banco de Dados foi perdida e a validação foi interrompida");
+                escreverErro(t + u'.');
+            }
+            ctx.codigoSaida = r.naoValidadas() > 0 ? 1 : inconsistentes ? 2 : 0;
         });
     }
     {

@@ -116,3 +116,25 @@ TEST_F(Comandos, HelpAndCommandLineErrorsInPortuguese)
 }
 
 } // namespace
+
+// A validation the database refuses is counted apart from the validated ones, and the
+// exit status says that not every declaration was validated.
+TEST_F(Comandos, ValidationFailuresAreCountedAndEndNonZero)
+{
+    Saida s = kemst({"importar", fixture()});
+    ASSERT_EQ(s.codigo, 2) << s.err.toStdString();
+    {
+        kemst::TDMKEMST &d = dm();
+        d.conexao().executarDireto("CREATE EXCEPTION E_ACHADO_RECUSADO 'achado recusado'");
+        d.commit();
+        d.conexao().executarDireto("CREATE TRIGGER T_ACHADO_RECUSADO FOR KEMSTERROS BEFORE INSERT AS BEGIN "
+                                   "IF (NEW.GUF = 35) THEN EXCEPTION E_ACHADO_RECUSADO; END");
+        d.commit();
+        fecharDm();
+    }
+    s = kemst({"validar"});
+    EXPECT_EQ(s.codigo, 1) << s.out.toStdString() << s.err.toStdString();
+    EXPECT_TRUE(s.out.contains("1 KEM-ST validada(s), 1 inconsistente(s).")) << s.out.toStdString();
+    EXPECT_TRUE(s.err.contains("achado recusado")) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains("1 KEM-ST não validada(s) por falha.")) << s.err.toStdString();
+}

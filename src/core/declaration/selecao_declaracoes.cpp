@@ -2,6 +2,7 @@
 
 #include "dmkemst.h"
 #include "interacao.h"
+#include "mensagens_banco.h"
 #include "regras.h"
 #include "transacao.h"
 
@@ -16,6 +17,12 @@ QString textoDe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+bool conexaoPerdida(const std::exception &e)
+{
+    auto *b = dynamic_cast<const banco::ErroBanco *>(&e);
+    return b && classificarFalha(b->codigo(), b->texto()) == FalhaDeConexao::ConexaoPerdida;
+}
+
 } // namespace
 
 ResultadoValidacaoSelecao validarDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, Interacao &i,
@@ -28,13 +35,27 @@ ResultadoValidacaoSelecao validarDeclaracoes(TDMKEMST &dm, const QVector<ChaveDe
         const ChaveDeclaracao &c = chaves[k];
         try {
             Transacao t(dm, &i);
+            bool existe = false, inconsistente = false;
             if (const auto d = dm.kemstSelect(c)) {
-                ++r.validadas;
-                if (ValidaGuia(dm, c, d->cpfDeclarante, &i))
-                    r.inconsistentes << c;
+                existe = true;
+                inconsistente = ValidaGuia(dm, c, d->cpfDeclarante, &i);
             }
             t.commit();
+            // counted only once its findings are stored
+            if (existe)
+                ++r.validadas;
+            if (inconsistente)
+                r.inconsistentes << c;
         } catch (const std::exception &e) {
+            ++r.falhas;
+            if (conexaoPerdida(e)) {
+                r.conexaoPerdida = true;
+                r.naoIniciadas = int(total - k - 1);
+                i.erro(QStringLiteral("Erro"), textoErroBanco(static_cast<const banco::ErroBanco &>(e), CaminhoBanco)
+                                                   + QStringLiteral("\r\rA validação foi interrompida."));
+                p.passo(k + 1, total);
+                break;
+            }
             i.erro(QStringLiteral("Erro"), textoDe(e));
         }
         p.passo(k + 1, total);

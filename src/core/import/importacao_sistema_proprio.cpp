@@ -3,6 +3,7 @@
 #include "auxiliares.h"
 #include "conversao_registros.h"
 #include "dmkemst.h"
+#include "espera_travas.h"
 #include "interacao.h"
 #include "pedido_parada.h"
 #include "regras_validacao.h"
@@ -96,17 +97,94 @@ public:
     QVector<GuiaInconsistente> inconsistentes;
 
 private:
+    // quem: the row another user may be working on ("o declarante de CPF ..."), said
+    // when the write is refused because of that user rather than because of the file.
+    // chaveAlheia: a duplicate key can only be another user's row (the write replaced
+    // this key's row first), never the file's.
     template <typename F>
-    void executar(const Escrita &e, F &&f)
+    void executar(const Escrita &e, F &&f, const QString &quem = {}, bool chaveAlheia = false)
     {
         try {
             f();
         } catch (const banco::ErroBanco &x) {
+            if (!quem.isEmpty() && (banco::conflitoDeTravas(x.codigo()) || (chaveAlheia && chaveDuplicada(x))))
+                conflito(quem, x.texto());
             falhar(e, x.texto());
         } catch (const registro::ErroCampo &x) {
             falhar(e, x.mensagem());
         }
     }
+
+    static bool chaveDuplicada(const banco::ErroBanco &x)
+    {
+        return x.texto().toUpper().contains(QStringLiteral("PRIMARY OR UNIQUE KEY"));
+    }
+
+    [[noreturn]] void conflito(const QString &quem, const QString &texto)
+    {
+        const QString m = QStringLiteral("Outro usuário está trabalhando com ") + quem
+                          + QStringLiteral(" neste momento. Nenhuma KEM-ST do arquivo foi importada: tente novamente.");
+        i_.mensagem(QStringLiteral("Atenção"), m + QStringLiteral("\r\rDetalhe: ") + texto, Icone::Aviso);
+        throw FalhaEscrita{m};
+    }
+
+    // A register row is written only when the file changes it: an import that only
+    // repeats it takes no lock another user's import would wait for. A row another user
+    // inserts meanwhile is read again and compared as any other. (An insert that waits
+    // for another user's insert of the same key can be chosen to give way to it, and
+    // then finds no row yet: it is tried again, a few times.)
+    void gravarDeclarante(const Declarante &n)
+    {
+        for (int tentativa = 1;; ++tentativa) {
+            const std::optional<Declarante> atual = dm_.declSelect(n.cpf);
+            if (!atual) {
+                try {
+                    dm_.declInsert(n);
+                    return;
+                } catch (const banco::ErroBanco &x) {
+                    if (!chaveDuplicada(x) || tentativa == TentativasDeInclusao)
+                        throw;
+                    continue;
+                }
+            }
+            const Declarante &a = *atual;
+            if (a.nome != n.nome || a.cargo != n.cargo || a.dddFone != n.dddFone || a.nroFone != n.nroFone || a.dddFax != n.dddFax
+                || a.nroFax != n.nroFax || a.email != n.email)
+                dm_.declUpdate(n);
+            return;
+        }
+    }
+
+    void gravarContribuinte(const Declaracao &d)
+    {
+        for (int tentativa = 1;; ++tentativa) {
+            std::optional<Contribuinte> c = dm_.contSelect(d.chave.guf, d.chave.gcgcte);
+            if (!c) {
+                // The file carries only the registration and the CNPJ; the address state,
+                // which the register requires, starts as the favoured state.
+                Contribuinte n;
+                n.uffav = d.chave.guf;
+                n.cgcte = d.chave.gcgcte;
+                n.cnpj = d.cnpjContribuinte;
+                n.uf = d.chave.guf;
+                try {
+                    dm_.contInsert(n);
+                    return;
+                } catch (const banco::ErroBanco &x) {
+                    if (!chaveDuplicada(x) || tentativa == TentativasDeInclusao)
+                        throw;
+                    continue;
+                }
+            }
+            if (c->cnpj != d.cnpjContribuinte) {
+                c->cnpj = d.cnpjContribuinte; // name and address stay as registered
+                dm_.contUpdate(*c);
+            }
+            return;
+        }
+    }
+
+    static constexpr int TentativasDeInclusao = 4;
 
     [[noreturn]] void falhar(const Escrita &e, const QString &texto)
     {
@@ -125,36 +203,28 @@ private:
     void gravarA0(const GuiaImportada &g, const QString &linha)
     {
         const Declaracao &d = g.guia;
-        executar(EscritaDeclarante, [&] {
-            if (dm_.declExists(g.declarante.cpf))
-                dm_.declUpdate(g.declarante);
-            else
-                dm_.declInsert(g.declarante);
-        });
-        executar(EscritaContribuinte, [&] {
-            if (auto c = dm_.contSelect(d.chave.guf, d.chave.gcgcte)) {
-                c->cnpj = d.cnpjContribuinte; // name and address stay as registered
-                dm_.contUpdate(*c);
-            } else {
-                // The file carries only the registration and the CNPJ; the address state,
-                // which the register requires, starts as the favoured state.
-                Contribuinte n;
-                n.uffav = d.chave.guf;
-                n.cgcte = d.chave.gcgcte;
-                n.cnpj = d.cnpjContribuinte;
-                n.uf = d.chave.guf;
-                dm_.contInsert(n);
-            }
-        });
-        executar(EscritaGuia, [&] {
-            // the old declaration's annex lines, due dates and findings go with it
-            dm_.kemstDelete(d.chave);
-            dm_.kemstInsert(d);
-        });
-        executar(EscritaVencimentos, [&] {
-            for (const Vencimento &v : lerVencimentos(linha, d.chave))
-                dm_.vencInsert(v);
-        });
+        const QString guia = QStringLiteral("a KEM-ST da inscrição ") + d.chave.gcgcte + QStringLiteral(" do período ")
+                             + QStringLiteral("%1/%2").arg(d.chave.gmes, 2, 10, QLatin1Char('0')).arg(d.chave.gano);
+        executar(
+            EscritaDeclarante, [&] { gravarDeclarante(g.declarante); },
+            QStringLiteral("o declarante de CPF ") + QString::number(g.declarante.cpf));
+        executar(
+            EscritaContribuinte, [&] { gravarContribuinte(d); }, QStringLiteral("o contribuinte de inscrição ") + d.chave.gcgcte);
+        executar(
+            EscritaGuia,
+            [&] {
+                // the old declaration's annex lines, due dates and findings go with it
+                dm_.kemstDelete(d.chave);
+                dm_.kemstInsert(d);
+            },
+            guia, true);
+        executar(
+            EscritaVencimentos,
+            [&] {
+                for (const Vencimento &v : lerVencimentos(linha, d.chave))
+                    dm_.vencInsert(v);
+            },
+            guia);
     }
 
     void validar(const GuiaImportada &g)
@@ -279,6 +349,8 @@ ResultadoImportacao importarArquivo(const QString &caminho, TDMKEMST &dm, Regras
     try {
         Transacao t(dm, &i); // a failure below is rolled back before it is said
         dm.commit();
+        // a row another user's import holds is waited for, up to the configured time
+        const banco::EsperaTravas espera(banco::esperaTravasConfigurada());
         for (const QStringList &guia : guias) {
             // a stop between two declarations takes the whole file back, as any failure
             parada::verificar();

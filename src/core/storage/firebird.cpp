@@ -1,6 +1,8 @@
 #include "firebird.h"
 
 #include "abertura_banco.h"
+#include "configuracoes.h"
+#include "espera_travas.h"
 #include "pasta_travas.h"
 #include "sinais.h"
 
@@ -11,6 +13,9 @@
 
 #include <firebird/Interface.h>
 
+#include <iberror.h>
+
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -465,16 +470,62 @@ void Conexao::desconectar()
     }
 }
 
+namespace {
+std::atomic<int> g_esperaTravas{0};
+} // namespace
+
+EsperaTravas::EsperaTravas(int segundos) : anterior_(g_esperaTravas.exchange(segundos < 0 ? 0 : segundos)) {}
+
+EsperaTravas::~EsperaTravas() { g_esperaTravas = anterior_; }
+
+int esperaTravasConfigurada()
+{
+    bool ok = false;
+    const int s = LerConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("10")).trimmed().toInt(&ok);
+    if (!ok || s < 0)
+        return 10;
+    return qMin(s, 600);
+}
+
+bool conflitoDeTravas(int codigo)
+{
+    switch (codigo) {
+    case isc_lock_conflict:
+    case isc_lock_timeout:
+    case isc_deadlock:
+    case isc_update_conflict: return true;
+    default: return false;
+    }
+}
+
 void Conexao::iniciarTransacao()
 {
     if (!att_)
         throw ErroBanco(QStringLiteral("Banco de dados não conectado."), QStringLiteral("iniciar transação"));
     if (tra_)
         return;
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_nowait};
+    static const unsigned char semEspera[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                              isc_tpb_nowait};
+    const int espera = g_esperaTravas;
+    if (espera <= 0) {
+        tra_ = comStatus(QStringLiteral("iniciar transação"),
+                         [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof semEspera, semEspera); });
+        return;
+    }
+    // the same, waiting up to `espera` seconds for a row another transaction holds
+    const unsigned char comEspera[] = {isc_tpb_version3,
+                                       isc_tpb_write,
+                                       isc_tpb_read_committed,
+                                       isc_tpb_rec_version,
+                                       isc_tpb_wait,
+                                       isc_tpb_lock_timeout,
+                                       4,
+                                       static_cast<unsigned char>(espera & 0xff),
+                                       static_cast<unsigned char>((espera >> 8) & 0xff),
+                                       static_cast<unsigned char>((espera >> 16) & 0xff),
+                                       static_cast<unsigned char>((espera >> 24) & 0xff)};
     tra_ = comStatus(QStringLiteral("iniciar transação"),
-                     [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof tpb, tpb); });
+                     [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof comEspera, comEspera); });
 }
 
 void Conexao::commit()

@@ -346,9 +346,26 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
         r.falhou = true;
         return;
     }
-    // the generation date only for a declaration whose file exists
-    dm_.updateGeradas(c, DataParaTexto(hoje));
-    dm_.commit();
+    // the generation date only for a declaration whose file exists, and the file only
+    // for a declaration marked: a file left behind unmarked could be transmitted while
+    // the list says the declaration was never generated
+    try {
+        dm_.updateGeradas(c, DataParaTexto(hoje));
+        dm_.commit();
+    } catch (...) {
+        if (!QFile::remove(caminhoMidia) && QFile::exists(caminhoMidia))
+            i_.mensagem(QStringLiteral("Erro"),
+                        QStringLiteral("O arquivo de transmissão ") + caminhoMidia
+                            + QStringLiteral(" não pôde ser apagado. Apague-o antes de transmitir: a KEM-ST não foi "
+                                             "marcada como gerada."),
+                        Icone::Erro);
+        try {
+            dm_.rollback();
+        } catch (const std::exception &) {
+            // the failure being reported is the marking's; a dead connection cannot roll back
+        }
+        throw;
+    }
     ++r.geradas;
     r.arquivos << caminhoMidia;
     corrida.ultimoArquivo = nomeMidia;

@@ -369,7 +369,15 @@ void TfrmKemKemI1::validarGuia()
         viewer->CarregaInconsistencias(QString::number(c.guf), c.gcgcte, QString::number(c.gano), QString::number(c.gmes));
     }
     const int comErros = int(r.inconsistentes.size());
-    if (comErros == 0)
+    if (r.naoValidadas() > 0) {
+        // never "all valid" while some were not validated at all
+        QString t =
+            QString::number(r.naoValidadas()) + QStringLiteral(" KEM-ST selecionada(s) não foi(ram) validada(s) por falha");
+        if (r.conexaoPerdida)
+            t += QStringLiteral(": a conexão com o Banco de Dados foi perdida e a validação foi interrompida");
+        i.erro(QStringLiteral("Erro"), t + QStringLiteral(".   "));
+    }
+    if (comErros == 0 && r.naoValidadas() == 0)
         i.informacao(QStringLiteral("Aviso"), QStringLiteral("Todas as Guias selecionadas são válidas.   "));
     else if (viewer && !TfrmKemKemI3::aberto()) {
         exibirModal(*viewer);

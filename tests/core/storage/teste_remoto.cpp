@@ -1,10 +1,17 @@
 #include "ambiente_teste.h"
 #include "configuracoes.h"
+#include "importacao_sistema_proprio.h"
+#include "lista_guias.h"
+#include "regras_validacao.h"
+#include "selecao_declaracoes.h"
 #include "senha_banco.h"
 #include "servidor_teste.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QSettings>
 
 using namespace kemst;
@@ -159,4 +166,153 @@ TEST_F(ModoRemoto, SenhaDoBancoPelaLinhaDeComando)
     r = kemst({QStringLiteral("banco")});
     EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Conectado."))) << r.out.toStdString();
+}
+
+// The server goes away in the middle of a validation: the first failure on the lost
+// connection ends the run, nothing after it is attempted, and the totals say how many
+// declarations were not validated.
+TEST_F(ModoRemoto, ValidacaoComConexaoPerdidaContaAsFalhasEPara)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    GravarPadroes();
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    gravarSenhaBanco(servidor.senha());
+
+    TDMKEMST &d = dm();
+    {
+        RegrasDoSistema regras(d);
+        ProgressoNulo p;
+        const auto r = importacao::importarArquivo(teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"), d,
+                                                   regras, interacao, p);
+        ASSERT_TRUE(r.importado()) << r.falha.toStdString();
+    }
+    const QVector<EntradaGuia> guias = listarGuias(d, {});
+    ASSERT_EQ(guias.size(), 2);
+    // four declarations to validate: the server stops once the first is done
+    const QVector<ChaveDeclaracao> chaves{guias[0].chave, guias[1].chave, guias[0].chave, guias[1].chave};
+    class ParaOServidor : public Progresso {
+    public:
+        explicit ParaOServidor(teste::ServidorFirebirdTeste &s) : s_(s) {}
+        void linha(const QString &) override {}
+        void passo(qint64 atual, qint64) override
+        {
+            if (atual == 1)
+                s_.parar();
+        }
+
+    private:
+        teste::ServidorFirebirdTeste &s_;
+    } p(servidor);
+    interacao.registros.clear();
+
+    const ResultadoValidacaoSelecao r = validarDeclaracoes(d, chaves, interacao, p);
+    EXPECT_EQ(r.validadas, 1);
+    EXPECT_EQ(r.falhas, 1);
+    EXPECT_EQ(r.naoIniciadas, 2);
+    EXPECT_EQ(r.naoValidadas(), 3);
+    EXPECT_TRUE(r.conexaoPerdida);
+    QStringList erros;
+    for (const auto &x : interacao.registros)
+        if (x.titulo == QStringLiteral("Erro"))
+            erros << x.texto;
+    ASSERT_EQ(erros.size(), 1) << "one message for the lost connection, not one per declaration";
+    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("A conexão com o servidor"))) << erros[0].toStdString();
+    EXPECT_TRUE(erros[0].endsWith(QStringLiteral("A validação foi interrompida."))) << erros[0].toStdString();
+}
+
+// Two clerks import files of the same company at once: the declarer they share is
+// written only by the first, the second waits for it and goes on. A row another user
+// holds is said as that user's work, and nothing of the file stays behind.
+TEST_F(ModoRemoto, ImportacoesSimultaneasDoMesmoDeclarante)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    GravarPadroes();
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    gravarSenhaBanco(servidor.senha());
+
+    // the fixture's two declarations, one per file, both signed by the first one's declarer
+    QFile f(teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    ASSERT_GE(linhas.size(), 8);
+    const QByteArray &rs = linhas[0];
+    QByteArray sp = linhas[7];
+    const qsizetype inicio = rs.indexOf("Maria da Silva"), fim = rs.indexOf("Porto Alegre");
+    ASSERT_TRUE(inicio > 0 && fim > inicio && sp.indexOf("Joao Souza") == inicio && sp.indexOf("Sao Paulo") == fim);
+    sp.replace(inicio, fim - inicio, rs.mid(inicio, fim - inicio));
+    auto gravar = [&](const QString &nome, const QList<QByteArray> &l) {
+        QFile s(home() + u'/' + nome);
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        for (const QByteArray &x : l)
+            s.write(x + '\n');
+        return s.fileName();
+    };
+    const QString arquivoRs = gravar(QStringLiteral("rs.txt"), linhas.mid(0, 7));
+    const QString arquivoSp = gravar(QStringLiteral("sp.txt"), {sp});
+
+    auto iniciar = [&](QProcess &p, const QString &arquivo) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+        p.setProcessEnvironment(env);
+        p.start(teste::pastaBin() + QStringLiteral("/kemst"), {QStringLiteral("importar"), arquivo});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        p.closeWriteChannel();
+    };
+    QProcess a, b;
+    iniciar(a, arquivoRs);
+    iniciar(b, arquivoSp);
+    for (QProcess *p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString saida = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
+        EXPECT_TRUE(p->exitCode() == 0 || p->exitCode() == 2) << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QStringLiteral("1 KEM-ST importada(s)"))) << saida.toStdString();
+    }
+    TDMKEMST &d = dm();
+    EXPECT_EQ(d.declSelect(52998224725)->nome, QStringLiteral("Maria da Silva"));
+    EXPECT_EQ(d.kemstSelect({43, QStringLiteral("2243658792"), 1, 2017})->cpfDeclarante, 52998224725);
+    EXPECT_EQ(d.kemstSelect({35, QStringLiteral("110042490114"), 12, 2015})->cpfDeclarante, 52998224725);
+    d.commit();
+
+    // another user holds the declarer's row for a while: the import waits for it and goes on
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("60"))
+                || CriarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("60")));
+    d.conexao().executar(QStringLiteral("UPDATE DECLARANTE SET NOME = NOME WHERE CPF = 52998224725"));
+    QElapsedTimer relogio;
+    relogio.start();
+    QProcess c;
+    iniciar(c, arquivoSp);
+    QThread::sleep(2);
+    d.rollback();
+    ASSERT_TRUE(c.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(c.readAllStandardOutput() + c.readAllStandardError());
+    EXPECT_TRUE(c.exitCode() == 0 || c.exitCode() == 2) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("1 KEM-ST importada(s)"))) << saida.toStdString();
+    EXPECT_LT(relogio.elapsed(), 30000) << "went on once the row was released";
+
+    // another user holds the declaration itself past the wait: said, and the file taken back
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("1"))
+                || CriarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("1")));
+    d.conexao().executar(QStringLiteral("UPDATE KEMST SET OBSERVACAO = 'outro usuário' WHERE GUF = 35"));
+    const auto r = kemst({QStringLiteral("importar"), arquivoSp});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE((r.out + r.err)
+                    .contains(QStringLiteral("Outro usuário está trabalhando com a KEM-ST da inscrição "
+                                             "110042490114 do período 12/2015 neste momento.")))
+        << (r.out + r.err).toStdString();
+    d.rollback();
+    EXPECT_EQ(d.kemstSelect({35, QStringLiteral("110042490114"), 12, 2015})->cpfDeclarante, 52998224725);
+    EXPECT_TRUE(d.kemstSelect({35, QStringLiteral("110042490114"), 12, 2015})->observacao.isEmpty());
+    d.commit();
 }

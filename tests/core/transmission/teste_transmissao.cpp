@@ -512,6 +512,41 @@ TEST_F(Geracao, MissingLibraryAndLibraryFailureMarkTheRun)
     EXPECT_EQ(progresso.linhas.last(), QStringLiteral("Geração Interrompida."));
 }
 
+// The database refuses to mark the second declaration as generated (a lost
+// connection, a lock): its transmission file is removed with it, while the first one,
+// marked, keeps its file.
+TEST_F(Geracao, AFileWhoseDeclarationCannotBeMarkedIsRemoved)
+{
+    importarConsistentes();
+    dm().conexao().executar(QStringLiteral("CREATE EXCEPTION E_MARCA_RECUSADA 'marca recusada'"));
+    dm().commit();
+    dm().conexao().executar(QStringLiteral("CREATE TRIGGER T_MARCA_RECUSADA FOR KEMST BEFORE UPDATE AS BEGIN "
+                                           "IF (NEW.GUF = 35 AND NEW.DATAGERADA IS DISTINCT FROM OLD.DATAGERADA) THEN "
+                                           "EXCEPTION E_MARCA_RECUSADA; END"));
+    dm().commit();
+    QVector<EntradaGuia> duas;
+    for (const ChaveDeclaracao &k : {rs(), sp()})
+        for (const EntradaGuia &e : listarGuias(dm(), {}))
+            if (e.chave.guf == k.guf)
+                duas << e;
+    ASSERT_EQ(duas.size(), 2);
+    const auto r = gerar(duas);
+    EXPECT_FALSE(r.concluida);
+    EXPECT_EQ(r.geradas, 1);
+    ASSERT_EQ(r.arquivos.size(), 1);
+    EXPECT_EQ(QDir(destino()).entryList(QDir::Files), QStringList{QFileInfo(r.arquivos[0]).fileName()})
+        << "only the marked declaration's file";
+    EXPECT_TRUE(QFileInfo(r.arquivos[0]).fileName().contains(rs().gcgcte));
+    EXPECT_TRUE(interacao.textos().join(u'\n').contains(QStringLiteral("marca recusada")))
+        << interacao.textos().join(u'\n').toStdString();
+    EXPECT_EQ(progresso.linhas.last(), QStringLiteral("Geração Interrompida."));
+    dm().rollback();
+    EXPECT_EQ(dm().kemstSelect(rs())->dataGerada, QStringLiteral("20022017"));
+    EXPECT_TRUE(dm().kemstSelect(sp())->dataGerada.isEmpty());
+    EXPECT_TRUE(iniciados.isEmpty());
+    EXPECT_FALSE(QDir(home() + QStringLiteral("/Arquivos/Temp")).exists());
+}
+
 TEST_F(Geracao, TransmissionProgramFromBrumdalIni)
 {
     // absent: "Sim" says why nothing starts
