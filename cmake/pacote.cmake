@@ -2,14 +2,17 @@
 # under /usr, with a menu entry, the icon in the hicolor theme, AppStream metainfo, the
 # manual page and the bash completion of kemst. Its dependencies are computed from the
 # binaries by dpkg-shlibdeps; the two plug-in folders the programs load by name (Firebird's
-# engine, Qt's platform plug-ins) add the packages that own them on this machine. The
-# package has no maintainer scripts: installing, upgrading and removing it touch nothing
-# outside its own files, and the users' data lives in their home folders.
+# engine, Qt's platform plug-ins) add the packages that own them on this machine. Its only
+# maintainer scripts are CPack's ldconfig calls: installing, upgrading and removing it touch
+# nothing outside its own files; the users' data lives in their home folders (the installed
+# program folder is not theirs to write).
 set(KEMST_ID_APLICATIVO br.com.kemst.KemSt)
 set(_pacote ${CMAKE_SOURCE_DIR}/resources/pacote)
 set(_gerados ${CMAKE_BINARY_DIR}/pacote)
 
 install(FILES ${_pacote}/${KEMST_ID_APLICATIVO}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# the PNG sizes are rendered from the SVG and kept with it:
+#   rsvg-convert -w N -h N br.com.kemst.KemSt.svg -o br.com.kemst.KemSt-N.png  (librsvg2-bin)
 foreach(_tamanho 16 32 48 64 128 256)
   install(FILES ${_pacote}/icones/${KEMST_ID_APLICATIVO}-${_tamanho}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_tamanho}x${_tamanho}/apps
@@ -71,5 +74,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN _carregados_por_nome ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/pacotes)
+
 include(CPack)
