@@ -26,13 +26,14 @@ install(FILES ${_gerados}/${KEMST_ID_APLICATIVO}.metainfo.xml DESTINATION ${CMAK
 
 # the manual page and the completion come from the built kemst's own --help
 add_custom_command(
-  OUTPUT ${_gerados}/kemst.1 ${_gerados}/kemst
+  OUTPUT ${_gerados}/kemst.1 ${_gerados}/kemst.1.gz ${_gerados}/kemst
   COMMAND ${CMAKE_COMMAND} -E env HOME=${_gerados}/casa
           bash ${_pacote}/gerar-manual-e-completar.sh $<TARGET_FILE:kemst> ${_gerados}/kemst.1 ${_gerados}/kemst
+  COMMAND gzip -9nkf ${_gerados}/kemst.1
   DEPENDS kemst ${_pacote}/gerar-manual-e-completar.sh
   COMMENT "Manual page and bash completion of kemst from its --help")
-add_custom_target(kemst_manual ALL DEPENDS ${_gerados}/kemst.1 ${_gerados}/kemst)
-install(FILES ${_gerados}/kemst.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(kemst_manual ALL DEPENDS ${_gerados}/kemst.1.gz ${_gerados}/kemst)
+install(FILES ${_gerados}/kemst.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_gerados}/kemst DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # packages owning what the programs load by name at run time, found on this machine

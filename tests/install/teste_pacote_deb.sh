@@ -30,7 +30,7 @@ for f in /usr/lib/kemst/ProjetoKemSt /usr/lib/kemst/pRenovo /usr/lib/kemst/kemst
   /usr/share/applications/br.com.kemst.KemSt.desktop \
   /usr/share/metainfo/br.com.kemst.KemSt.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/br.com.kemst.KemSt.svg \
-  /usr/share/man/man1/kemst.1 /usr/share/bash-completion/completions/kemst; do
+  /usr/share/man/man1/kemst.1.gz /usr/share/bash-completion/completions/kemst; do
   confere "contém $f" contem "$t/conteudo" "$f"
 done
 for s in 16 32 48 64 128 256; do
@@ -68,7 +68,7 @@ done
 # the manual and the completion say what kemst --help says: every command is in both
 "$build/bin/kemst" --help 2> /dev/null | awk '/^Comandos:/ {d = 1; next} d && /^[^ ]/ {d = 0} d && /^  [^ ]/ {print $1}' > "$t/comandos"
 confere "kemst --help lista comandos" test -s "$t/comandos"
-MANWIDTH=200 man -l "$r/man/man1/kemst.1" 2> "$t/man.err" > "$t/man.txt" || true
+MANWIDTH=200 man -l "$r/man/man1/kemst.1.gz" 2> "$t/man.err" > "$t/man.txt" || true
 confere "página de manual sem avisos" test ! -s "$t/man.err"
 completar() { # palavras já digitadas... -> completions, one per line
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kemst; printf "%s\n" "${COMPREPLY[@]}"' \
