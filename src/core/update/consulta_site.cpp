@@ -109,6 +109,9 @@ RespostaSite requisitarSite(const QUrl &url, const ConfiguracaoRede &rede, const
     req.setSslConfiguration(ssl);
 
     QNetworkReply *resp = nam.get(req);
+    // the socket is read no further ahead than this: what is held in memory stays bounded
+    // whatever the server sends, and the ceiling is judged on what was really taken
+    resp->setReadBufferSize(1024 * 1024);
     bool escritaFalhou = false;
     bool interrompida = false;
     bool grandeDemais = false;

@@ -412,6 +412,7 @@ TEST_F(Site, DownloadSemFimEhCortadoPeloTetoPeloTempoEAPedido)
         site->remover(instalador);
         site->publicarSemFim(instalador, k.pausa);
         qint64 maior = 0;
+        qint64 maiorArquivo = 0;
         QElapsedTimer relogio;
         relogio.start();
         OpcoesRequisicao op;
@@ -419,7 +420,7 @@ TEST_F(Site, DownloadSemFimEhCortadoPeloTetoPeloTempoEAPedido)
         op.tempoTotalMs = k.tempoTotal;
         op.progresso = [&](qint64 r, qint64) {
             maior = qMax(maior, r);
-            maior = qMax(maior, QFileInfo(temp).size());
+            maiorArquivo = qMax(maiorArquivo, QFileInfo(temp).size());
         };
         if (k.interromperApos)
             op.interromper = [&] { return relogio.elapsed() > k.interromperApos; };
@@ -428,11 +429,13 @@ TEST_F(Site, DownloadSemFimEhCortadoPeloTetoPeloTempoEAPedido)
         EXPECT_EQ(r.interrompida, k.interrompida);
         EXPECT_TRUE(r.motivo.contains(c(k.motivo))) << r.motivo.toStdString();
         EXPECT_TRUE(r.mensagem.isEmpty());
-        // the partial file is gone, and it never grew much past the ceiling
+        // the partial file is gone, and it never grew past the ceiling (what was received
+        // but not yet written is bounded by the read buffer)
         EXPECT_FALSE(QFile::exists(temp));
         EXPECT_GT(maior, 0);
         if (k.limite > 0) {
-            EXPECT_LE(maior, k.limite + 1024 * 1024);
+            EXPECT_LE(maiorArquivo, k.limite);
+            EXPECT_LE(maior, k.limite + 4 * 1024 * 1024);
         }
         EXPECT_LT(relogio.elapsed(), 20000);
     }
