@@ -25,6 +25,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace kemst {
@@ -852,6 +854,29 @@ bool semCopiaPreventiva(Interacao &interacao, ProgressoCopia &p, const QString &
     return true;
 }
 
+// What every maintenance that replaces the database file does once nobody else is
+// attached: no other maintenance, the database closed and held alone, leftovers of an
+// earlier one handled, the preventive copy made. The locks stay with the caller; the
+// answer is the result to end with, or nothing to go on.
+std::optional<ResultadoManutencao> tomarBancoParaSubstituir(TravaManutencao &trava, banco::UsoExclusivo &uso, TDMKEMST &dm,
+                                                            Interacao &interacao, Progresso &progresso, ProgressoCopia &pc,
+                                                            const std::function<void(const QString &)> &dizer,
+                                                            const QString &preparo, const QString &operacao)
+{
+    if (outraManutencaoEmAndamento(trava, interacao, &pc))
+        return ResultadoManutencao::EmUso;
+    dizer(preparo);
+    prepararBanco(dm);
+    if (semUsoExclusivo(uso, interacao, pc))
+        return ResultadoManutencao::EmUso;
+    if (!tratarRestosManutencao(interacao, &progresso, true))
+        return ResultadoManutencao::Cancelado;
+    dizer(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
+    if (semCopiaPreventiva(interacao, pc, operacao))
+        return ResultadoManutencao::Falhou;
+    return std::nullopt;
+}
+
 } // namespace
 
 ResultadoManutencao executarGerar(const QString &arquivoEscolhido, TDMKEMST &dm, Interacao &interacao, Progresso &progresso)
@@ -937,19 +962,12 @@ ResultadoManutencao executarRestaurar(const QString &arquivoEscolhido, TDMKEMST 
     if (bancoEmUsoPorOutros(dm, interacao, &p))
         return ResultadoManutencao::EmUso;
     TravaManutencao trava;
-    if (outraManutencaoEmAndamento(trava, interacao, &p))
-        return ResultadoManutencao::EmUso;
-    p.linha(QStringLiteral(" Preparando o Banco de Dados para a cópia"));
-    prepararBanco(dm);
     banco::UsoExclusivo uso;
-    if (semUsoExclusivo(uso, interacao, p))
-        return ResultadoManutencao::EmUso;
-    if (!tratarRestosManutencao(interacao, &progresso, true))
-        return ResultadoManutencao::Cancelado;
-
-    p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (semCopiaPreventiva(interacao, p, QStringLiteral("Restauração")))
-        return ResultadoManutencao::Falhou;
+    if (const auto fim = tomarBancoParaSubstituir(trava, uso, dm, interacao, progresso, p,
+                                                  [&](const QString &l) { p.linha(l); },
+                                                  QStringLiteral(" Preparando o Banco de Dados para a cópia"),
+                                                  QStringLiteral("Restauração")))
+        return *fim;
     p.linha(QStringLiteral(" "));
 
     ResultadoManutencao r = ResultadoManutencao::Concluido;
@@ -1089,18 +1107,11 @@ ResultadoManutencao executarCorrigir(TDMKEMST &dm, Interacao &interacao, Progres
     }
     ProgressoCopia pc(p, ProgressoCopia::Copia);
     TravaManutencao trava;
-    if (outraManutencaoEmAndamento(trava, interacao, &pc))
-        return ResultadoManutencao::EmUso;
-    p.linha(QStringLiteral(" Preparando o Banco de Dados para verificação"));
-    prepararBanco(dm);
     banco::UsoExclusivo uso;
-    if (semUsoExclusivo(uso, interacao, pc))
-        return ResultadoManutencao::EmUso;
-    if (!tratarRestosManutencao(interacao, &p, true))
-        return ResultadoManutencao::Cancelado;
-    p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (semCopiaPreventiva(interacao, pc, QStringLiteral("Correção")))
-        return ResultadoManutencao::Falhou;
+    if (const auto fim = tomarBancoParaSubstituir(trava, uso, dm, interacao, p, pc, [&](const QString &l) { p.linha(l); },
+                                                  QStringLiteral(" Preparando o Banco de Dados para verificação"),
+                                                  QStringLiteral("Correção")))
+        return *fim;
     p.linha(QStringLiteral(" "));
     p.linha(QStringLiteral(" Analisando Banco de Dados"));
 
@@ -1193,18 +1204,12 @@ ResultadoManutencao executarCorrigirCopia(const QString &arquivoEscolhido, TDMKE
     if (bancoEmUsoPorOutros(dm, interacao, &p))
         return ResultadoManutencao::EmUso;
     TravaManutencao trava;
-    if (outraManutencaoEmAndamento(trava, interacao, &p))
-        return ResultadoManutencao::EmUso;
-    p.linha(QStringLiteral(" Preparando o Banco de Dados para a correção"));
-    prepararBanco(dm);
     banco::UsoExclusivo uso;
-    if (semUsoExclusivo(uso, interacao, p))
-        return ResultadoManutencao::EmUso;
-    if (!tratarRestosManutencao(interacao, &progresso, true))
-        return ResultadoManutencao::Cancelado;
-    p.linha(QStringLiteral(" Gerando cópia preventiva do Banco de Dados atual"));
-    if (semCopiaPreventiva(interacao, p, QStringLiteral("Correção")))
-        return ResultadoManutencao::Falhou;
+    if (const auto fim = tomarBancoParaSubstituir(trava, uso, dm, interacao, progresso, p,
+                                                  [&](const QString &l) { p.linha(l); },
+                                                  QStringLiteral(" Preparando o Banco de Dados para a correção"),
+                                                  QStringLiteral("Correção")))
+        return *fim;
     const banco::IdentidadeArquivo lido = banco::identidadeArquivo(CaminhoBanco);
 
     // the damaged file takes the database's place in one step, like a restored one
