@@ -5,10 +5,10 @@
 //   bench_diagnostico [repeticoes]
 // The web page is asked of a local port that refuses at once, so the figure does not
 // depend on the network of the machine.
-#include "configuracoes.h"
-#include "diagnostico.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/configuracoes.h"
+#include "diagnostics/diagnostico.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,14 +3,14 @@
 // closing question answered "Não") and once by "kemst gerar" on the same database, in
 // the same run. Prints both times and their ratio.
 //   bench_geracao
-#include "auxiliares.h"
-#include "calculos.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "escolha_arquivos.h"
-#include "interacao.h"
-#include "janela_guias.h"
-#include "regras.h"
+#include "storage/auxiliares.h"
+#include "declaration/calculos.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "gui/options/escolha_arquivos.h"
+#include "storage/interacao.h"
+#include "gui/transmission/janela_guias.h"
+#include "validation/regras.h"
 
 #include <QApplication>
 #include <QDir>

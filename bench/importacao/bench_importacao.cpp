@@ -5,15 +5,15 @@
 //   (c) peak memory of the import (a child process) against the file's size;
 //   (d) generation of 1 000 transmission files in files/s.
 // Usage: bench_importacao [declarations=10000]
-#include "auxiliares.h"
-#include "conversao_registros.h"
-#include "dmkemst.h"
-#include "geracao_arquivos.h"
-#include "importacao_sistema_proprio.h"
-#include "interacao.h"
-#include "regras_validacao.h"
-#include "texto1252.h"
-#include "verificacao_arquivo.h"
+#include "storage/auxiliares.h"
+#include "import/conversao_registros.h"
+#include "storage/dmkemst.h"
+#include "transmission/geracao_arquivos.h"
+#include "import/importacao_sistema_proprio.h"
+#include "storage/interacao.h"
+#include "validation/regras_validacao.h"
+#include "storage/texto1252.h"
+#include "import/verificacao_arquivo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,13 +9,13 @@
 //       the database in (forced writes back on, no preventive copy beside it).
 // The tables are written by the fixtures' own script (python3).
 // Usage: bench_importacao_v2 [declarations=10000]
-#include "auxiliares.h"
-#include "dinheiro.h"
-#include "dmkemst.h"
-#include "importacao_v2.h"
-#include "interacao.h"
-#include "regras_validacao.h"
-#include "servicos_banco.h"
+#include "storage/auxiliares.h"
+#include "storage/dinheiro.h"
+#include "storage/dmkemst.h"
+#include "import/importacao_v2.h"
+#include "storage/interacao.h"
+#include "validation/regras_validacao.h"
+#include "maintenance/servicos_banco.h"
 
 #include <QCoreApplication>
 #include <QDir>

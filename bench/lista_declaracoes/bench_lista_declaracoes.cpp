@@ -1,9 +1,9 @@
 // Fills a copy of the delivered database with declarations (100 000 unless given) and
 // times the declaration list: its creation, reloads with the default order, a reload
 // after ordering by registration and a filtered reload. Prints the peak resident memory.
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "lista_declaracoes_janela.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
 
 #include <QApplication>
 #include <QCheckBox>

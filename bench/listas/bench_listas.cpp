@@ -1,12 +1,12 @@
 // Opens the taxpayer and declarer lists over 100 000 rows each and re-sorts them by
 // every column, printing the time of each step. Run: bench_listas [linhas]
-#include "ambiente_teste.h"
-#include "auxiliares.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "lista_contribuintes.h"
-#include "lista_declarantes.h"
-#include "modelo_lista.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "gui/registers/lista_contribuintes.h"
+#include "gui/registers/lista_declarantes.h"
+#include "gui/registers/modelo_lista.h"
 
 #include <QApplication>
 #include <QDir>

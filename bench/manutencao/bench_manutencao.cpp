@@ -3,10 +3,10 @@
 // and Firebird's own gbak doing the backup and the restore of the same database in the
 // same run. Prints the median of each and the ratios.
 //   bench_manutencao [repeticoes]
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,11 +4,11 @@
 //  - the time until the preview shows its first page;
 //  - the peak memory of the run.
 // Run: bench_relatorios [linhas]
-#include "auxiliares.h"
-#include "cabecalho_relatorio.h"
-#include "exportacao_relatorio.h"
-#include "relatorio_declaracao.h"
-#include "visualizador_relatorio.h"
+#include "storage/auxiliares.h"
+#include "reports/cabecalho_relatorio.h"
+#include "reports/exportacao_relatorio.h"
+#include "reports/relatorio_declaracao.h"
+#include "gui/reports/visualizador_relatorio.h"
 
 #include <QApplication>
 #include <QDir>

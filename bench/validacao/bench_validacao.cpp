@@ -4,10 +4,10 @@
 // finding inserts and the same commits without running any rule.
 // Usage: bench_validacao [declarations]   (the delivered database is copied to a
 // temporary folder; the program's own folder must hold banco/, firebird/ and DllInscE32).
-#include "auxiliares.h"
-#include "calculos.h"
-#include "dmkemst.h"
-#include "regras.h"
+#include "storage/auxiliares.h"
+#include "declaration/calculos.h"
+#include "storage/dmkemst.h"
+#include "validation/regras.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // ProjetoKemSt: the desktop program.
-#include "aplicacao.h"
-#include "auxiliares.h"
-#include "fim_processo.h"
-#include "inicio.h"
+#include "gui/app/aplicacao.h"
+#include "storage/auxiliares.h"
+#include "storage/fim_processo.h"
+#include "gui/app/inicio.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "comandos.h"
+#include "cli/comandos.h"
 
-#include "comandos_textos.h"
+#include "cli/comandos_textos.h"
 
 namespace kemst::cli {
 

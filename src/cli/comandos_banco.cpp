@@ -1,8 +1,8 @@
-#include "comandos.h"
+#include "cli/comandos.h"
 
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "terminal.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "cli/terminal.h"
 
 namespace kemst::cli {
 

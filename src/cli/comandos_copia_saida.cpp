@@ -2,11 +2,11 @@
 // old copies, integrity check, archive in the "CaminhoCP" folder), for a scheduler.
 // Exit status: 0 copy made; 2 the copy on exit is off ("Backup"/"Ativo" = "Nao") or the
 // connection is remote; 5 the database is damaged; 1 the copy failed.
-#include "comandos.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/terminal.h"
 
-#include "copia_seguranca.h"
-#include "dmkemst.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
 
 #include <QDateTime>
 

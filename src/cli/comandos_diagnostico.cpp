@@ -1,11 +1,11 @@
 // The system diagnostics from the command line: the same examinations and the same
 // report file as the wizard, with the conclusion's advice on the terminal.
-#include "comandos.h"
+#include "cli/comandos.h"
 
-#include "diagnostico.h"
-#include "dmkemst.h"
-#include "terminal.h"
-#include "mensagens_banco.h"
+#include "diagnostics/diagnostico.h"
+#include "storage/dmkemst.h"
+#include "cli/terminal.h"
+#include "storage/mensagens_banco.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,13 +1,13 @@
 // kemst excluir: deletes the declarations of the filter (with their annex lines, due
 // dates and findings) after the same question the declaration list asks; --sim answers it.
 // Exit status: 0 deleted (or nothing matched); 2 not confirmed; 1 a deletion failed.
-#include "comandos.h"
-#include "comandos_filtro.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/comandos_filtro.h"
+#include "cli/terminal.h"
 
-#include "dmkemst.h"
-#include "interacao.h"
-#include "selecao_declaracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
+#include "declaration/selecao_declaracoes.h"
 
 #include <memory>
 

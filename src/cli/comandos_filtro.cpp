@@ -1,8 +1,8 @@
 // Filter options of the declaration commands (listar, validar, gerar, exportar).
-#include "comandos_filtro.h"
-#include "terminal.h"
+#include "cli/comandos_filtro.h"
+#include "cli/terminal.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 namespace kemst::cli {
 

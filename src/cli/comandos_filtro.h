@@ -1,6 +1,6 @@
 #pragma once
 // The filter options shared by the declaration commands.
-#include "lista_guias.h"
+#include "transmission/lista_guias.h"
 
 #include <CLI/CLI.hpp>
 #include <QString>

@@ -1,19 +1,19 @@
 // kemst verificar / importar / validar / listar: the own-system file and the declarations.
 // Exit status: 0 done; 1 failed or nothing done (for validar: any validation failed);
 // 2 done with findings (a refused file, or declarations found inconsistent).
-#include "comandos.h"
-#include "comandos_filtro.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/comandos_filtro.h"
+#include "cli/terminal.h"
 
 #include <memory>
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "importacao_sistema_proprio.h"
-#include "pedido_parada.h"
-#include "regras.h"
-#include "regras_validacao.h"
-#include "selecao_declaracoes.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "import/importacao_sistema_proprio.h"
+#include "platform/pedido_parada.h"
+#include "validation/regras.h"
+#include "validation/regras_validacao.h"
+#include "declaration/selecao_declaracoes.h"
 
 namespace kemst::cli {
 

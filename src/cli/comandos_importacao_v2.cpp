@@ -1,13 +1,13 @@
 // kemst importar-v2: the take-over of version-2 data (dBase tables).
 // Exit status: 0 done; 1 refused before starting, or a step failed; 2 done with
 // declarations found inconsistent or records left out.
-#include "comandos.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/terminal.h"
 
-#include "dmkemst.h"
-#include "importacao_v2.h"
-#include "pedido_parada.h"
-#include "regras_validacao.h"
+#include "storage/dmkemst.h"
+#include "import/importacao_v2.h"
+#include "platform/pedido_parada.h"
+#include "validation/regras_validacao.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 // Maintenance of the database from the command line: backup copy, restore, repair and
 // the integrity check, with the same steps, texts and checks as the windows.
-#include "comandos.h"
+#include "cli/comandos.h"
 
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "pedido_parada.h"
-#include "terminal.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "platform/pedido_parada.h"
+#include "cli/terminal.h"
 
 #include <string>
 

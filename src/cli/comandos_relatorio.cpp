@@ -2,17 +2,17 @@
 // declaration (with its annexes, as printed), the register lists, or the error report of
 // the stored findings of the chosen declarations.
 // Exit status: 0 done; 1 nothing to report or a file could not be written.
-#include "comandos.h"
-#include "comandos_filtro.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/comandos_filtro.h"
+#include "cli/terminal.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "exportacao_relatorio.h"
-#include "inconsistencias.h"
-#include "nome_arquivo.h"
-#include "relatorio_declaracao.h"
-#include "relatorios_listas.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "reports/exportacao_relatorio.h"
+#include "validation/inconsistencias.h"
+#include "platform/nome_arquivo.h"
+#include "reports/relatorio_declaracao.h"
+#include "reports/relatorios_listas.h"
 
 #include <QDir>
 #include <memory>

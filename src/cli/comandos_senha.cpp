@@ -2,14 +2,14 @@
 // is read from standard input (without echo on a terminal), never from the command line,
 // where other users of the machine could read it; it is stored enciphered and never
 // written out.
-#include "comandos.h"
+#include "cli/comandos.h"
 
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "firebird.h"
-#include "mensagens_banco.h"
-#include "senha_banco.h"
-#include "terminal.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/firebird.h"
+#include "storage/mensagens_banco.h"
+#include "storage/senha_banco.h"
+#include "cli/terminal.h"
 
 #include <QByteArray>
 

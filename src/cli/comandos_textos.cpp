@@ -1,5 +1,5 @@
 // The parser's own texts in Portuguese (help page and command-line errors).
-#include "comandos_textos.h"
+#include "cli/comandos_textos.h"
 
 #include <regex>
 

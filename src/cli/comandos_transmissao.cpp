@@ -1,14 +1,14 @@
 // kemst gerar / exportar: transmission files and the export file of the chosen declarations.
 // Exit status: 0 done; 1 failed or nothing done; 2 done, but some chosen declarations
 // were left out (the count is said).
-#include "comandos.h"
-#include "comandos_filtro.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/comandos_filtro.h"
+#include "cli/terminal.h"
 
-#include "dmkemst.h"
-#include "exportacao_guias.h"
-#include "geracao_arquivos.h"
-#include "pedido_parada.h"
+#include "storage/dmkemst.h"
+#include "transmission/exportacao_guias.h"
+#include "transmission/geracao_arquivos.h"
+#include "platform/pedido_parada.h"
 
 #include <memory>
 #include <QDir>

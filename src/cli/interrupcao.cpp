@@ -1,9 +1,9 @@
-#include "interrupcao.h"
+#include "cli/interrupcao.h"
 
-#include "firebird.h"
-#include "pedido_parada.h"
-#include "sinais.h"
-#include "terminal.h"
+#include "storage/firebird.h"
+#include "platform/pedido_parada.h"
+#include "platform/sinais.h"
+#include "cli/terminal.h"
 
 #include <atomic>
 #include <chrono>

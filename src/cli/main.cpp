@@ -1,20 +1,20 @@
 // kemst: the command-line companion of the desktop program, on the same core and the
 // same database. Messages in Portuguese; exit status 0 on success.
-#include "comandos.h"
-#include "interrupcao.h"
-#include "comandos_textos.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/interrupcao.h"
+#include "cli/comandos_textos.h"
+#include "cli/terminal.h"
 
-#include "abertura_banco.h"
-#include "atualizar_banco.h"
-#include "auxiliares.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "fim_processo.h"
-#include "firebird.h"
-#include "sinais.h"
-#include "transacao.h"
-#include "mensagens_banco.h"
+#include "storage/abertura_banco.h"
+#include "storage/atualizar_banco.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/fim_processo.h"
+#include "storage/firebird.h"
+#include "platform/sinais.h"
+#include "storage/transacao.h"
+#include "storage/mensagens_banco.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

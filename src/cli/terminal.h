@@ -1,7 +1,7 @@
 #pragma once
 // How kemst speaks on a terminal: messages on standard error, questions answered by
 // --sim (yes) or else no, progress as a bar on a terminal and as lines otherwise.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Build tool: creates the delivered database (and the "old" one used by the upgrade
 // tests) from the SQL files in resources/sql.
 //   kemst_criar_banco <pasta-sql> <arquivo.fdb> atual|antigo
-#include "atualizar_banco.h"
-#include "firebird.h"
+#include "storage/atualizar_banco.h"
+#include "storage/firebird.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // pRenovo: the updater.
-#include "auxiliares.h"
-#include "janela_atualizacoes.h"
+#include "storage/auxiliares.h"
+#include "gui/update/janela_atualizacoes.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "auxiliares.h"
-#include "configuracoes.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
 
 #include <QDir>
 #include <QFile>

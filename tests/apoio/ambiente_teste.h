@@ -1,8 +1,8 @@
 #pragma once
 // Every test gets its own data folder, settings file and copy of the delivered
 // database, on the real embedded engine.
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #undef QT_NO_CAST_TO_ASCII
 // The kemst commands of the import and transmission run as a user runs them: exit status
 // and what they print.
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,16 +4,16 @@
 // The kemst commands run in-process through the command library: the same parser and
 // callbacks as the program, what they print captured, and the database looked at directly
 // between the commands.
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "comandos.h"
-#include "comandos_textos.h"
-#include "terminal.h"
+#include "cli/comandos.h"
+#include "cli/comandos_textos.h"
+#include "cli/terminal.h"
 
-#include "configuracoes.h"
-#include "firebird.h"
-#include "pedido_parada.h"
-#include "protecao_manutencao.h"
+#include "storage/configuracoes.h"
+#include "storage/firebird.h"
+#include "platform/pedido_parada.h"
+#include "maintenance/protecao_manutencao.h"
 
 #include <QByteArray>
 #include <csignal>

@@ -3,11 +3,11 @@
 #undef QT_NO_CAST_TO_ASCII
 // kemst copia-saida (the copy on exit for a scheduler) and kemst excluir, run as a user
 // runs them.
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "arquivo_copia.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
+#include "maintenance/arquivo_copia.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
 
 #include <QDir>
 #include <QFile>

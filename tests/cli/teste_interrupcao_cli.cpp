@@ -1,10 +1,10 @@
 // Ctrl+C and `kill` end any kemst job with the shell's status for the signal (130, 143),
 // even one busy outside the database (a check reading a long file).
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "dmkemst.h"
-#include "firebird.h"
-#include "texto1252.h"
+#include "storage/dmkemst.h"
+#include "storage/firebird.h"
+#include "storage/texto1252.h"
 
 #include <QDir>
 #include <QFile>

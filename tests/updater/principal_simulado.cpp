@@ -4,10 +4,10 @@
 // The marker gets "fechado" when the window closes ("recusou" when it refuses, with
 // "recusar") and "saiu" when the event loop ends. With "adiar" a dialog stands open over
 // the window, so the close request asks; the question (noted "perguntou") is answered No.
-#include "instalar_atualizacao.h"
+#include "gui/update/instalar_atualizacao.h"
 
-#include "configuracoes.h"
-#include "interacao.h"
+#include "storage/configuracoes.h"
+#include "storage/interacao.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
-#include "anexo_ec87.h"
+#include "declaration/anexo_ec87.h"
 
-#include "calculos.h"
-#include "datas.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "identificadores.h"
-#include "interacao.h"
+#include "declaration/calculos.h"
+#include "declaration/datas.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "validation/identificadores.h"
+#include "storage/interacao.h"
 
 #include <QStringList>
 

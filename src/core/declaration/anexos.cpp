@@ -1,13 +1,13 @@
-#include "anexos.h"
+#include "declaration/anexos.h"
 
-#include "auxiliares.h"
-#include "calculos.h"
-#include "datas.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "falha_entrada.h"
-#include "identificadores.h"
-#include "interacao.h"
+#include "storage/auxiliares.h"
+#include "declaration/calculos.h"
+#include "declaration/datas.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "registers/falha_entrada.h"
+#include "validation/identificadores.h"
+#include "storage/interacao.h"
 
 namespace kemst {
 

@@ -1,7 +1,7 @@
-#include "calculos.h"
+#include "declaration/calculos.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
 
 namespace kemst {
 

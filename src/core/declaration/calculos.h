@@ -1,7 +1,7 @@
 #pragma once
 // The derived amounts of a declaration and the totals that its annexes and due dates
 // carry into it. Every amount is exact money (four decimals); nothing here rounds.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QPair>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "datas.h"
+#include "declaration/datas.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 #include <QStringList>
 

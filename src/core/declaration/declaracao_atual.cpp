@@ -1,13 +1,13 @@
-#include "declaracao_atual.h"
+#include "declaration/declaracao_atual.h"
 
-#include "falha_entrada.h"
+#include "registers/falha_entrada.h"
 
 #include <tuple>
 
-#include "calculos.h"
-#include "datas.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "declaration/calculos.h"
+#include "declaration/datas.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 namespace kemst {
 

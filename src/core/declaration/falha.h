@@ -2,7 +2,7 @@
 // What an entry check gives back to its window when it refuses the input: the message
 // to show (empty when the window only has to move the cursor, for example after the user
 // answered No to a question), its title and icon, and the field that takes the cursor.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 #include <QString>
 

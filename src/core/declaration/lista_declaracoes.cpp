@@ -1,4 +1,4 @@
-#include "lista_declaracoes.h"
+#include "declaration/lista_declaracoes.h"
 
 namespace kemst {
 

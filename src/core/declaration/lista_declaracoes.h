@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the declaration list: the shared filter of its panel (FiltroDeclaracoes)
 // and the order chosen per level (years, months, declarations within a month).
-#include "dmkemst.h"
+#include "storage/dmkemst.h"
 
 #include <QVector>
 #include <optional>

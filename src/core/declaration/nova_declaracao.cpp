@@ -1,10 +1,10 @@
-#include "nova_declaracao.h"
+#include "declaration/nova_declaracao.h"
 
-#include "auxiliares.h"
-#include "calculos.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/auxiliares.h"
+#include "declaration/calculos.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Creating a declaration: the choices of the new-declaration dialog, their checks, the
 // questions about the home state's registrations, and the complete committed row.
-#include "falha.h"
-#include "registros.h"
+#include "declaration/falha.h"
+#include "storage/registros.h"
 
 #include <QDate>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "selecao_declaracoes.h"
+#include "declaration/selecao_declaracoes.h"
 
-#include "dmkemst.h"
-#include "interacao.h"
-#include "mensagens_banco.h"
-#include "regras.h"
-#include "transacao.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
+#include "storage/mensagens_banco.h"
+#include "validation/regras.h"
+#include "storage/transacao.h"
 
 namespace kemst {
 

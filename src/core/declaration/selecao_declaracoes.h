@@ -1,7 +1,7 @@
 #pragma once
 // Work on a selection of declarations, shared by the declaration list and kemst:
 // validating each one (findings stored, flag set) and deleting them.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QStringList>
 #include <QVector>

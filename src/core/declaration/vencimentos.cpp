@@ -1,10 +1,10 @@
-#include "vencimentos.h"
+#include "declaration/vencimentos.h"
 
-#include "auxiliares.h"
-#include "datas.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/auxiliares.h"
+#include "declaration/datas.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <QDate>
 

@@ -1,10 +1,10 @@
-#include "correcao_banco.h"
+#include "diagnostics/correcao_banco.h"
 
-#include "dmkemst.h"
-#include "pastas.h"
-#include "servicos_banco.h"
-#include "servidor_firebird.h"
-#include "transacao.h"
+#include "storage/dmkemst.h"
+#include "storage/pastas.h"
+#include "maintenance/servicos_banco.h"
+#include "diagnostics/servidor_firebird.h"
+#include "storage/transacao.h"
 
 #include <QDir>
 #include <QDirIterator>

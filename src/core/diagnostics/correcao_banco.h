@@ -4,8 +4,8 @@
 // Firebird root, put the root back from the pristine copy delivered with the programs,
 // check its libraries, and connect again. What would need the administrator is said in
 // the progress list, never attempted.
-#include "interacao.h"
-#include "sistema_diagnostico.h"
+#include "storage/interacao.h"
+#include "diagnostics/sistema_diagnostico.h"
 
 #include <QString>
 

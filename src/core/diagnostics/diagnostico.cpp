@@ -1,7 +1,7 @@
-#include "diagnostico.h"
+#include "diagnostics/diagnostico.h"
 
-#include "copia_seguranca.h"
-#include "dmkemst.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
 
 #include <QFile>
 #include <QThread>

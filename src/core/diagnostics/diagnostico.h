@@ -2,8 +2,8 @@
 // A diagnostic run: the report's header, the seven examinations in order (each one's
 // section saved as soon as it ends), the footer with the checksum, and the lists of
 // problem codes. "Parar" takes effect between examinations.
-#include "exames_diagnostico.h"
-#include "relatorio_diagnostico.h"
+#include "diagnostics/exames_diagnostico.h"
+#include "diagnostics/relatorio_diagnostico.h"
 
 #include <functional>
 

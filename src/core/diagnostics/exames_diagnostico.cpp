@@ -1,11 +1,11 @@
-#include "exames_diagnostico.h"
+#include "diagnostics/exames_diagnostico.h"
 
-#include "cifra.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "servicos_banco.h"
-#include "servidor_firebird.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "maintenance/servicos_banco.h"
+#include "diagnostics/servidor_firebird.h"
 
 #include <QFileInfo>
 

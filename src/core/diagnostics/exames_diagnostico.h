@@ -1,7 +1,7 @@
 #pragma once
 // The seven examinations of the system diagnostics, the icon each one ends with and the
 // advice of the conclusion.
-#include "sistema_diagnostico.h"
+#include "diagnostics/sistema_diagnostico.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The user's regional values for the diagnostics, from Qt's locale and, for digit
 // grouping, the C library's tables of the same locale.
-#include "sistema_diagnostico.h"
+#include "diagnostics/sistema_diagnostico.h"
 
 #include <QLocale>
 

@@ -1,11 +1,11 @@
-#include "relatorio_diagnostico.h"
+#include "diagnostics/relatorio_diagnostico.h"
 
-#include "auxiliares.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "pastas.h"
-#include "sistema_diagnostico.h"
-#include "texto1252.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/pastas.h"
+#include "diagnostics/sistema_diagnostico.h"
+#include "storage/texto1252.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "servidor_firebird.h"
+#include "diagnostics/servidor_firebird.h"
 
-#include "pastas.h"
+#include "storage/pastas.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

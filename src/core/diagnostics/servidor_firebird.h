@@ -8,7 +8,7 @@
 // application when it loads into the program. A Firebird server installed on the
 // machine is seen through its systemd unit (the "services") and its processes
 // "firebird" and "fbguard" (the "windows" of the server and of its guardian).
-#include "sistema_diagnostico.h"
+#include "diagnostics/sistema_diagnostico.h"
 
 #include <QString>
 #include <QVector>

@@ -1,6 +1,6 @@
-#include "sistema_diagnostico.h"
+#include "diagnostics/sistema_diagnostico.h"
 
-#include "pastas.h"
+#include "storage/pastas.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

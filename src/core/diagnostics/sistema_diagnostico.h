@@ -4,7 +4,7 @@
 // adapters and the web. The real answers come from Qt, /proc, glibc and systemd's D-Bus
 // interface; tests answer from a table instead. A value the machine cannot give is an
 // empty text.
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "conversao_registros.h"
+#include "import/conversao_registros.h"
 
-#include "auxiliares.h"
-#include "layout_kst03.h"
-#include "verificacao_arquivo.h"
+#include "storage/auxiliares.h"
+#include "layouts/layout_kst03.h"
+#include "import/verificacao_arquivo.h"
 
 namespace kemst::importacao {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The own-system file's records turned into the rows they fill.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QString>
 #include <QVector>

@@ -1,10 +1,10 @@
-#include "gravacao_lote.h"
+#include "import/gravacao_lote.h"
 
-#include "arquivos_seguros.h"
-#include "dmkemst.h"
-#include "firebird.h"
-#include "protecao_manutencao.h"
-#include "servicos_banco.h"
+#include "platform/arquivos_seguros.h"
+#include "storage/dmkemst.h"
+#include "storage/firebird.h"
+#include "maintenance/protecao_manutencao.h"
+#include "maintenance/servicos_banco.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

@@ -1,15 +1,15 @@
-#include "importacao_sistema_proprio.h"
+#include "import/importacao_sistema_proprio.h"
 
-#include "auxiliares.h"
-#include "conversao_registros.h"
-#include "dmkemst.h"
-#include "espera_travas.h"
-#include "interacao.h"
-#include "pedido_parada.h"
-#include "regras_validacao.h"
-#include "registro_fixo.h"
-#include "transacao.h"
-#include "verificacao_arquivo.h"
+#include "storage/auxiliares.h"
+#include "import/conversao_registros.h"
+#include "storage/dmkemst.h"
+#include "storage/espera_travas.h"
+#include "storage/interacao.h"
+#include "platform/pedido_parada.h"
+#include "validation/regras_validacao.h"
+#include "layouts/registro_fixo.h"
+#include "storage/transacao.h"
+#include "import/verificacao_arquivo.h"
 
 #include <QFile>
 #include <limits>

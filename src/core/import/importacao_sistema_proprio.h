@@ -3,7 +3,7 @@
 // written in one transaction with its declarer, taxpayer, due dates and annex lines,
 // replacing declarations that already exist, and validated. Any failure while writing
 // rolls the whole file back.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QString>
 #include <QStringList>

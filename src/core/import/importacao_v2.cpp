@@ -1,16 +1,16 @@
-#include "importacao_v2.h"
+#include "import/importacao_v2.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "gravacao_lote.h"
-#include "importacao_v2_dbf.h"
-#include "importacao_v2_registros.h"
-#include "interacao.h"
-#include "pedido_parada.h"
-#include "pastas.h"
-#include "regras_validacao.h"
-#include "texto1252.h"
-#include "transacao.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "import/gravacao_lote.h"
+#include "import/importacao_v2_dbf.h"
+#include "import/importacao_v2_registros.h"
+#include "storage/interacao.h"
+#include "platform/pedido_parada.h"
+#include "storage/pastas.h"
+#include "validation/regras_validacao.h"
+#include "storage/texto1252.h"
+#include "storage/transacao.h"
 
 #include <QDir>
 #include <QFile>

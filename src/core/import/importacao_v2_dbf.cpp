@@ -1,6 +1,6 @@
-#include "importacao_v2_dbf.h"
+#include "import/importacao_v2_dbf.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The dBase III tables of version 2, read-only and field by field by name, and the
 // conversions of their values into the columns of this version.
-#include "dinheiro.h"
+#include "storage/dinheiro.h"
 
 #include <QString>
 #include <QStringDecoder>

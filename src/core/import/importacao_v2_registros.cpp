@@ -1,7 +1,7 @@
-#include "importacao_v2_registros.h"
+#include "import/importacao_v2_registros.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
 
 namespace kemst::importacao::v2 {
 

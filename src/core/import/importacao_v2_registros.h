@@ -1,8 +1,8 @@
 #pragma once
 // The records of the version-2 tables as this version's rows, and the writes of the
 // take-over that the data module does not offer in this form.
-#include "importacao_v2_dbf.h"
-#include "registros.h"
+#include "import/importacao_v2_dbf.h"
+#include "storage/registros.h"
 
 #include <optional>
 

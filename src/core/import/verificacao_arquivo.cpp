@@ -1,10 +1,10 @@
-#include "verificacao_arquivo.h"
+#include "import/verificacao_arquivo.h"
 
-#include "auxiliares.h"
-#include "identificadores.h"
-#include "interacao.h"
-#include "layout_kst03.h"
-#include "texto1252.h"
+#include "storage/auxiliares.h"
+#include "validation/identificadores.h"
+#include "storage/interacao.h"
+#include "layouts/layout_kst03.h"
+#include "storage/texto1252.h"
 
 #include <QDate>
 #include <QFile>

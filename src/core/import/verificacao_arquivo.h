@@ -2,7 +2,7 @@
 // The two checks that decide whether an own-system file is accepted: the layout check
 // (record types and lengths, counts and totals across the records of a declaration) and
 // the content check (field by field). Both only read the file's lines.
-#include "registro_fixo.h"
+#include "layouts/registro_fixo.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "layout_kst03.h"
+#include "layouts/layout_kst03.h"
 
 namespace kemst::registro {
 

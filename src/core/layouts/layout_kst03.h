@@ -3,7 +3,7 @@
 // own-system file, the export file and the transmission text, and the annex records
 // "A1" to "A4" in their two forms (the own-system form starts with the two-letter type;
 // the transmission form with the type followed by "KST03").
-#include "registro_fixo.h"
+#include "layouts/registro_fixo.h"
 
 namespace kemst::registro {
 

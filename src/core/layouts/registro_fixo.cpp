@@ -1,6 +1,6 @@
-#include "registro_fixo.h"
+#include "layouts/registro_fixo.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 namespace kemst::registro {
 

@@ -2,7 +2,7 @@
 // Fixed-width records described as data: each field is a position, a width, a format,
 // the name the checks use in their messages and the value it carries. One parser reads
 // a field out of a line; one writer builds a line from a table and a set of values.
-#include "dinheiro.h"
+#include "storage/dinheiro.h"
 
 #include <QString>
 #include <QStringView>

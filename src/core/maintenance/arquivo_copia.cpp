@@ -1,4 +1,4 @@
-#include "arquivo_copia.h"
+#include "maintenance/arquivo_copia.h"
 
 #include <QDir>
 #include <QFile>

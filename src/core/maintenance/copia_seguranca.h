@@ -3,7 +3,7 @@
 // database), its restore, the integrity check, the repair, and the copy made when the
 // program closes. The windows only show what these report through Progresso and ask
 // through Interacao.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "linhas_orfas.h"
+#include "maintenance/linhas_orfas.h"
 
-#include "configuracoes.h"
-#include "firebird.h"
+#include "storage/configuracoes.h"
+#include "storage/firebird.h"
 
 #include <QStringList>
 #include <QVector>

@@ -1,12 +1,12 @@
-#include "protecao_manutencao.h"
+#include "maintenance/protecao_manutencao.h"
 
-#include "abertura_banco.h"
-#include "arquivos_seguros.h"
-#include "auxiliares.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "firebird.h"
-#include "servicos_banco.h"
+#include "storage/abertura_banco.h"
+#include "platform/arquivos_seguros.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/firebird.h"
+#include "maintenance/servicos_banco.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // a time per database file, the files an interrupted maintenance left beside the
 // database (found at start-up and before any maintenance, with the way back offered),
 // and the row counts compared before and after a repair.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,9 +1,9 @@
-#include "servicos_banco.h"
+#include "maintenance/servicos_banco.h"
 
-#include "abertura_banco.h"
-#include "configuracoes.h"
-#include "firebird.h"
-#include "sinais.h"
+#include "storage/abertura_banco.h"
+#include "storage/configuracoes.h"
+#include "storage/firebird.h"
+#include "platform/sinais.h"
 
 #include <QFile>
 #include <QStringList>

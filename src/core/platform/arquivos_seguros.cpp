@@ -1,6 +1,6 @@
-#include "arquivos_seguros.h"
+#include "platform/arquivos_seguros.h"
 
-#include "abertura_banco.h"
+#include "storage/abertura_banco.h"
 
 #include <QDir>
 #include <QFile>

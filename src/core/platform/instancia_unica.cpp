@@ -1,4 +1,4 @@
-#include "instancia_unica.h"
+#include "platform/instancia_unica.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -1,4 +1,4 @@
-#include "nome_arquivo.h"
+#include "platform/nome_arquivo.h"
 
 namespace kemst {
 

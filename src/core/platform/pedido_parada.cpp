@@ -1,4 +1,4 @@
-#include "pedido_parada.h"
+#include "platform/pedido_parada.h"
 
 #include <atomic>
 

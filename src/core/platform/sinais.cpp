@@ -1,4 +1,4 @@
-#include "sinais.h"
+#include "platform/sinais.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,11 +1,11 @@
-#include "cadastro_contribuinte.h"
+#include "registers/cadastro_contribuinte.h"
 
 #include <tuple>
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "identificadores.h"
-#include "transacao.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "validation/identificadores.h"
+#include "storage/transacao.h"
 
 namespace kemst {
 

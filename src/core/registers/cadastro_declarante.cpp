@@ -1,9 +1,9 @@
-#include "cadastro_declarante.h"
+#include "registers/cadastro_declarante.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "identificadores.h"
-#include "transacao.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "validation/identificadores.h"
+#include "storage/transacao.h"
 
 #include <tuple>
 

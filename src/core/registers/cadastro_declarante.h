@@ -1,7 +1,7 @@
 #pragma once
 // Declarer register: the entry checks, the save and the deletion of selected rows.
-#include "falha_entrada.h"
-#include "registros.h"
+#include "registers/falha_entrada.h"
+#include "storage/registros.h"
 
 #include <QVector>
 

@@ -1,6 +1,6 @@
-#include "falha_entrada.h"
+#include "registers/falha_entrada.h"
 
-#include "texto1252.h"
+#include "storage/texto1252.h"
 
 namespace kemst {
 

@@ -1,6 +1,6 @@
-#include "listas_cadastros.h"
+#include "registers/listas_cadastros.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // What the taxpayer and declarer lists show and how they order their rows.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QStringList>
 #include <QVector>

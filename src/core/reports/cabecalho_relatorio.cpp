@@ -1,4 +1,4 @@
-#include "cabecalho_relatorio.h"
+#include "reports/cabecalho_relatorio.h"
 
 #include <QLocale>
 #include <QPainter>

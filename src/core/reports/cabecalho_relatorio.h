@@ -1,8 +1,8 @@
 #pragma once
 // Pieces shared by the reports: the authority's header (emblem, name lines, printing
 // date and time, page number and a title), the footer picture and the value formats.
-#include "dinheiro.h"
-#include "motor_relatorio.h"
+#include "storage/dinheiro.h"
+#include "reports/motor_relatorio.h"
 
 #include <QDateTime>
 

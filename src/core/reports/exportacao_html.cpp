@@ -4,8 +4,8 @@
 // absolutely positioned boxes inside a page block) both show the pages one after another
 // and their lines in reading order; from the second page on, each page starts on a new
 // printed page.
-#include "exportacao_relatorio.h"
-#include "motor_relatorio.h"
+#include "reports/exportacao_relatorio.h"
+#include "reports/motor_relatorio.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "exportacao_relatorio.h"
+#include "reports/exportacao_relatorio.h"
 
-#include "motor_relatorio.h"
+#include "reports/motor_relatorio.h"
 
 #include <QFileInfo>
 #include <QPainter>

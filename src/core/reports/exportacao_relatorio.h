@@ -1,7 +1,7 @@
 #pragma once
 // Files made from a laid-out report: PDF, rich text ("Word"), spreadsheet ("Excel"),
 // plain text, comma-separated text, one Windows metafile per page and an HTML page.
-#include "pagina_relatorio.h"
+#include "reports/pagina_relatorio.h"
 
 #include <QStringList>
 #include <optional>

@@ -1,8 +1,8 @@
 // The "Word" export: a rich-text document, one paragraph per printed line with a tab
 // stop where each text of the line is anchored, and a page break between pages.
-#include "exportacao_relatorio.h"
-#include "motor_relatorio.h"
-#include "texto1252.h"
+#include "reports/exportacao_relatorio.h"
+#include "reports/motor_relatorio.h"
+#include "storage/texto1252.h"
 
 #include <cmath>
 

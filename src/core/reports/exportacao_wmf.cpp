@@ -1,8 +1,8 @@
 // The picture export: one Windows metafile per page (placeable header, coordinates in
 // twips), texts in Windows-1252 with their font, lines and ellipses as drawn.
-#include "exportacao_relatorio.h"
+#include "reports/exportacao_relatorio.h"
 
-#include "texto1252.h"
+#include "storage/texto1252.h"
 
 #include <cmath>
 

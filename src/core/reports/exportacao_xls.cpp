@@ -2,9 +2,9 @@
 // one sheet, one cell per printed text; amounts are number cells shown as "#,##0.00".
 // A line of the report is a row; the columns are the distinct horizontal anchors of the
 // texts, so the values of a table fall in the same column on every page.
-#include "exportacao_relatorio.h"
+#include "reports/exportacao_relatorio.h"
 
-#include "dinheiro.h"
+#include "storage/dinheiro.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "motor_relatorio.h"
+#include "reports/motor_relatorio.h"
 
 namespace kemst {
 

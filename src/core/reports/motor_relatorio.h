@@ -5,7 +5,7 @@
 // under the other and move to the next page when they do not fit; page numbers run on
 // across the sections of one document. Pages are produced one at a time, so that a
 // window can show the first while the rest is still being laid out.
-#include "pagina_relatorio.h"
+#include "reports/pagina_relatorio.h"
 
 #include <QMarginsF>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "pagina_relatorio.h"
+#include "reports/pagina_relatorio.h"
 
 #include <QFontMetricsF>
 #include <QHash>

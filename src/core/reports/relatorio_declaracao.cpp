@@ -1,8 +1,8 @@
-#include "relatorio_declaracao.h"
+#include "reports/relatorio_declaracao.h"
 
-#include "auxiliares.h"
-#include "cabecalho_relatorio.h"
-#include "dmkemst.h"
+#include "storage/auxiliares.h"
+#include "reports/cabecalho_relatorio.h"
+#include "storage/dmkemst.h"
 
 #include <array>
 #include <memory>

@@ -2,8 +2,8 @@
 // The printed declaration: the main report (identification, amounts, due dates, EC 87/15
 // amounts, statement, declarer and observations) followed by one report per annex that
 // has lines, as one document with continuous page numbers.
-#include "motor_relatorio.h"
-#include "registros.h"
+#include "reports/motor_relatorio.h"
+#include "storage/registros.h"
 
 #include <QDateTime>
 #include <optional>

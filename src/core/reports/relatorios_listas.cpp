@@ -1,9 +1,9 @@
-#include "relatorios_listas.h"
+#include "reports/relatorios_listas.h"
 
-#include "auxiliares.h"
-#include "cabecalho_relatorio.h"
-#include "dmkemst.h"
-#include "inconsistencias.h"
+#include "storage/auxiliares.h"
+#include "reports/cabecalho_relatorio.h"
+#include "storage/dmkemst.h"
+#include "validation/inconsistencias.h"
 
 #include <algorithm>
 #include <memory>

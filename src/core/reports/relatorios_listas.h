@@ -1,8 +1,8 @@
 #pragma once
 // The register lists (taxpayers, declarers) and the error report of the inconsistency
 // store.
-#include "motor_relatorio.h"
-#include "registros.h"
+#include "reports/motor_relatorio.h"
+#include "storage/registros.h"
 
 #include <QDateTime>
 

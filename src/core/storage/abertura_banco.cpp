@@ -1,7 +1,7 @@
-#include "abertura_banco.h"
+#include "storage/abertura_banco.h"
 
-#include "configuracoes.h"
-#include "pastas.h"
+#include "storage/configuracoes.h"
+#include "storage/pastas.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "atualizar_banco.h"
+#include "storage/atualizar_banco.h"
 
-#include "dmkemst.h"
+#include "storage/dmkemst.h"
 
 namespace kemst {
 

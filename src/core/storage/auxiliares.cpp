@@ -1,8 +1,8 @@
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 #include "versao.h"
 
 #include <QFileInfo>

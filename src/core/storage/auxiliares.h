@@ -1,7 +1,7 @@
 #pragma once
 // Small shared routines: padding and formatting, the table of states, dates as
 // stored text, time stamps, versions, choice lists, existence checks, findings.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QDate>
 #include <QDateTime>

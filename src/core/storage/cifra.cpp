@@ -1,6 +1,6 @@
-#include "cifra.h"
+#include "storage/cifra.h"
 
-#include "texto1252.h"
+#include "storage/texto1252.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
-#include "configuracoes.h"
+#include "storage/configuracoes.h"
 
-#include "cifra.h"
-#include "interacao.h"
-#include "pastas.h"
+#include "storage/cifra.h"
+#include "storage/interacao.h"
+#include "storage/pastas.h"
 
 #include <QDate>
 #include <QDir>

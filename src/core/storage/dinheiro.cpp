@@ -1,4 +1,4 @@
-#include "dinheiro.h"
+#include "storage/dinheiro.h"
 
 #include <QStringList>
 #include <cstdlib>

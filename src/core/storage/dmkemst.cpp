@@ -1,14 +1,14 @@
-#include "dmkemst.h"
-#include "uso_banco.h"
+#include "storage/dmkemst.h"
+#include "storage/uso_banco.h"
 
-#include "abertura_banco.h"
-#include "configuracoes.h"
-#include "auxiliares.h"
-#include "interacao.h"
-#include "pasta_travas.h"
-#include "pastas.h"
-#include "protecao_manutencao.h"
-#include "servicos_banco.h"
+#include "storage/abertura_banco.h"
+#include "storage/configuracoes.h"
+#include "storage/auxiliares.h"
+#include "storage/interacao.h"
+#include "storage/pasta_travas.h"
+#include "storage/pastas.h"
+#include "maintenance/protecao_manutencao.h"
+#include "maintenance/servicos_banco.h"
 
 #include <QFile>
 #include <QSet>

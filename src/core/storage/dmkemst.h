@@ -1,8 +1,8 @@
 #pragma once
 // The data module: the one connection, the one transaction and every statement
 // through which the program reads and writes its tables.
-#include "firebird.h"
-#include "registros.h"
+#include "storage/firebird.h"
+#include "storage/registros.h"
 
 #include <QHash>
 #include <QString>

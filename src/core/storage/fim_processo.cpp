@@ -1,4 +1,4 @@
-#include "fim_processo.h"
+#include "storage/fim_processo.h"
 
 #include <cstdio>
 #include <cstdlib>

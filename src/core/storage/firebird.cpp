@@ -1,10 +1,10 @@
-#include "firebird.h"
+#include "storage/firebird.h"
 
-#include "abertura_banco.h"
-#include "configuracoes.h"
-#include "espera_travas.h"
-#include "pasta_travas.h"
-#include "sinais.h"
+#include "storage/abertura_banco.h"
+#include "storage/configuracoes.h"
+#include "storage/espera_travas.h"
+#include "storage/pasta_travas.h"
+#include "platform/sinais.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // A thin RAII layer over Firebird's object API: one attachment, one transaction,
 // prepared statements cached by their text, values bound by position.
-#include "dinheiro.h"
+#include "storage/dinheiro.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "mensagens_banco.h"
+#include "storage/mensagens_banco.h"
 
 #include <ibase.h>
 #include <iberror.h>

@@ -2,7 +2,7 @@
 // What the user reads when the database cannot be reached: the failures of a connection
 // said in Portuguese, naming the server and the database, with the engine's own text
 // as the detail.
-#include "firebird.h"
+#include "storage/firebird.h"
 
 #include <QString>
 

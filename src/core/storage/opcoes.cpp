@@ -1,7 +1,7 @@
-#include "opcoes.h"
+#include "storage/opcoes.h"
 
-#include "cifra.h"
-#include "configuracoes.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
 
 namespace kemst {
 

@@ -1,4 +1,4 @@
-#include "pasta_travas.h"
+#include "storage/pasta_travas.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "pastas.h"
+#include "storage/pastas.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 // Plain records of the tables, as the data module reads and writes them.
-#include "dinheiro.h"
+#include "storage/dinheiro.h"
 
 #include <QString>
 #include <QVector>

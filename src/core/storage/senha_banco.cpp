@@ -1,8 +1,8 @@
-#include "senha_banco.h"
+#include "storage/senha_banco.h"
 
-#include "cifra.h"
-#include "configuracoes.h"
-#include "firebird.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
+#include "storage/firebird.h"
 
 namespace kemst {
 

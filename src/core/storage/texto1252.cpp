@@ -1,4 +1,4 @@
-#include "texto1252.h"
+#include "storage/texto1252.h"
 
 #include <array>
 

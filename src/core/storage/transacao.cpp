@@ -1,8 +1,8 @@
-#include "transacao.h"
+#include "storage/transacao.h"
 
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <cstdio>
 

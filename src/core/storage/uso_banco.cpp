@@ -1,4 +1,4 @@
-#include "uso_banco.h"
+#include "storage/uso_banco.h"
 
 #include <QDir>
 #include <QFile>

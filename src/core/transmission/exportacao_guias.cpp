@@ -1,13 +1,13 @@
-#include "exportacao_guias.h"
+#include "transmission/exportacao_guias.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "geracao_arquivos.h"
-#include "interacao.h"
-#include "registro_fixo.h"
-#include "texto1252.h"
-#include "texto_guia.h"
-#include "transacao.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "transmission/geracao_arquivos.h"
+#include "storage/interacao.h"
+#include "layouts/registro_fixo.h"
+#include "storage/texto1252.h"
+#include "transmission/texto_guia.h"
+#include "storage/transacao.h"
 
 #include <QDir>
 #include <QSaveFile>

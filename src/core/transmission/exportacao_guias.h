@@ -1,7 +1,7 @@
 #pragma once
 // Export of chosen declarations, consistent or not, into one file in the own-system
 // import layout. Nothing in the database changes.
-#include "lista_guias.h"
+#include "transmission/lista_guias.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,8 +2,8 @@
 // Generation of the transmission files: the gate, one declaration text and receipt per
 // chosen declaration, the media library that seals them into the transmission file, the
 // generation date, and the offer to start the transmission program.
-#include "lista_guias.h"
-#include "regras.h"
+#include "transmission/lista_guias.h"
+#include "validation/regras.h"
 
 #include <QDate>
 #include <QDateTime>

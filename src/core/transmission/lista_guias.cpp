@@ -1,7 +1,7 @@
-#include "lista_guias.h"
+#include "transmission/lista_guias.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
 
 namespace kemst {
 

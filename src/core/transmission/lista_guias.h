@@ -1,7 +1,7 @@
 #pragma once
 // The declaration lists of the generation and export windows.
-#include "dmkemst.h"
-#include "registros.h"
+#include "storage/dmkemst.h"
+#include "storage/registros.h"
 
 #include <QString>
 #include <QVector>

@@ -1,6 +1,6 @@
-#include "midia_qxd.h"
+#include "transmission/midia_qxd.h"
 
-#include "texto1252.h"
+#include "storage/texto1252.h"
 
 #include <QFile>
 #include <QLibrary>

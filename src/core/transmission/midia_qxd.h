@@ -3,7 +3,7 @@
 // file. Its C entry point takes fifteen 8-bit texts; this is the one place that knows
 // their order and encodings. The library is loaded by file name for each call and
 // released afterwards.
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "texto_guia.h"
+#include "transmission/texto_guia.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "layout_kst03.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "layouts/layout_kst03.h"
 
 #include <algorithm>
 

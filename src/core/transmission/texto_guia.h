@@ -1,7 +1,7 @@
 #pragma once
 // The records of one declaration in layout version 3, as the transmission text and the
 // export file write them.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QStringList>
 #include <optional>

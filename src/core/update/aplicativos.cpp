@@ -1,8 +1,8 @@
-#include "aplicativos.h"
+#include "update/aplicativos.h"
 
-#include "configuracoes.h"
-#include "interacao.h"
-#include "pastas.h"
+#include "storage/configuracoes.h"
+#include "storage/interacao.h"
+#include "storage/pastas.h"
 
 #include <QDir>
 #include <QFileInfo>

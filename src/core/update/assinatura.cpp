@@ -1,4 +1,4 @@
-#include "assinatura.h"
+#include "update/assinatura.h"
 
 #include <QFile>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "consulta_site.h"
+#include "update/consulta_site.h"
 
-#include "aplicativos.h"
-#include "cifra.h"
-#include "configuracoes.h"
+#include "update/aplicativos.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "fechamento.h"
+#include "update/fechamento.h"
 
-#include "instancia_unica.h"
+#include "platform/instancia_unica.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "iniciar_atualizador.h"
+#include "update/iniciar_atualizador.h"
 
-#include "aplicativos.h"
-#include "auxiliares.h"
+#include "update/aplicativos.h"
+#include "storage/auxiliares.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "conjuntos_regras.h"
+#include "validation/conjuntos_regras.h"
 
-#include "auxiliares.h"
-#include "calculos.h"
-#include "identificadores.h"
+#include "storage/auxiliares.h"
+#include "declaration/calculos.h"
+#include "validation/identificadores.h"
 
 #include <QRegularExpression>
 

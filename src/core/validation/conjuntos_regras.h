@@ -4,7 +4,7 @@
 // function returns its findings in the order its rules fire, a code possibly more than
 // once. The state list (carregarEstados) and the registration checker are the only
 // outside things consulted.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QVector>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "destino_achado.h"
+#include "validation/destino_achado.h"
 
 namespace kemst {
 

@@ -1,8 +1,8 @@
-#include "identificadores.h"
+#include "validation/identificadores.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
-#include "texto1252.h"
+#include "storage/texto1252.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "inconsistencias.h"
+#include "validation/inconsistencias.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // heading, group title, finding), which the error report prints; and the assembly of a
 // declaration's stored findings into those lines and into the lines of a findings tree.
 // The viewer window and the editor's findings page are built on these.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QString>
 #include <QVector>

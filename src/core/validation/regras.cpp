@@ -1,9 +1,9 @@
-#include "regras.h"
+#include "validation/regras.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
-#include "interacao.h"
-#include "regras_validacao.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
+#include "validation/regras_validacao.h"
 
 namespace kemst {
 

@@ -5,8 +5,8 @@
 // a code possibly more than once), the validation run that stores them, and the gate of
 // the file generation. The rule sets only read; the rules themselves are in
 // conjuntos_regras.h.
-#include "conjuntos_regras.h"
-#include "registros.h"
+#include "validation/conjuntos_regras.h"
+#include "storage/registros.h"
 
 #include <QString>
 #include <optional>

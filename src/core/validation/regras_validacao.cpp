@@ -1,6 +1,6 @@
-#include "regras_validacao.h"
+#include "validation/regras_validacao.h"
 
-#include "regras.h"
+#include "validation/regras.h"
 
 namespace kemst {
 

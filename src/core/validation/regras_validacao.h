@@ -3,7 +3,7 @@
 // and the generation call them. The system's own rules are RegrasDoSistema, made where
 // it is used (it only holds the data module); tests may give rules of their own to reach
 // a particular outcome.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QString>
 

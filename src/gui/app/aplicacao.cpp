@@ -1,8 +1,8 @@
-#include "aplicacao.h"
+#include "gui/app/aplicacao.h"
 
-#include "campos.h"
-#include "caixas.h"
-#include "interacao.h"
+#include "gui/declaration/campos.h"
+#include "gui/registers/caixas.h"
+#include "storage/interacao.h"
 
 #include <QTextStream>
 #include <cstdio>

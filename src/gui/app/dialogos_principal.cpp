@@ -1,7 +1,7 @@
-#include "dialogos_principal.h"
+#include "gui/app/dialogos_principal.h"
 
-#include "auxiliares.h"
-#include "configuracoes.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "interacao_gui.h"
+#include "gui/app/interacao_gui.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes for the core's questions and messages.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 class QWidget;
 

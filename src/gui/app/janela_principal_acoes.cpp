@@ -1,9 +1,9 @@
 // The main window's commands: its named actions, the menus and the two tool bars, and
 // what each item runs (a routed command, a list, or a hook of another window).
-#include "janela_principal.h"
+#include "gui/app/janela_principal.h"
 
-#include "lista_contribuintes.h"
-#include "lista_declarantes.h"
+#include "gui/registers/lista_contribuintes.h"
+#include "gui/registers/lista_declarantes.h"
 
 #include <QAction>
 #include <QDesktopServices>

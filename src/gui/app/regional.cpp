@@ -1,6 +1,6 @@
-#include "regional.h"
+#include "gui/app/regional.h"
 
-#include "configuracoes.h"
+#include "storage/configuracoes.h"
 
 #include <QApplication>
 #include <QEvent>

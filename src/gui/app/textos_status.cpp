@@ -1,4 +1,4 @@
-#include "textos_status.h"
+#include "gui/app/textos_status.h"
 
 namespace kemst {
 

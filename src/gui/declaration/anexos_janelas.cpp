@@ -1,15 +1,15 @@
-#include "anexos_janelas.h"
+#include "gui/declaration/anexos_janelas.h"
 
-#include "anexo_ec87.h"
-#include "anexos.h"
-#include "caixas.h"
-#include "calculos.h"
-#include "campos.h"
-#include "datas.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "editor_declaracao.h"
-#include "identificadores.h"
+#include "declaration/anexo_ec87.h"
+#include "declaration/anexos.h"
+#include "gui/registers/caixas.h"
+#include "declaration/calculos.h"
+#include "gui/declaration/campos.h"
+#include "declaration/datas.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "gui/declaration/editor_declaracao.h"
+#include "validation/identificadores.h"
 
 #include <QApplication>
 #include <QFocusEvent>

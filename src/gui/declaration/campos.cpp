@@ -1,11 +1,11 @@
-#include "campos.h"
+#include "gui/declaration/campos.h"
 
-#include "caixas.h"
-#include "declaracao_atual.h"
-#include "datas.h"
-#include "firebird.h"
-#include "identificadores.h"
-#include "interacao.h"
+#include "gui/registers/caixas.h"
+#include "declaration/declaracao_atual.h"
+#include "declaration/datas.h"
+#include "storage/firebird.h"
+#include "validation/identificadores.h"
+#include "storage/interacao.h"
 
 #include <QFocusEvent>
 #include <QFormLayout>

@@ -2,8 +2,8 @@
 // Boxes of the declaration windows: amounts with two decimals (decimal comma, thousands
 // points while not being edited) and dates typed as DD/MM/YYYY. Both refuse Enter, "+",
 // "-", "e" and "E", and tell when they are left.
-#include "dinheiro.h"
-#include "registros.h"
+#include "storage/dinheiro.h"
+#include "storage/registros.h"
 
 #include <QLineEdit>
 #include <functional>

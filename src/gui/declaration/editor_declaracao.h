@@ -3,7 +3,7 @@
 // It works on the current declaration its opener loaded; everything written here (the
 // declaration, annex lines, due dates, EC 87/15 lines) stays in the one transaction until
 // "&Salvar" commits it, and leaving without saving rolls it back.
-#include "inconsistencias.h"
+#include "validation/inconsistencias.h"
 
 #include <QDialog>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 // What the declaration editor's page builders and its screen code share: the amount
 // fields of the "Valores" and "EC N° 87/15" pages and the read-only box.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // The pages of the declaration editor: Identificação, Valores, Complemento, EC N° 87/15
 // and Inconsistências. Each builder creates its widgets in tab order and connects them.
-#include "editor_declaracao.h"
+#include "gui/declaration/editor_declaracao.h"
 
-#include "caixas.h"
-#include "campos.h"
-#include "declaracao_atual.h"
-#include "editor_declaracao_campos.h"
-#include "visualizador_erros.h"
+#include "gui/registers/caixas.h"
+#include "gui/declaration/campos.h"
+#include "declaration/declaracao_atual.h"
+#include "gui/declaration/editor_declaracao_campos.h"
+#include "gui/validation/visualizador_erros.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "impressao_declaracoes.h"
+#include "gui/declaration/impressao_declaracoes.h"
 
-#include "campos.h"
-#include "dmkemst.h"
-#include "interacao.h"
-#include "visualizador_relatorio.h"
+#include "gui/declaration/campos.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
+#include "gui/reports/visualizador_relatorio.h"
 
 namespace kemst {
 

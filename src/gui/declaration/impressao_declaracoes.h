@@ -2,7 +2,7 @@
 // Preview and printing of declarations (each with its annexes and due dates): the
 // printing question, then the report hook (with no printer installed the reports go to a
 // PDF file).
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QVector>
 

@@ -1,13 +1,13 @@
-#include "instalar_declaracao.h"
+#include "gui/declaration/instalar_declaracao.h"
 
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "inconsistencias.h"
-#include "janela_principal.h"
-#include "lista_declaracoes_janela.h"
-#include "nova_declaracao_janela.h"
-#include "caixas.h"
-#include "visualizador_erros.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "validation/inconsistencias.h"
+#include "gui/app/janela_principal.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
+#include "gui/declaration/nova_declaracao_janela.h"
+#include "gui/registers/caixas.h"
+#include "gui/validation/visualizador_erros.h"
 
 #include <QPointer>
 

@@ -1,19 +1,19 @@
-#include "lista_declaracoes_janela.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
 
-#include "configuracoes.h"
+#include "storage/configuracoes.h"
 
-#include "auxiliares.h"
-#include "caixas.h"
-#include "dmkemst.h"
-#include "editor_declaracao.h"
-#include "impressao_declaracoes.h"
-#include "interacao.h"
-#include "nova_declaracao_janela.h"
-#include "progresso_janela.h"
-#include "regras.h"
-#include "selecao_declaracoes.h"
-#include "visualizador_erros.h"
-#include "mensagens_banco.h"
+#include "storage/auxiliares.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/declaration/editor_declaracao.h"
+#include "gui/declaration/impressao_declaracoes.h"
+#include "storage/interacao.h"
+#include "gui/declaration/nova_declaracao_janela.h"
+#include "gui/maintenance/progresso_janela.h"
+#include "validation/regras.h"
+#include "declaration/selecao_declaracoes.h"
+#include "gui/validation/visualizador_erros.h"
+#include "storage/mensagens_banco.h"
 
 #include <algorithm>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 // TfrmKemKemI1: every declaration grouped by year and month, with the filter panel, the
 // order per level and the operations on the selected declarations.
-#include "lista_declaracoes.h"
-#include "modelo_declaracoes.h"
-#include "navegador_lista.h"
+#include "declaration/lista_declaracoes.h"
+#include "gui/declaration/modelo_declaracoes.h"
+#include "gui/registers/navegador_lista.h"
 
 #include <QSet>
 

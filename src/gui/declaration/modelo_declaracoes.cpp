@@ -1,6 +1,6 @@
-#include "modelo_declaracoes.h"
+#include "gui/declaration/modelo_declaracoes.h"
 
-#include "auxiliares.h"
+#include "storage/auxiliares.h"
 
 #include <QFont>
 #include <QHash>

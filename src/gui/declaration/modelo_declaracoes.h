@@ -1,8 +1,8 @@
 #pragma once
 // The declarations of the list window as lines of a table: year lines, month lines and
 // declaration lines, each group line expanded or collapsed.
-#include "dmkemst.h"
-#include "modelo_lista.h"
+#include "storage/dmkemst.h"
+#include "gui/registers/modelo_lista.h"
 
 #include <QSet>
 #include <QVector>

@@ -1,12 +1,12 @@
-#include "nova_declaracao_janela.h"
+#include "gui/declaration/nova_declaracao_janela.h"
 
-#include "auxiliares.h"
-#include "caixas.h"
-#include "dmkemst.h"
-#include "editor_declaracao.h"
-#include "nova_declaracao.h"
-#include "transacao.h"
-#include "mensagens_banco.h"
+#include "storage/auxiliares.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/declaration/editor_declaracao.h"
+#include "declaration/nova_declaracao.h"
+#include "storage/transacao.h"
+#include "storage/mensagens_banco.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmKemKemI2: choosing the favoured state, the registration and the period of a new
 // declaration; "&OK" creates it (committed) and hands over to the editor.
-#include "declaracao_atual.h"
+#include "declaration/declaracao_atual.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "vencimentos_janela.h"
+#include "gui/declaration/vencimentos_janela.h"
 
-#include "caixas.h"
-#include "campos.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "interacao.h"
+#include "gui/registers/caixas.h"
+#include "gui/declaration/campos.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "storage/interacao.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmKemKemI4: field 3 of the declaration, up to six due dates with their ICMS-ST and FCP
 // amounts, running totals and the checks of the core.
-#include "vencimentos.h"
+#include "declaration/vencimentos.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "diagnostico_janela.h"
+#include "gui/diagnostics/diagnostico_janela.h"
 
-#include "caixas.h"
-#include "escolha_arquivos.h"
-#include "interacao.h"
-#include "janelas_x11.h"
+#include "gui/registers/caixas.h"
+#include "gui/options/escolha_arquivos.h"
+#include "storage/interacao.h"
+#include "gui/diagnostics/janelas_x11.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmDiag: the system diagnostics wizard (pages "Início", "Diagnóstico", "Relatório",
 // "Conclusão"), over the core's examinations and report.
-#include "diagnostico.h"
+#include "diagnostics/diagnostico.h"
 
 #include <QDialog>
 #include <QPoint>

@@ -1,11 +1,11 @@
-#include "instalar_diagnostico.h"
+#include "gui/diagnostics/instalar_diagnostico.h"
 
-#include "caixas.h"
-#include "diagnostico_janela.h"
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "janela_principal.h"
-#include "problema_banco_janela.h"
+#include "gui/registers/caixas.h"
+#include "gui/diagnostics/diagnostico_janela.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "gui/app/janela_principal.h"
+#include "gui/diagnostics/problema_banco_janela.h"
 
 namespace kemst {
 

@@ -1,7 +1,7 @@
 // The visible top-level windows of the desktop, as the X server tells them (the window
 // manager's client list and each window's title). Without X (Wayland, offscreen) only the
 // program's own windows are known.
-#include "janelas_x11.h"
+#include "gui/diagnostics/janelas_x11.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,9 +1,9 @@
-#include "importacao_propria_instalar.h"
+#include "gui/import/importacao_propria_instalar.h"
 
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "importacao_propria_janela.h"
-#include "janela_principal.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "gui/import/importacao_propria_janela.h"
+#include "gui/app/janela_principal.h"
 
 namespace kemst {
 

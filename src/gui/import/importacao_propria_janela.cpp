@@ -1,14 +1,14 @@
-#include "importacao_propria_janela.h"
+#include "gui/import/importacao_propria_janela.h"
 
-#include "auxiliares.h"
-#include "caixas.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "escolha_arquivos.h"
-#include "importacao_sistema_proprio.h"
-#include "progresso_janela.h"
-#include "regras_validacao.h"
-#include "visualizador_erros.h"
+#include "storage/auxiliares.h"
+#include "gui/registers/caixas.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "gui/options/escolha_arquivos.h"
+#include "import/importacao_sistema_proprio.h"
+#include "gui/maintenance/progresso_janela.h"
+#include "validation/regras_validacao.h"
+#include "gui/validation/visualizador_erros.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "importacao_v2_janela.h"
+#include "gui/import/importacao_v2_janela.h"
 
-#include "caixas.h"
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "importacao_v2.h"
-#include "interacao.h"
-#include "janela_principal.h"
-#include "regras_validacao.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "import/importacao_v2.h"
+#include "storage/interacao.h"
+#include "gui/app/janela_principal.h"
+#include "validation/regras_validacao.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "copia_saida_janela.h"
+#include "gui/maintenance/copia_saida_janela.h"
 
-#include "caixas.h"
-#include "copia_seguranca.h"
-#include "copia_seguranca_janela.h"
-#include "dmkemst.h"
-#include "interacao_gui.h"
+#include "gui/registers/caixas.h"
+#include "maintenance/copia_seguranca.h"
+#include "gui/maintenance/copia_seguranca_janela.h"
+#include "storage/dmkemst.h"
+#include "gui/app/interacao_gui.h"
 
 #include <QApplication>
 #include <QGroupBox>

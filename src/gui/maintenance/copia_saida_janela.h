@@ -1,7 +1,7 @@
 #pragma once
 // The small window of the copy made when the program closes: a bar while the copy runs,
 // and a message with "&Fechar" when it could not be made.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 #include <QDialog>
 

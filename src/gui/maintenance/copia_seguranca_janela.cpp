@@ -1,12 +1,12 @@
-#include "copia_seguranca_janela.h"
+#include "gui/maintenance/copia_seguranca_janela.h"
 
-#include "caixas.h"
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "escolha_arquivos.h"
-#include "firebird.h"
-#include "progresso_janela.h"
-#include "mensagens_banco.h"
+#include "gui/registers/caixas.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "gui/options/escolha_arquivos.h"
+#include "storage/firebird.h"
+#include "gui/maintenance/progresso_janela.h"
+#include "storage/mensagens_banco.h"
 
 #include <QCloseEvent>
 #include <QDir>

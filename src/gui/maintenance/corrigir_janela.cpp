@@ -1,11 +1,11 @@
-#include "corrigir_janela.h"
+#include "gui/maintenance/corrigir_janela.h"
 
-#include "caixas.h"
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "firebird.h"
-#include "progresso_janela.h"
-#include "mensagens_banco.h"
+#include "gui/registers/caixas.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "storage/firebird.h"
+#include "gui/maintenance/progresso_janela.h"
+#include "storage/mensagens_banco.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
-#include "instalar_manutencao.h"
+#include "gui/maintenance/instalar_manutencao.h"
 
-#include "copia_saida_janela.h"
-#include "copia_seguranca_janela.h"
-#include "corrigir_janela.h"
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "janela_principal.h"
+#include "gui/maintenance/copia_saida_janela.h"
+#include "gui/maintenance/copia_seguranca_janela.h"
+#include "gui/maintenance/corrigir_janela.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "gui/app/janela_principal.h"
 
 namespace kemst {
 

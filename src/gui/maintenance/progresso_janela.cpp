@@ -1,4 +1,4 @@
-#include "progresso_janela.h"
+#include "gui/maintenance/progresso_janela.h"
 
 #include <QApplication>
 #include <QLabel>

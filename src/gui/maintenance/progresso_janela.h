@@ -1,7 +1,7 @@
 #pragma once
 // The core's progress shown in a window: lines into a list or a status text, steps into
 // a bar, and the window kept painting and answering while the work runs on its thread.
-#include "interacao.h"
+#include "storage/interacao.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "escolha_arquivos.h"
+#include "gui/options/escolha_arquivos.h"
 
 #include <QDir>
 #include <QFileDialog>

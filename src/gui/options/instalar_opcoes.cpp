@@ -1,9 +1,9 @@
-#include "instalar_opcoes.h"
+#include "gui/options/instalar_opcoes.h"
 
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "janela_principal.h"
-#include "opcoes_janela.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "gui/app/janela_principal.h"
+#include "gui/options/opcoes_janela.h"
 
 namespace kemst {
 

@@ -1,13 +1,13 @@
-#include "opcoes_janela.h"
+#include "gui/options/opcoes_janela.h"
 
-#include "caixas.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "escolha_arquivos.h"
-#include "firebird.h"
-#include "interacao.h"
-#include "mensagens_banco.h"
-#include "senha_banco.h"
+#include "gui/registers/caixas.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "gui/options/escolha_arquivos.h"
+#include "storage/firebird.h"
+#include "storage/interacao.h"
+#include "storage/mensagens_banco.h"
+#include "storage/senha_banco.h"
 
 #include <QApplication>
 #include <QButtonGroup>

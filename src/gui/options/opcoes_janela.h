@@ -1,7 +1,7 @@
 #pragma once
 // "Configurar": the settings the user may change, on five pages (general information,
 // backup copies, network connection, default folders, proxy).
-#include "opcoes.h"
+#include "storage/opcoes.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "caixas.h"
+#include "gui/registers/caixas.h"
 
-#include "configuracoes.h"
-#include "falha_entrada.h"
-#include "interacao.h"
-#include "interacao_gui.h"
+#include "storage/configuracoes.h"
+#include "registers/falha_entrada.h"
+#include "storage/interacao.h"
+#include "gui/app/interacao_gui.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "entrada_cadastro.h"
+#include "gui/registers/entrada_cadastro.h"
 
-#include "caixas.h"
-#include "dmkemst.h"
-#include "transacao.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "storage/transacao.h"
 
 #include <QComboBox>
 #include <QGridLayout>

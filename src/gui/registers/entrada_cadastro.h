@@ -2,8 +2,8 @@
 // What the taxpayer and declarer entry windows share: the "Cadastros" dialog with its box
 // of labelled fields and the button row, the new and change modes, and the save /
 // save-and-new / save-and-exit / cancel lifecycle.
-#include "caixas.h"
-#include "falha.h"
+#include "gui/registers/caixas.h"
+#include "declaration/falha.h"
 
 #include <QDialog>
 #include <QList>

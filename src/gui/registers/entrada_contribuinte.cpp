@@ -1,7 +1,7 @@
-#include "entrada_contribuinte.h"
+#include "gui/registers/entrada_contribuinte.h"
 
-#include "auxiliares.h"
-#include "dmkemst.h"
+#include "storage/auxiliares.h"
+#include "storage/dmkemst.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmKemConI2: the taxpayer entry window ("Cadastros"), new and change modes.
-#include "cadastro_contribuinte.h"
-#include "entrada_cadastro.h"
+#include "registers/cadastro_contribuinte.h"
+#include "gui/registers/entrada_cadastro.h"
 
 class QComboBox;
 class QLineEdit;

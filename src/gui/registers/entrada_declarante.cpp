@@ -1,6 +1,6 @@
-#include "entrada_declarante.h"
+#include "gui/registers/entrada_declarante.h"
 
-#include "dmkemst.h"
+#include "storage/dmkemst.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmKemDecI2: the declarer entry window ("Cadastros"), new and change modes.
-#include "cadastro_declarante.h"
-#include "entrada_cadastro.h"
+#include "registers/cadastro_declarante.h"
+#include "gui/registers/entrada_cadastro.h"
 
 class QLineEdit;
 

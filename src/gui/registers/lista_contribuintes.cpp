@@ -1,12 +1,12 @@
-#include "lista_contribuintes.h"
+#include "gui/registers/lista_contribuintes.h"
 
-#include "cadastro_contribuinte.h"
-#include "caixas.h"
-#include "dmkemst.h"
-#include "entrada_contribuinte.h"
-#include "interacao.h"
-#include "listas_cadastros.h"
-#include "mensagens_banco.h"
+#include "registers/cadastro_contribuinte.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/registers/entrada_contribuinte.h"
+#include "storage/interacao.h"
+#include "registers/listas_cadastros.h"
+#include "storage/mensagens_banco.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

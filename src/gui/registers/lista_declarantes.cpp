@@ -1,12 +1,12 @@
-#include "lista_declarantes.h"
+#include "gui/registers/lista_declarantes.h"
 
-#include "cadastro_declarante.h"
-#include "caixas.h"
-#include "dmkemst.h"
-#include "entrada_declarante.h"
-#include "interacao.h"
-#include "listas_cadastros.h"
-#include "mensagens_banco.h"
+#include "registers/cadastro_declarante.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/registers/entrada_declarante.h"
+#include "storage/interacao.h"
+#include "registers/listas_cadastros.h"
+#include "storage/mensagens_banco.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

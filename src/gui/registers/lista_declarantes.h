@@ -1,8 +1,8 @@
 #pragma once
 // TfrmKemDeclI1: the declarer list ("Declarantes").
-#include "modelo_lista.h"
-#include "navegador_lista.h"
-#include "registros.h"
+#include "gui/registers/modelo_lista.h"
+#include "gui/registers/navegador_lista.h"
+#include "storage/registros.h"
 
 namespace kemst {
 

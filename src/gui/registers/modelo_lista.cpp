@@ -1,4 +1,4 @@
-#include "modelo_lista.h"
+#include "gui/registers/modelo_lista.h"
 
 namespace kemst {
 

@@ -1,6 +1,6 @@
-#include "navegador_lista.h"
+#include "gui/registers/navegador_lista.h"
 
-#include "modelo_lista.h"
+#include "gui/registers/modelo_lista.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,15 +1,15 @@
-#include "instalar_relatorios.h"
+#include "gui/reports/instalar_relatorios.h"
 
-#include "caixas.h"
-#include "campos.h"
-#include "dmkemst.h"
-#include "exportacao_relatorio.h"
-#include "ganchos.h"
-#include "inconsistencias.h"
-#include "interacao.h"
-#include "relatorio_declaracao.h"
-#include "relatorios_listas.h"
-#include "visualizador_relatorio.h"
+#include "gui/registers/caixas.h"
+#include "gui/declaration/campos.h"
+#include "storage/dmkemst.h"
+#include "reports/exportacao_relatorio.h"
+#include "gui/app/ganchos.h"
+#include "validation/inconsistencias.h"
+#include "storage/interacao.h"
+#include "reports/relatorio_declaracao.h"
+#include "reports/relatorios_listas.h"
+#include "gui/reports/visualizador_relatorio.h"
 
 #include <QApplication>
 #include <QPrinter>

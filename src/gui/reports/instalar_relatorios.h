@@ -1,8 +1,8 @@
 #pragma once
 // Plugs the reports into the windows that start them (called once at start): the
 // printed declarations, the register lists and the error report.
-#include "motor_relatorio.h"
-#include "registros.h"
+#include "reports/motor_relatorio.h"
+#include "storage/registros.h"
 
 class QWidget;
 

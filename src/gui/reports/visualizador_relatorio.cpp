@@ -1,7 +1,7 @@
-#include "visualizador_relatorio.h"
+#include "gui/reports/visualizador_relatorio.h"
 
-#include "caixas.h"
-#include "interacao.h"
+#include "gui/registers/caixas.h"
+#include "storage/interacao.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // "Visualizando Relatório": the report preview. Pages appear as the layout produces
 // them (the first is shown while the rest is still being laid out); the tool bar pages,
 // zooms, prints and exports.
-#include "exportacao_relatorio.h"
-#include "motor_relatorio.h"
+#include "reports/exportacao_relatorio.h"
+#include "reports/motor_relatorio.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "instalar_transmissao.h"
+#include "gui/transmission/instalar_transmissao.h"
 
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "janela_guias.h"
-#include "janela_principal.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "gui/transmission/janela_guias.h"
+#include "gui/app/janela_principal.h"
 
 namespace kemst {
 

@@ -1,15 +1,15 @@
-#include "janela_guias.h"
+#include "gui/transmission/janela_guias.h"
 
-#include "auxiliares.h"
-#include "caixas.h"
-#include "configuracoes.h"
-#include "dmkemst.h"
-#include "escolha_arquivos.h"
-#include "exportacao_guias.h"
-#include "geracao_arquivos.h"
-#include "interacao.h"
-#include "pastas.h"
-#include "progresso_janela.h"
+#include "storage/auxiliares.h"
+#include "gui/registers/caixas.h"
+#include "storage/configuracoes.h"
+#include "storage/dmkemst.h"
+#include "gui/options/escolha_arquivos.h"
+#include "transmission/exportacao_guias.h"
+#include "transmission/geracao_arquivos.h"
+#include "storage/interacao.h"
+#include "storage/pastas.h"
+#include "gui/maintenance/progresso_janela.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 // The windows "Gerar Arquivo" and "Exportar Guias": the declarations with their check
 // marks, the filter, the destination folder and the progress of the run. The work
 // itself is the core's generation and export.
-#include "lista_guias.h"
+#include "transmission/lista_guias.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "instalar_atualizacao.h"
+#include "gui/update/instalar_atualizacao.h"
 
-#include "caixas.h"
-#include "fechamento.h"
-#include "ganchos.h"
-#include "interacao.h"
-#include "iniciar_atualizador.h"
+#include "gui/registers/caixas.h"
+#include "update/fechamento.h"
+#include "gui/app/ganchos.h"
+#include "storage/interacao.h"
+#include "update/iniciar_atualizador.h"
 
 #include <QApplication>
 #include <QPointer>

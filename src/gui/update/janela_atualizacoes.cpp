@@ -1,12 +1,12 @@
-#include "janela_atualizacoes.h"
+#include "gui/update/janela_atualizacoes.h"
 
-#include "aplicativos.h"
-#include "assinatura.h"
-#include "fechamento.h"
-#include "pastas.h"
-#include "instancia_unica.h"
-#include "interacao_gui.h"
-#include "configuracoes.h"
+#include "update/aplicativos.h"
+#include "update/assinatura.h"
+#include "update/fechamento.h"
+#include "storage/pastas.h"
+#include "platform/instancia_unica.h"
+#include "gui/app/interacao_gui.h"
+#include "storage/configuracoes.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // version on a worker thread, shows it, and when a newer one exists downloads the
 // installer, checks its signature, closes the running program, runs the installer
 // silently and starts the program again.
-#include "consulta_site.h"
+#include "update/consulta_site.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "visualizador_erros.h"
+#include "gui/validation/visualizador_erros.h"
 
-#include "campos.h"
-#include "inconsistencias.h"
-#include "registros.h"
+#include "gui/declaration/campos.h"
+#include "validation/inconsistencias.h"
+#include "storage/registros.h"
 
 #include <QApplication>
 #include <QCloseEvent>

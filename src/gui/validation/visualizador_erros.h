@@ -2,7 +2,7 @@
 // TfrmVErrosC1: the findings of one or more declarations as a tree (declaration heading,
 // group, finding), with the note about the transmission file and the print commands.
 // A double click on a finding opens its declaration where the finding points.
-#include "registros.h"
+#include "storage/registros.h"
 
 #include <QDialog>
 #include <functional>

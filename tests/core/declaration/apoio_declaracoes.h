@@ -1,10 +1,10 @@
 #pragma once
 // Registers, declarations and annex lines for the declaration and validation tests,
 // written through the data module on the test's own copy of the delivered database.
-#include "ambiente_teste.h"
-#include "calculos.h"
-#include "dmkemst.h"
-#include "registros.h"
+#include "apoio/ambiente_teste.h"
+#include "declaration/calculos.h"
+#include "storage/dmkemst.h"
+#include "storage/registros.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // Derived amounts of a declaration: both regimes of the totals, the edit-state condition,
 // the EC 87/15 total rule and the period texts.
-#include "calculos.h"
+#include "declaration/calculos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The rules behind the declaration's dialogs, on the real database: creating a
 // declaration, annex lines, EC 87/15 lines, due dates and the editor's field rules.
 // Each refusal is checked for its exact message and the field that takes the cursor.
-#include "anexo_ec87.h"
-#include "anexos.h"
-#include "apoio_declaracoes.h"
-#include "declaracao_atual.h"
-#include "nova_declaracao.h"
-#include "vencimentos.h"
+#include "declaration/anexo_ec87.h"
+#include "declaration/anexos.h"
+#include "core/declaration/apoio_declaracoes.h"
+#include "declaration/declaracao_atual.h"
+#include "declaration/nova_declaracao.h"
+#include "declaration/vencimentos.h"
 
-#include "calculos.h"
-#include "identificadores.h"
+#include "declaration/calculos.h"
+#include "validation/identificadores.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

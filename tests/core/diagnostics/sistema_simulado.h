@@ -1,6 +1,6 @@
 #pragma once
 // A machine answered from a table: the examinations' tests set what the machine has.
-#include "sistema_diagnostico.h"
+#include "diagnostics/sistema_diagnostico.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,13 +1,13 @@
 // Each examination's lines and codes from a table of simulated machine answers, the
 // icon each one ends with, and the advice rules of the conclusion.
-#include "ambiente_teste.h"
-#include "cifra.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "exames_diagnostico.h"
-#include "servidor_firebird.h"
-#include "sistema_simulado.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "diagnostics/exames_diagnostico.h"
+#include "diagnostics/servidor_firebird.h"
+#include "core/diagnostics/sistema_simulado.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The diagnostic report: its layout against a golden text (machine values masked), its
 // checksum line recomputed here, a run stopped between examinations, the integrity
 // examination on a database damaged on purpose, and kemst diagnostico.
-#include "apoio_manutencao.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "diagnostico.h"
-#include "sistema_simulado.h"
-#include "texto1252.h"
+#include "core/maintenance/apoio_manutencao.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "diagnostics/diagnostico.h"
+#include "core/diagnostics/sistema_simulado.h"
+#include "storage/texto1252.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 // The own-system fixture and small edits of it.
-#include "ambiente_teste.h"
-#include "verificacao_arquivo.h"
+#include "apoio/ambiente_teste.h"
+#include "import/verificacao_arquivo.h"
 
 #include <QFile>
 #include <QStringList>

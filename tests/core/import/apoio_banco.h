@@ -1,7 +1,7 @@
 #pragma once
 // A readable picture of every table a declaration touches, to prove that a run left the
 // database exactly as it was.
-#include "dmkemst.h"
+#include "storage/dmkemst.h"
 
 #include <QStringList>
 #include <algorithm>

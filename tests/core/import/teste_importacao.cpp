@@ -3,15 +3,15 @@
 #undef QT_NO_CAST_TO_ASCII
 // The import's write phase on the real engine: what is stored, replacement of existing
 // declarations, the rollback of a file that fails half-way, and the outcome boxes.
-#include "apoio_arquivo.h"
-#include "apoio_banco.h"
+#include "core/import/apoio_arquivo.h"
+#include "core/import/apoio_banco.h"
 
-#include "auxiliares.h"
-#include "importacao_sistema_proprio.h"
-#include "regras_validacao.h"
-#include "layout_kst03.h"
-#include "pedido_parada.h"
-#include "texto1252.h"
+#include "storage/auxiliares.h"
+#include "import/importacao_sistema_proprio.h"
+#include "validation/regras_validacao.h"
+#include "layouts/layout_kst03.h"
+#include "platform/pedido_parada.h"
+#include "storage/texto1252.h"
 
 #include <gtest/gtest.h>
 #include <csignal>

@@ -3,12 +3,12 @@
 #undef QT_NO_CAST_TO_ASCII
 // Layout and content checks of the own-system file: every message family, both early
 // stops, line ends and code page.
-#include "apoio_arquivo.h"
+#include "core/import/apoio_arquivo.h"
 
-#include "auxiliares.h"
-#include "identificadores.h"
-#include "interacao.h"
-#include "texto1252.h"
+#include "storage/auxiliares.h"
+#include "validation/identificadores.h"
+#include "storage/interacao.h"
+#include "storage/texto1252.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #undef QT_NO_CAST_TO_ASCII
 // kemst importar-v2 run as a user runs it: exit status, what it prints, the system's own
 // rules deciding the inconsistency flag, and the steps chosen with --somente.
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "dmkemst.h"
+#include "storage/dmkemst.h"
 
 #include <QDir>
 #include <QFile>

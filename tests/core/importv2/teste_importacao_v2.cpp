@@ -5,15 +5,15 @@
 // script of their own (tests/fixtures/v2/gerar_dbf.py): conversions, what each step
 // stores, overwrite on and off, registers created from a declaration record, steps that
 // fail and take back only their own work, and the tables left byte for byte as they were.
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "auxiliares.h"
-#include "importacao_v2.h"
-#include "importacao_v2_dbf.h"
-#include "pedido_parada.h"
-#include "protecao_manutencao.h"
-#include "servicos_banco.h"
-#include "regras_validacao.h"
+#include "storage/auxiliares.h"
+#include "import/importacao_v2.h"
+#include "import/importacao_v2_dbf.h"
+#include "platform/pedido_parada.h"
+#include "maintenance/protecao_manutencao.h"
+#include "maintenance/servicos_banco.h"
+#include "validation/regras_validacao.h"
 
 #include <QCryptographicHash>
 #include <QDir>

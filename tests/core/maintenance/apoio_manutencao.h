@@ -1,8 +1,8 @@
 #pragma once
 // What the maintenance tests share: rows that can be recognised in the file, the
 // archive's raw comment read without our own zip code, and Firebird's own tools.
-#include "ambiente_teste.h"
-#include "dmkemst.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/dmkemst.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,13 +10,13 @@
 //   auxiliar_manutencao gravar-e-morrer N     (N declarers in one transaction, then killed)
 //   auxiliar_manutencao backup ARQUIVO.zip passo:NOME
 //   auxiliar_manutencao lote-e-morrer N       (bulk writing on, N declarers committed, killed)
-#include "auxiliares.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "dmkemst.h"
-#include "gravacao_lote.h"
-#include "interacao.h"
-#include "protecao_manutencao.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/dmkemst.h"
+#include "import/gravacao_lote.h"
+#include "storage/interacao.h"
+#include "maintenance/protecao_manutencao.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The copy made when the program closes: when it runs, what it is called, which old
 // copies go.
-#include "apoio_manutencao.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
+#include "core/maintenance/apoio_manutencao.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
 
 #include <QDateTime>
 #include <QDir>

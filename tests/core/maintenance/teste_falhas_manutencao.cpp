@@ -2,17 +2,17 @@
 // a chosen step, a write that fails as on a full disk, a destination that is the database
 // itself, two processes started from different environments. Whatever happens, nothing
 // the user had is lost and what happened is said plainly.
-#include "abertura_banco.h"
-#include "apoio_manutencao.h"
-#include "arquivo_copia.h"
-#include "arquivos_seguros.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "pasta_travas.h"
-#include "pastas.h"
-#include "protecao_manutencao.h"
-#include "servicos_banco.h"
-#include "uso_banco.h"
+#include "storage/abertura_banco.h"
+#include "core/maintenance/apoio_manutencao.h"
+#include "maintenance/arquivo_copia.h"
+#include "platform/arquivos_seguros.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/pasta_travas.h"
+#include "storage/pastas.h"
+#include "maintenance/protecao_manutencao.h"
+#include "maintenance/servicos_banco.h"
+#include "storage/uso_banco.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

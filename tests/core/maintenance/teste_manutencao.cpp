@@ -1,11 +1,11 @@
 // Backup copy, restore, integrity check and repair on the real embedded engine.
-#include "apoio_manutencao.h"
-#include "arquivo_copia.h"
-#include "cifra.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "protecao_manutencao.h"
-#include "firebird.h"
+#include "core/maintenance/apoio_manutencao.h"
+#include "maintenance/arquivo_copia.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "maintenance/protecao_manutencao.h"
+#include "storage/firebird.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

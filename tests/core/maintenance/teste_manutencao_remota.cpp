@@ -1,15 +1,15 @@
 // Backup and restore of a database on a real Firebird server with no folder shared with
 // this computer: the archive is made here from what the server sends over the service
 // connection, and the restore sends the archive's backup back the same way.
-#include "apoio_manutencao.h"
+#include "core/maintenance/apoio_manutencao.h"
 
 #include "../storage/servidor_teste.h"
 
-#include "arquivo_copia.h"
-#include "configuracoes.h"
-#include "copia_seguranca.h"
-#include "firebird.h"
-#include "servicos_banco.h"
+#include "maintenance/arquivo_copia.h"
+#include "storage/configuracoes.h"
+#include "maintenance/copia_seguranca.h"
+#include "storage/firebird.h"
+#include "maintenance/servicos_banco.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Taxpayer and declarer registers: checks in order, saves, deletions, list order.
-#include "ambiente_teste.h"
-#include "auxiliares.h"
-#include "cadastro_contribuinte.h"
-#include "cadastro_declarante.h"
-#include "dmkemst.h"
-#include "listas_cadastros.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/auxiliares.h"
+#include "registers/cadastro_contribuinte.h"
+#include "registers/cadastro_declarante.h"
+#include "storage/dmkemst.h"
+#include "registers/listas_cadastros.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading our report files back with independent readers: poppler for PDF, and the
 // distribution's Python readers (xlrd, csv, html.parser) and tools (unrtf, wmf2svg).
-#include "pagina_relatorio.h"
+#include "reports/pagina_relatorio.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 // Every export type written from one declaration report and read back by a reader of
 // the distribution: xlrd, unrtf, wmf2svg, Python's csv and html.parser, poppler.
-#include "apoio_relatorios.h"
+#include "core/reports/apoio_relatorios.h"
 
-#include "auxiliares.h"
-#include "exportacao_relatorio.h"
-#include "relatorio_declaracao.h"
-#include "texto1252.h"
+#include "storage/auxiliares.h"
+#include "reports/exportacao_relatorio.h"
+#include "reports/relatorio_declaracao.h"
+#include "storage/texto1252.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // The printed declaration, the register lists and the error report: laid out, written
 // as PDF and read back with poppler.
 #include "../declaration/apoio_declaracoes.h"
-#include "apoio_relatorios.h"
+#include "core/reports/apoio_relatorios.h"
 
-#include "auxiliares.h"
-#include "cabecalho_relatorio.h"
-#include "exportacao_relatorio.h"
-#include "inconsistencias.h"
-#include "motor_relatorio.h"
-#include "relatorio_declaracao.h"
-#include "relatorios_listas.h"
+#include "storage/auxiliares.h"
+#include "reports/cabecalho_relatorio.h"
+#include "reports/exportacao_relatorio.h"
+#include "validation/inconsistencias.h"
+#include "reports/motor_relatorio.h"
+#include "reports/relatorio_declaracao.h"
+#include "reports/relatorios_listas.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,13 +2,13 @@
 // (13 integer digits) and the longest names, job titles and e-mail addresses. Checked in
 // the page model (each text no wider than its box) and on the page poppler renders from
 // our PDF (the ink of each amount as wide as the amount).
-#include "apoio_relatorios.h"
+#include "core/reports/apoio_relatorios.h"
 
-#include "auxiliares.h"
-#include "cabecalho_relatorio.h"
-#include "exportacao_relatorio.h"
-#include "relatorio_declaracao.h"
-#include "relatorios_listas.h"
+#include "storage/auxiliares.h"
+#include "reports/cabecalho_relatorio.h"
+#include "reports/exportacao_relatorio.h"
+#include "reports/relatorio_declaracao.h"
+#include "reports/relatorios_listas.h"
 
 #include <QColor>
 #include <QTemporaryDir>

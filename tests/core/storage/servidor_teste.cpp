@@ -1,4 +1,4 @@
-#include "servidor_teste.h"
+#include "core/storage/servidor_teste.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ambiente_teste.h"
-#include "atualizar_banco.h"
-#include "configuracoes.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/atualizar_banco.h"
+#include "storage/configuracoes.h"
 
 using namespace kemst;
 

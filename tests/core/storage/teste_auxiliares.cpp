@@ -1,5 +1,5 @@
-#include "ambiente_teste.h"
-#include "auxiliares.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/auxiliares.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ambiente_teste.h"
-#include "cifra.h"
-#include "configuracoes.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
 
 #include <QDir>
 #include <QFile>

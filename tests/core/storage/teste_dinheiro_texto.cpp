@@ -1,5 +1,5 @@
-#include "dinheiro.h"
-#include "texto1252.h"
+#include "storage/dinheiro.h"
+#include "storage/texto1252.h"
 
 #include <QStringDecoder>
 #include <gtest/gtest.h>

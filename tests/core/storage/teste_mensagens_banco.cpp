@@ -1,10 +1,10 @@
 // Connection failures said in Portuguese: the engine's errors (first code and text, as
 // Firebird 3 gives them) classified, and the message naming server and database with the
 // engine's text as detail; then the same four failures produced by a real server.
-#include "ambiente_teste.h"
-#include "configuracoes.h"
-#include "mensagens_banco.h"
-#include "servidor_teste.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/configuracoes.h"
+#include "storage/mensagens_banco.h"
+#include "core/storage/servidor_teste.h"
 
 #include <QFile>
 

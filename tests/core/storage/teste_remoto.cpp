@@ -1,11 +1,11 @@
-#include "ambiente_teste.h"
-#include "configuracoes.h"
-#include "importacao_sistema_proprio.h"
-#include "lista_guias.h"
-#include "regras_validacao.h"
-#include "selecao_declaracoes.h"
-#include "senha_banco.h"
-#include "servidor_teste.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/configuracoes.h"
+#include "import/importacao_sistema_proprio.h"
+#include "transmission/lista_guias.h"
+#include "validation/regras_validacao.h"
+#include "declaration/selecao_declaracoes.h"
+#include "storage/senha_banco.h"
+#include "core/storage/servidor_teste.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ambiente_teste.h"
-#include "configuracoes.h"
-#include "transacao.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/configuracoes.h"
+#include "storage/transacao.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "servidores_teste.h"
+#include "core/update/servidores_teste.h"
 
 #include <QDir>
 #include <QFile>

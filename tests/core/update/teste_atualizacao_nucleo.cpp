@@ -1,17 +1,17 @@
 // The update service seen from the core: the version rule, the application's data,
 // the signature check, the requests over TLS (directly and through a proxy), the
 // updater's start and the local socket on which the running program is closed.
-#include "ambiente_teste.h"
-#include "aplicativos.h"
-#include "auxiliares.h"
-#include "assinatura.h"
-#include "cifra.h"
-#include "configuracoes.h"
-#include "consulta_site.h"
-#include "fechamento.h"
-#include "iniciar_atualizador.h"
-#include "instancia_unica.h"
-#include "servidores_teste.h"
+#include "apoio/ambiente_teste.h"
+#include "update/aplicativos.h"
+#include "storage/auxiliares.h"
+#include "update/assinatura.h"
+#include "storage/cifra.h"
+#include "storage/configuracoes.h"
+#include "update/consulta_site.h"
+#include "update/fechamento.h"
+#include "update/iniciar_atualizador.h"
+#include "platform/instancia_unica.h"
+#include "core/update/servidores_teste.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

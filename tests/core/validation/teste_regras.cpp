@@ -2,12 +2,12 @@
 // order they fire: first on declarations built in memory (no database), then read
 // through the data module; the validation run and the generation gate through the
 // database; the assembly of stored findings into heading, group and finding lines.
-#include "apoio_declaracoes.h"
-#include "auxiliares.h"
-#include "conjuntos_regras.h"
-#include "inconsistencias.h"
-#include "regras.h"
-#include "regras_validacao.h"
+#include "core/declaration/apoio_declaracoes.h"
+#include "storage/auxiliares.h"
+#include "validation/conjuntos_regras.h"
+#include "validation/inconsistencias.h"
+#include "validation/regras.h"
+#include "validation/regras_validacao.h"
 
 #include <gtest/gtest.h>
 

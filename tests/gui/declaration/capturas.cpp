@@ -1,16 +1,16 @@
 // Opens each declaration window on sample data and saves a picture of it into the folder
 // given (run under a real or virtual display).
-#include "anexos_janelas.h"
-#include "auxiliares.h"
-#include "configuracoes.h"
-#include "declaracao_atual.h"
-#include "dmkemst.h"
-#include "editor_declaracao.h"
-#include "inconsistencias.h"
-#include "interacao_gui.h"
-#include "lista_declaracoes_janela.h"
-#include "vencimentos_janela.h"
-#include "visualizador_erros.h"
+#include "gui/declaration/anexos_janelas.h"
+#include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
+#include "declaration/declaracao_atual.h"
+#include "storage/dmkemst.h"
+#include "gui/declaration/editor_declaracao.h"
+#include "validation/inconsistencias.h"
+#include "gui/app/interacao_gui.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
+#include "gui/declaration/vencimentos_janela.h"
+#include "gui/validation/visualizador_erros.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The declaration list's model through expand, collapse, order and reload: checked by Qt's
 // model tester (a broken signal aborts the test) and through the window, where the user's
 // selection and scroll position must survive opening a group and ordering by a header.
-#include "ambiente_teste.h"
-#include "auxiliares.h"
-#include "cadastro_contribuinte.h"
-#include "cadastro_declarante.h"
-#include "dmkemst.h"
-#include "lista_declaracoes.h"
-#include "lista_declaracoes_janela.h"
-#include "modelo_declaracoes.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/auxiliares.h"
+#include "registers/cadastro_contribuinte.h"
+#include "registers/cadastro_declarante.h"
+#include "storage/dmkemst.h"
+#include "declaration/lista_declaracoes.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
+#include "gui/declaration/modelo_declaracoes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The diagnostics wizard driven by clicks: a run on a sound machine, a run with problems
 // and its advice groups, "Parar" during the integrity check, the pages, the saved copy
 // and the report file deleted on closing.
-#include "ambiente_teste.h"
-#include "caixas.h"
-#include "diagnostico_janela.h"
-#include "sistema_simulado.h"
+#include "apoio/ambiente_teste.h"
+#include "gui/registers/caixas.h"
+#include "gui/diagnostics/diagnostico_janela.h"
+#include "core/diagnostics/sistema_simulado.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 // The database-problem dialog: texts and buttons by StatusBanco, the automatic correction
 // that puts back a Firebird root broken on purpose, and the correction without the
 // delivered copy.
-#include "ambiente_teste.h"
-#include "caixas.h"
-#include "correcao_banco.h"
-#include "dmkemst.h"
-#include "ganchos.h"
-#include "instalar_diagnostico.h"
-#include "configuracoes.h"
-#include "janela_principal.h"
-#include "regional.h"
-#include "problema_banco_janela.h"
-#include "textos_status.h"
+#include "apoio/ambiente_teste.h"
+#include "gui/registers/caixas.h"
+#include "diagnostics/correcao_banco.h"
+#include "storage/dmkemst.h"
+#include "gui/app/ganchos.h"
+#include "gui/diagnostics/instalar_diagnostico.h"
+#include "storage/configuracoes.h"
+#include "gui/app/janela_principal.h"
+#include "gui/app/regional.h"
+#include "gui/diagnostics/problema_banco_janela.h"
+#include "gui/app/textos_status.h"
 
 #include <QAction>
 #include <QApplication>

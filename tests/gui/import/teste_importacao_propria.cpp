@@ -2,12 +2,12 @@
 // does: choose the file, "&Importar", see the outcome and the declaration list refreshed.
 #include "../transmission/apoio_janelas.h"
 
-#include "importacao_propria_instalar.h"
-#include "importacao_propria_janela.h"
-#include "instalar_declaracao.h"
-#include "janela_principal.h"
-#include "lista_declaracoes_janela.h"
-#include "visualizador_erros.h"
+#include "gui/import/importacao_propria_instalar.h"
+#include "gui/import/importacao_propria_janela.h"
+#include "gui/declaration/instalar_declaracao.h"
+#include "gui/app/janela_principal.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
+#include "gui/validation/visualizador_erros.h"
 
 #include <QAction>
 #include <QLabel>

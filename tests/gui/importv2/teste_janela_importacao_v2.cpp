@@ -4,11 +4,11 @@
 // TfrmImpCad driven with the mouse and the keyboard: the folder found at opening, the
 // chooser, the checks before a run, a whole run with its status and bar, and "&Importar"
 // kept disabled after a run until a choice is clicked.
-#include "ambiente_teste.h"
+#include "apoio/ambiente_teste.h"
 
-#include "caixas.h"
-#include "dmkemst.h"
-#include "importacao_v2_janela.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/import/importacao_v2_janela.h"
 
 #include <QApplication>
 #include <QCheckBox>

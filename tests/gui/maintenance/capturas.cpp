@@ -1,6 +1,6 @@
 // Pictures of the copy-on-exit window (while copying, and with each of its messages) for
 // a visual check: capturas_copia_saida <folder>. Run under a real or virtual display.
-#include "copia_saida_janela.h"
+#include "gui/maintenance/copia_saida_janela.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,17 +2,17 @@
 // made when the main window closes, driven as a user does.
 #include "../transmission/apoio_janelas.h"
 
-#include "arquivo_copia.h"
-#include "copia_seguranca.h"
-#include "copia_seguranca_janela.h"
-#include "corrigir_janela.h"
-#include "instalar_declaracao.h"
-#include "importacao_propria_instalar.h"
-#include "instalar_manutencao.h"
-#include "instalar_opcoes.h"
-#include "instalar_transmissao.h"
-#include "janela_principal.h"
-#include "lista_declaracoes_janela.h"
+#include "maintenance/arquivo_copia.h"
+#include "maintenance/copia_seguranca.h"
+#include "gui/maintenance/copia_seguranca_janela.h"
+#include "gui/maintenance/corrigir_janela.h"
+#include "gui/declaration/instalar_declaracao.h"
+#include "gui/import/importacao_propria_instalar.h"
+#include "gui/maintenance/instalar_manutencao.h"
+#include "gui/options/instalar_opcoes.h"
+#include "gui/transmission/instalar_transmissao.h"
+#include "gui/app/janela_principal.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
 
 #include <QAction>
 #include <QDir>

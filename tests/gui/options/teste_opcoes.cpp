@@ -4,11 +4,11 @@
 #include "../transmission/apoio_janelas.h"
 #include "../../core/storage/servidor_teste.h"
 
-#include "cifra.h"
-#include "instalar_opcoes.h"
-#include "janela_principal.h"
-#include "opcoes_janela.h"
-#include "senha_banco.h"
+#include "storage/cifra.h"
+#include "gui/options/instalar_opcoes.h"
+#include "gui/app/janela_principal.h"
+#include "gui/options/opcoes_janela.h"
+#include "storage/senha_banco.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 // Entry windows and lists of taxpayers and declarers, driven through their widgets.
-#include "ambiente_teste.h"
-#include "auxiliares.h"
-#include "cadastro_contribuinte.h"
-#include "cadastro_declarante.h"
-#include "caixas.h"
-#include "dmkemst.h"
-#include "entrada_contribuinte.h"
-#include "entrada_declarante.h"
-#include "identificadores.h"
-#include "lista_contribuintes.h"
-#include "lista_declarantes.h"
+#include "apoio/ambiente_teste.h"
+#include "storage/auxiliares.h"
+#include "registers/cadastro_contribuinte.h"
+#include "registers/cadastro_declarante.h"
+#include "gui/registers/caixas.h"
+#include "storage/dmkemst.h"
+#include "gui/registers/entrada_contribuinte.h"
+#include "gui/registers/entrada_declarante.h"
+#include "validation/identificadores.h"
+#include "gui/registers/lista_contribuintes.h"
+#include "gui/registers/lista_declarantes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The report preview with a sample declaration, for a look at the window:
 //   demonstracao_visualizador
-#include "auxiliares.h"
-#include "caixas.h"
-#include "relatorio_declaracao.h"
-#include "visualizador_relatorio.h"
+#include "storage/auxiliares.h"
+#include "gui/registers/caixas.h"
+#include "reports/relatorio_declaracao.h"
+#include "gui/reports/visualizador_relatorio.h"
 
 #include <QApplication>
 

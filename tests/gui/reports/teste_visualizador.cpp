@@ -2,12 +2,12 @@
 #include "../../core/declaration/apoio_declaracoes.h"
 #include "../../core/reports/apoio_relatorios.h"
 
-#include "auxiliares.h"
-#include "caixas.h"
-#include "impressao_declaracoes.h"
-#include "inconsistencias.h"
-#include "instalar_relatorios.h"
-#include "visualizador_relatorio.h"
+#include "storage/auxiliares.h"
+#include "gui/registers/caixas.h"
+#include "gui/declaration/impressao_declaracoes.h"
+#include "validation/inconsistencias.h"
+#include "gui/reports/instalar_relatorios.h"
+#include "gui/reports/visualizador_relatorio.h"
 
 #include <QApplication>
 #include <QComboBox>

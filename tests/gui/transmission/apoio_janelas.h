@@ -5,12 +5,12 @@
 #include "../../core/declaration/apoio_declaracoes.h"
 #include "../../core/import/apoio_banco.h"
 
-#include "caixas.h"
-#include "configuracoes.h"
-#include "escolha_arquivos.h"
-#include "ganchos.h"
-#include "regional.h"
-#include "regras.h"
+#include "gui/registers/caixas.h"
+#include "storage/configuracoes.h"
+#include "gui/options/escolha_arquivos.h"
+#include "gui/app/ganchos.h"
+#include "gui/app/regional.h"
+#include "validation/regras.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 // The generation and export windows driven as a user does: filter, marks, folder, run.
-#include "apoio_janelas.h"
+#include "gui/transmission/apoio_janelas.h"
 
-#include "auxiliares.h"
-#include "janela_guias.h"
+#include "storage/auxiliares.h"
+#include "gui/transmission/janela_guias.h"
 
 #include <QCheckBox>
 #include <QComboBox>
