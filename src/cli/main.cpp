@@ -43,7 +43,6 @@ static int executarKemst(int argc, char **argv)
     CLI::App cli{"kemst - companheiro de linha de comando da KEM-ST"};
     cli::textosEmPortugues(cli);
     cli.require_subcommand(0, 1);
-    cli.footer(cli::tabelaCodigosSaida().toStdString());
     bool versao = false;
     cli::Contexto ctx;
     // every answer comes from the options: nobody chooses on the user's behalf
@@ -71,6 +70,8 @@ static int executarKemst(int argc, char **argv)
     };
 
     cli::registrarComandos(cli, ctx);
+    // after the commands: the table is the program's, not repeated on each command's page
+    cli.footer(cli::tabelaCodigosSaida().toStdString());
 
     // Ctrl+C, kill, a closed terminal: the job is cancelled and rolled back
     cli::instalarInterrupcao();
