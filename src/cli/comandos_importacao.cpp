@@ -64,13 +64,20 @@ class VisorTerminal : public importacao::VisorImportacao {
 public:
     explicit VisorTerminal(QString caminho = {}) : caminho_(std::move(caminho)) {}
 
-    void mostrarMensagens(const QString &cabecalho, const QString &grupo, const QStringList &linhas) override
+    // Reads the file again to place each message (once per run: only a refused file has messages).
+    void localizar(const QStringList &linhas)
     {
         importacao::RegistrosArquivo arquivo;
         if (!caminho_.isEmpty())
             importacao::lerRegistros(caminho_, arquivo);
         lugares_ = importacao::localizarMensagens(arquivo, linhas);
         mensagens_ = linhas;
+    }
+    bool localizado() const { return !mensagens_.isEmpty(); }
+
+    void mostrarMensagens(const QString &cabecalho, const QString &grupo, const QStringList &linhas) override
+    {
+        localizar(linhas);
         escrever(cabecalho);
         escrever(QStringLiteral("  ") + grupo);
         for (qsizetype k = 0; k < linhas.size(); ++k)
@@ -132,6 +139,7 @@ int codigoDe(const importacao::ResultadoImportacao &r)
     case S::Importado:
         return r.inconsistentes.isEmpty() ? 0 : 2;
     case S::LayoutInvalido:
+    case S::FalhaConversao: // refused by the layout check as well: a figure is no number
     case S::ConteudoInvalido:
         return 2;
     default:
@@ -193,6 +201,9 @@ void registrar(CLI::App &app, Contexto &ctx)
                 escreverErro(QStringLiteral("Interrompido: a importação foi desfeita; nenhuma KEM-ST do arquivo foi "
                                             "importada e o Banco de Dados ficou como antes."));
             ctx.codigoSaida = codigoDe(r);
+            // a figure that is no number stops the checks with a box, not with the list
+            if (!r.importado() && !r.mensagens.isEmpty() && !v.localizado())
+                v.localizar(r.mensagens);
             resultadoJson() = QJsonObject{{QStringLiteral("arquivo"), entrada.nome()},
                                           {QStringLiteral("situacao"), situacaoJson(r.situacao)},
                                           {QStringLiteral("achados"), v.achadosJson()},

@@ -52,7 +52,8 @@ QString tabelaCodigosSaida()
         "           pergunta é feita) ou a operação está desativada nas opções\n"
         "  100-119  linha de comando recusada (comando, opção ou valor inválido)\n"
         "  129 130 143  interrompido por SIGHUP, SIGINT ou SIGTERM\n"
-        "Com --json o resultado é um documento JSON na saída padrão (formatos em docs/json).");
+        "Com --json o resultado é um documento JSON na saída padrão; seus formatos são os esquemas JSON de\n"
+        "share/doc/kemst/json da instalação (docs/json no código-fonte).");
 }
 
 void opcaoJson(CLI::App *cmd)

@@ -85,6 +85,9 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
     ruim.replace(7, 2, "13"); // month 13 on line 1
     const QString arquivoRuim = gravar("ruim.txt", ruim);
     const QString arquivoAnexo = gravar("anexo.txt", comDataInvalidaNaLinha2(bytesFixture()));
+    QList<QByteArray> linhas = bytesFixture().split('\n');
+    linhas[2].replace(40, 15, "00000000000200X"); // an amount of the Annex I sum that is no number
+    const QString arquivoSoma = gravar("soma.txt", linhas.join('\n'));
     const QString saida = home() + "/saida";
     QDir().mkpath(saida);
     const QString zip = home() + "/copia.zip";
@@ -149,6 +152,17 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_EQ(r["situacao"].toString(), "conteudoInvalido");
              EXPECT_EQ(r["importadas"].toInt(), 0);
              EXPECT_FALSE(r["achados"].toArray().isEmpty());
+         }},
+        {{"importar", "--json", arquivoSoma}, 2,
+         [](const O &r, const O &d) {
+             EXPECT_EQ(r["situacao"].toString(), "falhaConversao");
+             const QJsonArray a = r["achados"].toArray();
+             ASSERT_EQ(a.size(), 1);
+             EXPECT_EQ(a[0]["linha"].toInt(), 3);
+             EXPECT_EQ(a[0]["registro"].toString(), "A1");
+             EXPECT_TRUE(a[0]["campo"].isNull()); // the amount of an annex line has no name in the messages
+             EXPECT_EQ(a[0]["chave"]["linha"].toInt(), 1);
+             EXPECT_TRUE(mensagens(d).contains("das posições 41 a 55 do registro A1 não é um número válido.")) << mensagens(d).toStdString();
          }},
         {{"importar", "--json", home() + "/nao_existe.txt"}, 1,
          [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "arquivoAusente"); }},
