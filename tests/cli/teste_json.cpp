@@ -297,6 +297,21 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
         c.conferir(d["resultado"].toObject(), d);
     }
 
+    // the whole diagnosis (its status depends on the machine: 0 or 7); the web page is
+    // asked of a port that refuses at once
+    kemst::CriarConfig("Diagnostico", "Site", "http://127.0.0.1:9");
+    const QString relatorio = home() + "/diag.txt";
+    Saida diag = kemst({"diagnostico", "--json", "--saida", relatorio});
+    EXPECT_TRUE(diag.codigo == 0 || diag.codigo == 7) << diag.err.toStdString();
+    EXPECT_EQ(errosDoEsquema(diag.out.toUtf8(), "diagnostico.schema.json"), QString()) << diag.out.toStdString();
+    const QJsonObject dd = QJsonDocument::fromJson(diag.out.toUtf8()).object()["resultado"].toObject();
+    EXPECT_EQ(dd["relatorio"].toString(), relatorio);
+    const QJsonArray exames = dd["exames"].toArray();
+    ASSERT_EQ(exames.size(), 7);
+    EXPECT_EQ(exames[4]["exame"].toString(), "Verificando a Integridade do Banco de Dados");
+    EXPECT_EQ(exames[4]["resultado"].toString(), "ok");
+    EXPECT_EQ(dd["conselhos"].toArray().isEmpty(), diag.codigo == 0);
+
     // turned off in the options: nothing done, and said so
     kemst::CriarConfig("Backup", "Ativo", "Nao");
     const Saida s = kemst({"copia-saida", "--json"});
