@@ -160,7 +160,7 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              ASSERT_EQ(a.size(), 1);
              EXPECT_EQ(a[0]["linha"].toInt(), 3);
              EXPECT_EQ(a[0]["registro"].toString(), "A1");
-             EXPECT_TRUE(a[0]["campo"].isNull()); // the amount of an annex line has no name in the messages
+             EXPECT_EQ(a[0]["campo"].toString(), "Valor do ICMS-ST"); // the field of positions 41 to 55
              EXPECT_EQ(a[0]["chave"]["linha"].toInt(), 1);
              EXPECT_TRUE(mensagens(d).contains("das posições 41 a 55 do registro A1 não é um número válido.")) << mensagens(d).toStdString();
          }},
