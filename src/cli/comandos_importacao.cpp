@@ -22,7 +22,10 @@ namespace kemst::cli {
 
 namespace {
 
-QString periodoTexto(int mes, int ano) { return PreencherZeros(QString::number(mes), QStringLiteral("E"), 2) + u'/' + QString::number(ano); }
+QString periodoTexto(int mes, int ano)
+{
+    return PreencherZeros(QString::number(mes), QStringLiteral("E"), 2) + u'/' + QString::number(ano);
+}
 
 // Where a message of the file checks points, as the text output adds it after the
 // message: " (registro A0, KEM-ST SP 110042490114 12/2015)".

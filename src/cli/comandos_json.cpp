@@ -37,23 +37,22 @@ void gravar(const QJsonObject &o)
 
 QString tabelaCodigosSaida()
 {
-    return QStringLiteral(
-        "Códigos de saída:\n"
-        "  0        concluído sem problemas\n"
-        "  1        falhou, ou não havia o que fazer (o motivo vai para a saída de erros)\n"
-        "  2        concluído com achados: arquivo recusado pelas verificações, KEM-ST inconsistentes,\n"
-        "           KEM-ST deixadas de fora ou registros não importados\n"
-        "  3        erro no banco de dados (não abriu, ou recusou o trabalho)\n"
-        "  4        o arquivo não é uma Cópia de Segurança (ou cópia de banco danificado) da KEM-ST 3\n"
-        "  5        banco de dados danificado\n"
-        "  6        banco de dados em uso por outro programa, ou outra manutenção em andamento\n"
-        "  7        diagnóstico com problemas encontrados\n"
-        "  8        nada foi feito: uma pergunta respondida Não (sem --sim; com --json nenhuma\n"
-        "           pergunta é feita) ou a operação está desativada nas opções\n"
-        "  100-119  linha de comando recusada (comando, opção ou valor inválido)\n"
-        "  129 130 143  interrompido por SIGHUP, SIGINT ou SIGTERM\n"
-        "Com --json o resultado é um documento JSON na saída padrão; seus formatos são os esquemas JSON de\n"
-        "share/doc/kemst/json da instalação (docs/json no código-fonte).");
+    return QStringLiteral("Códigos de saída:\n"
+                          "  0        concluído sem problemas\n"
+                          "  1        falhou, ou não havia o que fazer (o motivo vai para a saída de erros)\n"
+                          "  2        concluído com achados: arquivo recusado pelas verificações, KEM-ST inconsistentes,\n"
+                          "           KEM-ST deixadas de fora ou registros não importados\n"
+                          "  3        erro no banco de dados (não abriu, ou recusou o trabalho)\n"
+                          "  4        o arquivo não é uma Cópia de Segurança (ou cópia de banco danificado) da KEM-ST 3\n"
+                          "  5        banco de dados danificado\n"
+                          "  6        banco de dados em uso por outro programa, ou outra manutenção em andamento\n"
+                          "  7        diagnóstico com problemas encontrados\n"
+                          "  8        nada foi feito: uma pergunta respondida Não (sem --sim; com --json nenhuma\n"
+                          "           pergunta é feita) ou a operação está desativada nas opções\n"
+                          "  100-119  linha de comando recusada (comando, opção ou valor inválido)\n"
+                          "  129 130 143  interrompido por SIGHUP, SIGINT ou SIGTERM\n"
+                          "Com --json o resultado é um documento JSON na saída padrão; seus formatos são os esquemas JSON de\n"
+                          "share/doc/kemst/json da instalação (docs/json no código-fonte).");
 }
 
 void opcaoJson(CLI::App *cmd)
@@ -78,9 +77,8 @@ void mensagemJson(const QString &tipo, const QString &titulo, const QString &tex
     Documento &d = documento();
     if (!d.ativo)
         return;
-    d.mensagens.append(QJsonObject{{QStringLiteral("tipo"), tipo},
-                                   {QStringLiteral("titulo"), titulo},
-                                   {QStringLiteral("texto"), paraTerminal(texto)}});
+    d.mensagens.append(QJsonObject{
+        {QStringLiteral("tipo"), tipo}, {QStringLiteral("titulo"), titulo}, {QStringLiteral("texto"), paraTerminal(texto)}});
 }
 
 void perguntaJson(const QString &titulo, const QString &texto, bool resposta)
@@ -113,10 +111,9 @@ void linhaRecusadaJson(const QString &comando, const QString &mensagem, int codi
                        {QStringLiteral("comando"), comando.isEmpty() ? QJsonValue() : QJsonValue(comando)},
                        {QStringLiteral("codigoSaida"), codigoSaida},
                        {QStringLiteral("resultado"), QJsonObject()},
-                       {QStringLiteral("mensagens"),
-                        QJsonArray{QJsonObject{{QStringLiteral("tipo"), QStringLiteral("erro")},
-                                               {QStringLiteral("titulo"), QString()},
-                                               {QStringLiteral("texto"), mensagem}}}}});
+                       {QStringLiteral("mensagens"), QJsonArray{QJsonObject{{QStringLiteral("tipo"), QStringLiteral("erro")},
+                                                                            {QStringLiteral("titulo"), QString()},
+                                                                            {QStringLiteral("texto"), mensagem}}}}});
     limparJson();
 }
 

@@ -21,14 +21,14 @@ namespace kemst::cli {
 // The exit statuses of kemst (the table of the help page, the README and the manual).
 enum CodigoSaida : int {
     SaidaSucesso = 0,
-    SaidaFalha = 1,                 // failed, or nothing could be done
-    SaidaComAchados = 2,            // done, with findings (refused file, inconsistent or left-out declarations)
-    SaidaErroBanco = 3,             // the database could not be opened or refused the work
-    SaidaArquivoRecusado = 4,       // the archive is not a copy made by the system
+    SaidaFalha = 1, // failed, or nothing could be done
+    SaidaComAchados = 2, // done, with findings (refused file, inconsistent or left-out declarations)
+    SaidaErroBanco = 3, // the database could not be opened or refused the work
+    SaidaArquivoRecusado = 4, // the archive is not a copy made by the system
     SaidaBancoDanificado = 5,
-    SaidaBancoEmUso = 6,            // in use by another program, or another maintenance runs
+    SaidaBancoEmUso = 6, // in use by another program, or another maintenance runs
     SaidaDiagnosticoComProblemas = 7,
-    SaidaNaoConfirmado = 8,         // nothing done: a question answered "Não" (no --sim), or turned off in the options
+    SaidaNaoConfirmado = 8, // nothing done: a question answered "Não" (no --sim), or turned off in the options
 };
 
 // The table of exit statuses as the help page shows it.

@@ -66,7 +66,7 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
                                       {QStringLiteral("situacao"), situacaoManutencaoJson(r)}};
         if (parada::pedida() && r == ResultadoManutencao::Concluido)
             escreverAviso(QStringLiteral("A parada foi pedida com a restauração já concluída: o Banco de Dados em uso é o "
-                                        "da Cópia de Segurança restaurada."));
+                                         "da Cópia de Segurança restaurada."));
         else if (parada::pedida() && (r == ResultadoManutencao::Cancelado || r == ResultadoManutencao::EmUso))
             escreverErro(QStringLiteral("Interrompido: a restauração foi desfeita antes de substituir o Banco de Dados; "
                                         "ele continua o de antes."));

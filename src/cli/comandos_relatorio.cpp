@@ -111,7 +111,8 @@ int executar(Contexto &ctx, const OpcoesRelatorio &o)
         const auto linhas = lerContribuintesRelatorio(dm);
         if (linhas.isEmpty())
             return escreverErro(SemRegistrosContribuintes), 1;
-        return fim(gravar(secoesContribuintes(linhas, agora), caminho(QStringLiteral("Contribuintes")), *tipo, paraSaida, gravados));
+        return fim(
+            gravar(secoesContribuintes(linhas, agora), caminho(QStringLiteral("Contribuintes")), *tipo, paraSaida, gravados));
     }
     if (tipoRelatorio == QStringLiteral("declarantes")) {
         const auto linhas = lerDeclarantesRelatorio(dm);

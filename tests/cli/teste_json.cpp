@@ -43,7 +43,8 @@ QString mensagens(const QJsonObject &d)
 {
     QStringList t;
     for (const QJsonValue &m : d["mensagens"].toArray())
-        t << m["tipo"].toString() + ": " + m["texto"].toString() + (m.toObject().contains("resposta") ? " [" + m["resposta"].toString() + "]" : "");
+        t << m["tipo"].toString() + ": " + m["texto"].toString()
+                 + (m.toObject().contains("resposta") ? " [" + m["resposta"].toString() + "]" : "");
     return t.join('\n');
 }
 
@@ -101,12 +102,14 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
     using O = QJsonObject;
     const Caso casos[] = {
         // ---- verificar: a clean file, a file with findings (also from standard input), a missing file
-        {{"verificar", "--json", fixture()}, 0,
+        {{"verificar", "--json", fixture()},
+         0,
          [](const O &r, const O &) {
              EXPECT_EQ(r["situacao"].toString(), "aprovado");
              EXPECT_TRUE(r["achados"].toArray().isEmpty());
          }},
-        {{"verificar", "--json", arquivoAnexo}, 2,
+        {{"verificar", "--json", arquivoAnexo},
+         2,
          [](const O &r, const O &) {
              EXPECT_EQ(r["situacao"].toString(), "conteudoInvalido");
              // read as no number, and so also not above zero: the same message twice
@@ -114,7 +117,8 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              ASSERT_EQ(a.size(), 2) << QJsonDocument(a).toJson().toStdString();
              EXPECT_EQ(a[1], a[0]);
              const O achado = a[0].toObject();
-             EXPECT_EQ(achado["texto"].toString(), "Linha 2: Campo numérico com dados alfa-numéricos. Campo: Data de emissão da nota fiscal");
+             EXPECT_EQ(achado["texto"].toString(),
+                       "Linha 2: Campo numérico com dados alfa-numéricos. Campo: Data de emissão da nota fiscal");
              EXPECT_EQ(achado["linha"].toInt(), 2);
              EXPECT_EQ(achado["registro"].toString(), "A1");
              EXPECT_EQ(achado["campo"].toString(), "Data de emissão da nota fiscal");
@@ -125,14 +129,16 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_EQ(chave["ano"].toInt(), 2017);
              EXPECT_EQ(chave["linha"].toInt(), 1);
          }},
-        {{"verificar", "--json", "-"}, 2,
+        {{"verificar", "--json", "-"},
+         2,
          [](const O &r, const O &) {
              EXPECT_EQ(r["arquivo"].toString(), "-");
              const QJsonArray a = r["achados"].toArray();
              ASSERT_FALSE(a.isEmpty());
              bool mes = false;
              for (const QJsonValue &v : a)
-                 if (v["texto"].toString() == "Linha 1: O campo Mês do Período de Referência deve ser um mês válido, entre 01 e 12.") {
+                 if (v["texto"].toString()
+                     == "Linha 1: O campo Mês do Período de Referência deve ser um mês válido, entre 01 e 12.") {
                      mes = true;
                      EXPECT_EQ(v["campo"].toString(), "Mês de Referência");
                      EXPECT_EQ(v["registro"].toString(), "A0");
@@ -141,19 +147,22 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_TRUE(mes);
          },
          ruim},
-        {{"verificar", "--json", home() + "/nao_existe.txt"}, 1,
+        {{"verificar", "--json", home() + "/nao_existe.txt"},
+         1,
          [](const O &r, const O &d) {
              EXPECT_EQ(r["situacao"].toString(), "arquivoAusente");
              EXPECT_TRUE(mensagens(d).contains("O arquivo de importação não foi encontrado")) << mensagens(d).toStdString();
          }},
         // ---- importar: refused, missing, imported with inconsistent declarations
-        {{"importar", "--json", arquivoRuim}, 2,
+        {{"importar", "--json", arquivoRuim},
+         2,
          [](const O &r, const O &) {
              EXPECT_EQ(r["situacao"].toString(), "conteudoInvalido");
              EXPECT_EQ(r["importadas"].toInt(), 0);
              EXPECT_FALSE(r["achados"].toArray().isEmpty());
          }},
-        {{"importar", "--json", arquivoSoma}, 2,
+        {{"importar", "--json", arquivoSoma},
+         2,
          [](const O &r, const O &d) {
              EXPECT_EQ(r["situacao"].toString(), "falhaConversao");
              const QJsonArray a = r["achados"].toArray();
@@ -162,11 +171,14 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_EQ(a[0]["registro"].toString(), "A1");
              EXPECT_EQ(a[0]["campo"].toString(), "Valor do ICMS-ST"); // the field of positions 41 to 55
              EXPECT_EQ(a[0]["chave"]["linha"].toInt(), 1);
-             EXPECT_TRUE(mensagens(d).contains("das posições 41 a 55 do registro A1 não é um número válido.")) << mensagens(d).toStdString();
+             EXPECT_TRUE(mensagens(d).contains("das posições 41 a 55 do registro A1 não é um número válido."))
+                 << mensagens(d).toStdString();
          }},
-        {{"importar", "--json", home() + "/nao_existe.txt"}, 1,
+        {{"importar", "--json", home() + "/nao_existe.txt"},
+         1,
          [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "arquivoAusente"); }},
-        {{"importar", "--json", "-"}, 2,
+        {{"importar", "--json", "-"},
+         2,
          [](const O &r, const O &) {
              EXPECT_EQ(r["situacao"].toString(), "aprovado");
              EXPECT_EQ(r["importadas"].toInt(), 2);
@@ -188,7 +200,8 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
          },
          bytesFixture()},
         // ---- listar
-        {{"listar", "--json"}, 0,
+        {{"listar", "--json"},
+         0,
          [](const O &r, const O &) {
              EXPECT_EQ(r["total"].toInt(), 2);
              const O primeira = r["kemst"].toArray()[0].toObject();
@@ -197,13 +210,15 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_TRUE(primeira["sistemaProprio"].toBool());
              EXPECT_TRUE(primeira["dataGerada"].isNull());
          }},
-        {{"listar", "--json", "--uf", "ZZ"}, 1,
+        {{"listar", "--json", "--uf", "ZZ"},
+         1,
          [](const O &r, const O &d) {
              EXPECT_TRUE(r.isEmpty());
              EXPECT_TRUE(mensagens(d).contains("erro: UF inválida: ZZ")) << mensagens(d).toStdString();
          }},
         // ---- validar
-        {{"validar", "--json", "--periodo", "12/2015"}, 2,
+        {{"validar", "--json", "--periodo", "12/2015"},
+         2,
          [](const O &r, const O &) {
              EXPECT_EQ(r["selecionadas"].toInt(), 1);
              EXPECT_EQ(r["validadas"].toInt(), 1);
@@ -213,28 +228,34 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_EQ(inc[0]["chave"]["uf"].toString(), "SP");
              EXPECT_FALSE(inc[0]["achados"].toArray().isEmpty());
          }},
-        {{"validar", "--json", "--periodo", "01/1990"}, 0,
+        {{"validar", "--json", "--periodo", "01/1990"},
+         0,
          [](const O &r, const O &) {
              EXPECT_EQ(r["selecionadas"].toInt(), 0);
              EXPECT_TRUE(r["inconsistentes"].toArray().isEmpty());
          }},
         {{"validar", "--json", "--periodo", "13/2015"}, 1, [](const O &r, const O &) { EXPECT_TRUE(r.isEmpty()); }},
         // ---- exportar and gerar
-        {{"exportar", "--json", "--destino", saida}, 0,
+        {{"exportar", "--json", "--destino", saida},
+         0,
          [](const O &r, const O &) {
              EXPECT_EQ(r["exportadas"].toInt(), 2);
              EXPECT_TRUE(QFile::exists(r["arquivo"].toString())) << r["arquivo"].toString().toStdString();
          }},
-        {{"exportar", "--json", "--destino", home() + "/nao_existe"}, 1,
+        {{"exportar", "--json", "--destino", home() + "/nao_existe"},
+         1,
          [](const O &, const O &d) { EXPECT_TRUE(mensagens(d).contains("A pasta de destino não existe")); }},
-        {{"gerar", "--json", "--destino", saida}, 1,
+        {{"gerar", "--json", "--destino", saida},
+         1,
          [](const O &r, const O &d) {
              EXPECT_EQ(r["geradas"].toInt(), 0);
              EXPECT_FALSE(r["concluida"].toBool());
-             EXPECT_TRUE(mensagens(d).contains("Nenhuma KEM-ST selecionada. Não é possível continuar.")) << mensagens(d).toStdString();
+             EXPECT_TRUE(mensagens(d).contains("Nenhuma KEM-ST selecionada. Não é possível continuar."))
+                 << mensagens(d).toStdString();
          }},
         // ---- banco and diagnostico
-        {{"banco", "--json"}, 0,
+        {{"banco", "--json"},
+         0,
          [](const O &r, const O &) {
              EXPECT_EQ(r["modo"].toString(), "Local");
              EXPECT_EQ(r["linhas"]["KEMST"].toInt(), 2);
@@ -244,37 +265,45 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
         // ---- backup, restaurar, reparar
         {{"backup", "--json", zip}, 0, [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "concluido"); }},
         // over an existing copy the question is answered Não without --sim: nothing done
-        {{"backup", "--json", zip}, 8,
+        {{"backup", "--json", zip},
+         8,
          [](const O &r, const O &d) {
              EXPECT_EQ(r["situacao"].toString(), "cancelado");
              EXPECT_TRUE(mensagens(d).contains("Você deseja gravar por cima desta cópia?\n [Não]")) << mensagens(d).toStdString();
          }},
-        {{"backup", "--json", home() + "/nao_existe/copia.zip"}, 1,
+        {{"backup", "--json", home() + "/nao_existe/copia.zip"},
+         1,
          [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "cancelado"); }},
         {{"restaurar", "--json", fixture()}, 4, [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "recusado"); }},
-        {{"reparar", "--json"}, 0,
+        {{"reparar", "--json"},
+         0,
          [](const O &r, const O &) {
              EXPECT_FALSE(r["reparado"].toBool());
              EXPECT_TRUE(r["copia"].isNull());
          }},
         // ---- copia-saida
-        {{"copia-saida", "--json"}, 0,
+        {{"copia-saida", "--json"},
+         0,
          [](const O &r, const O &) {
              EXPECT_EQ(r["situacao"].toString(), "concluido");
              EXPECT_TRUE(QFile::exists(r["arquivo"].toString())) << r["arquivo"].toString().toStdString();
          }},
         // ---- relatorio
-        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "SP", "--formato", "txt"}, 0,
+        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "SP", "--formato", "txt"},
+         0,
          [saida](const O &r, const O &) {
              EXPECT_EQ(r["arquivos"].toArray(), QJsonArray{saida + "/KEMST_SP_110042490114_122015.txt"});
          }},
-        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "AC"}, 1,
+        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "AC"},
+         1,
          [](const O &r, const O &d) {
              EXPECT_TRUE(r["arquivos"].toArray().isEmpty());
              EXPECT_TRUE(mensagens(d).contains("Nenhuma KEM-ST no filtro.")) << mensagens(d).toStdString();
          }},
         // ---- restaurar last: it puts the copy made above back
-        {{"--sim", "restaurar", "--json", zip}, 0, [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "concluido"); }},
+        {{"--sim", "restaurar", "--json", zip},
+         0,
+         [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "concluido"); }},
     };
     for (const Caso &c : casos) {
         const QString linha = c.args.join(' ');
@@ -358,7 +387,8 @@ TEST_F(ComandosJson, LinhaDeComandoRecusada)
 // field of the wrong type, an undocumented field, a document that is no JSON at all.
 TEST_F(ComandosJson, EsquemaRecusaFormaAlterada)
 {
-    const QByteArray bom = R"({"formato":1,"comando":"listar","codigoSaida":0,"resultado":{"kemst":[],"total":0},"mensagens":[]})";
+    const QByteArray bom =
+        R"({"formato":1,"comando":"listar","codigoSaida":0,"resultado":{"kemst":[],"total":0},"mensagens":[]})";
     EXPECT_EQ(errosDoEsquema(bom, "listar.schema.json"), QString());
     const QByteArray ruins[] = {
         R"({"formato":1,"comando":"listar","codigoSaida":0,"resultado":{"kemst":[],"quantidade":0},"mensagens":[]})",

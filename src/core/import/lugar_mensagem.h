@@ -14,17 +14,17 @@ namespace kemst::importacao {
 
 // The declaration of a line: its "A0" record as read (the key of the declaration once written).
 struct ChaveNoArquivo {
-    qint64 linha = 0;          // line of the "A0" record
-    QString uf;                // favoured state, the two characters as read
-    QString inscricao;         // state registration without its blanks
-    std::optional<int> mes;    // period, when the characters are a number
+    qint64 linha = 0; // line of the "A0" record
+    QString uf; // favoured state, the two characters as read
+    QString inscricao; // state registration without its blanks
+    std::optional<int> mes; // period, when the characters are a number
     std::optional<int> ano;
 };
 
 struct LugarMensagem {
-    std::optional<qint64> linha;     // absent: the message is about the whole file
-    QString registro;                // "A0" ... "A4"; empty when the line is no record
-    QString campo;                   // the field's name as the messages write it; empty when none
+    std::optional<qint64> linha; // absent: the message is about the whole file
+    QString registro; // "A0" ... "A4"; empty when the line is no record
+    QString campo; // the field's name as the messages write it; empty when none
     std::optional<ChaveNoArquivo> chave;
 };
 
