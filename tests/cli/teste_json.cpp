@@ -70,7 +70,40 @@ protected:
         f.write(b);
         return c;
     }
+
+    struct Caso {
+        QStringList args;
+        int codigo;
+        std::function<void(const QJsonObject &r, const QJsonObject &doc)> conferir;
+        QByteArray entrada = {};
+    };
+    // Runs each command line: its exit status, the document valid against the schema of
+    // its command, its command and status in the document, then the case's own checks.
+    void conferir(const std::vector<Caso> &casos) const
+    {
+        for (const Caso &c : casos) {
+            const QString linha = c.args.join(' ');
+            SCOPED_TRACE(linha.toStdString());
+            const Saida s = kemst(c.args, c.entrada);
+            EXPECT_EQ(s.codigo, c.codigo) << s.err.toStdString();
+            QJsonParseError erro;
+            const QJsonDocument doc = QJsonDocument::fromJson(s.out.toUtf8(), &erro);
+            ASSERT_EQ(erro.error, QJsonParseError::NoError) << erro.errorString().toStdString() << "\n" << s.out.toStdString();
+            const QJsonObject d = doc.object();
+            QString comando;
+            for (const QString &a : c.args)
+                if (!a.startsWith('-')) {
+                    comando = a;
+                    break;
+                }
+            EXPECT_EQ(d["comando"].toString(), comando);
+            EXPECT_EQ(d["codigoSaida"].toInt(), c.codigo);
+            EXPECT_EQ(errosDoEsquema(s.out.toUtf8(), comando + ".schema.json"), QString()) << s.out.toStdString();
+            c.conferir(d["resultado"].toObject(), d);
+        }
+    }
 };
+using O = QJsonObject;
 
 // The file of the fixture with the date of issue of its first Annex I line (line 2) made of letters.
 QByteArray comDataInvalidaNaLinha2(QByteArray b)
@@ -80,7 +113,8 @@ QByteArray comDataInvalidaNaLinha2(QByteArray b)
     return linhas.join('\n');
 }
 
-TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
+// The files: verificar and importar, from a path and from standard input.
+TEST_F(ComandosJson, ArquivoSucessoAchadosEFalha)
 {
     QByteArray ruim = bytesFixture();
     ruim.replace(7, 2, "13"); // month 13 on line 1
@@ -89,18 +123,7 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
     QList<QByteArray> linhas = bytesFixture().split('\n');
     linhas[2].replace(40, 15, "00000000000200X"); // an amount of the Annex I sum that is no number
     const QString arquivoSoma = gravar("soma.txt", linhas.join('\n'));
-    const QString saida = home() + "/saida";
-    QDir().mkpath(saida);
-    const QString zip = home() + "/copia.zip";
-
-    struct Caso {
-        QStringList args;
-        int codigo;
-        std::function<void(const QJsonObject &r, const QJsonObject &doc)> conferir;
-        QByteArray entrada = {};
-    };
-    using O = QJsonObject;
-    const Caso casos[] = {
+    conferir({
         // ---- verificar: a clean file, a file with findings (also from standard input), a missing file
         {{"verificar", "--json", fixture()},
          0,
@@ -199,6 +222,16 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_TRUE(sp);
          },
          bytesFixture()},
+    });
+}
+
+// The declarations of the database: listar, validar, exportar, gerar, relatorio.
+TEST_F(ComandosJson, DeclaracoesSucessoAchadosEFalha)
+{
+    ASSERT_EQ(kemst({"importar", fixture()}).codigo, 2);
+    const QString saida = home() + "/saida";
+    QDir().mkpath(saida);
+    conferir({
         // ---- listar
         {{"listar", "--json"},
          0,
@@ -253,6 +286,27 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_TRUE(mensagens(d).contains("Nenhuma KEM-ST selecionada. Não é possível continuar."))
                  << mensagens(d).toStdString();
          }},
+        // ---- relatorio
+        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "SP", "--formato", "txt"},
+         0,
+         [saida](const O &r, const O &) {
+             EXPECT_EQ(r["arquivos"].toArray(), QJsonArray{saida + "/KEMST_SP_110042490114_122015.txt"});
+         }},
+        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "AC"},
+         1,
+         [](const O &r, const O &d) {
+             EXPECT_TRUE(r["arquivos"].toArray().isEmpty());
+             EXPECT_TRUE(mensagens(d).contains("Nenhuma KEM-ST no filtro.")) << mensagens(d).toStdString();
+         }},
+    });
+}
+
+// The database and its maintenance: banco, diagnostico, backup, restaurar, reparar, copia-saida.
+TEST_F(ComandosJson, BancoEManutencaoSucessoAchadosEFalha)
+{
+    ASSERT_EQ(kemst({"importar", fixture()}).codigo, 2);
+    const QString zip = home() + "/copia.zip";
+    conferir({
         // ---- banco and diagnostico
         {{"banco", "--json"},
          0,
@@ -288,43 +342,11 @@ TEST_F(ComandosJson, CadaComandoSucessoAchadosEFalha)
              EXPECT_EQ(r["situacao"].toString(), "concluido");
              EXPECT_TRUE(QFile::exists(r["arquivo"].toString())) << r["arquivo"].toString().toStdString();
          }},
-        // ---- relatorio
-        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "SP", "--formato", "txt"},
-         0,
-         [saida](const O &r, const O &) {
-             EXPECT_EQ(r["arquivos"].toArray(), QJsonArray{saida + "/KEMST_SP_110042490114_122015.txt"});
-         }},
-        {{"relatorio", "declaracoes", "--json", "--destino", saida, "--uf", "AC"},
-         1,
-         [](const O &r, const O &d) {
-             EXPECT_TRUE(r["arquivos"].toArray().isEmpty());
-             EXPECT_TRUE(mensagens(d).contains("Nenhuma KEM-ST no filtro.")) << mensagens(d).toStdString();
-         }},
         // ---- restaurar last: it puts the copy made above back
         {{"--sim", "restaurar", "--json", zip},
          0,
          [](const O &r, const O &) { EXPECT_EQ(r["situacao"].toString(), "concluido"); }},
-    };
-    for (const Caso &c : casos) {
-        const QString linha = c.args.join(' ');
-        SCOPED_TRACE(linha.toStdString());
-        const Saida s = kemst(c.args, c.entrada);
-        EXPECT_EQ(s.codigo, c.codigo) << s.err.toStdString();
-        QJsonParseError erro;
-        const QJsonDocument doc = QJsonDocument::fromJson(s.out.toUtf8(), &erro);
-        ASSERT_EQ(erro.error, QJsonParseError::NoError) << erro.errorString().toStdString() << "\n" << s.out.toStdString();
-        const QJsonObject d = doc.object();
-        QString comando;
-        for (const QString &a : c.args)
-            if (!a.startsWith('-')) {
-                comando = a;
-                break;
-            }
-        EXPECT_EQ(d["comando"].toString(), comando);
-        EXPECT_EQ(d["codigoSaida"].toInt(), c.codigo);
-        EXPECT_EQ(errosDoEsquema(s.out.toUtf8(), comando + ".schema.json"), QString()) << s.out.toStdString();
-        c.conferir(d["resultado"].toObject(), d);
-    }
+    });
 
     // the whole diagnosis (its status depends on the machine: 0 or 7); the web page is
     // asked of a port that refuses at once
