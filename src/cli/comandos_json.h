@@ -28,7 +28,7 @@ enum CodigoSaida : int {
     SaidaBancoDanificado = 5,
     SaidaBancoEmUso = 6, // in use by another program, or another maintenance runs
     SaidaDiagnosticoComProblemas = 7,
-    SaidaNaoConfirmado = 8, // nothing done: a question answered "Não" (no --sim), or turned off in the options
+    SaidaNaoConfirmado = 8, // nothing done: not confirmed, nothing given, or turned off in the options
 };
 
 // The table of exit statuses as the help page shows it.
