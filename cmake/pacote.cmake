@@ -77,3 +77,5 @@ list(JOIN _carregados_por_nome ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_STRIP_FILES ON)
 
 include(CPack)
+# the JSON Schemas of kemst --json, which scripts validate their documents against
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/json/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kemst/json FILES_MATCHING PATTERN "*.schema.json")

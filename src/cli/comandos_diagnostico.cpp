@@ -1,6 +1,7 @@
 // The system diagnostics from the command line: the same examinations and the same
 // report file as the wizard, with the conclusion's advice on the terminal.
 #include "cli/comandos.h"
+#include "cli/comandos_json.h"
 
 #include "diagnostics/diagnostico.h"
 #include "storage/dmkemst.h"
@@ -21,6 +22,16 @@ const char16_t *const LinhasExames[] = {
     u"Verificando a Integridade do Banco de Dados", u"Verificando as Configurações de Rede",
     u"Verificando o Acesso à Internet",
 };
+
+QJsonValue resultadoIcone(diag::IconeExame i)
+{
+    switch (i) {
+    case diag::IconeExame::Ok: return QStringLiteral("ok");
+    case diag::IconeExame::Alerta: return QStringLiteral("aviso");
+    case diag::IconeExame::Erro: return QStringLiteral("erro");
+    default: return QJsonValue();
+    }
+}
 
 QString textoIcone(diag::IconeExame i)
 {
@@ -44,13 +55,16 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
     dg->add_option("--saida", saida, "Arquivo onde o relatório é gravado");
     dg->add_flag("--testar-conexao", testarConexao,
                  "Só abre o banco de dados, sem atualizá-lo (saída 0 quando abre, 3 quando não abre)");
+    opcaoJson(dg);
     dg->callback([&ctx] {
         if (testarConexao) {
             TDMKEMST dm(&ctx.interacao());
+            resultadoJson() = QJsonObject{{QStringLiteral("banco"), CaminhoBanco}, {QStringLiteral("conectado"), false}};
             try {
                 dm.conectar();
                 dm.desconectar();
                 escrever(QStringLiteral("Conectado."));
+                resultadoJson().insert(QStringLiteral("conectado"), true);
             } catch (const banco::ErroBanco &e) {
                 escreverErro(QStringLiteral("Erro no banco de dados: ") + textoErroBanco(e, CaminhoBanco));
                 ctx.codigoSaida = 3;
@@ -73,17 +87,29 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
             d.arquivo = QDir::cleanPath(QString::fromLocal8Bit(saida.c_str()));
         d.pausaMs = 0;
         d.aoIniciarExame = [&](int exame) { progresso.passo(exame, diag::NumeroExames); };
+        QJsonArray exames;
         d.aoTerminarExame = [&](int exame, diag::IconeExame icone) {
             progresso.linha(textoIcone(icone) + u' ' + QString::fromUtf16(LinhasExames[exame]));
+            exames.append(QJsonObject{{QStringLiteral("exame"), QString::fromUtf16(LinhasExames[exame])},
+                                      {QStringLiteral("resultado"), resultadoIcone(icone)}});
         };
         d.executar();
         progresso.passo(diag::NumeroExames, diag::NumeroExames);
+        resultadoJson() = QJsonObject{{QStringLiteral("relatorio"), QJsonValue()}, {QStringLiteral("exames"), exames}};
         if (!d.erroGravacao().isEmpty()) {
             escreverErro(d.erroGravacao());
             ctx.codigoSaida = 1;
             return;
         }
         const auto conselhos = d.conselhos();
+        QJsonArray sugestoes;
+        for (const auto &c : conselhos)
+            sugestoes.append(QJsonObject{{QStringLiteral("grupo"), diag::tituloGrupo(c.grupo)},
+                                         {QStringLiteral("titulo"), c.titulo},
+                                         {QStringLiteral("texto"), paraTerminal(c.texto)},
+                                         {QStringLiteral("naoExecutado"), c.naoExecutado}});
+        resultadoJson().insert(QStringLiteral("relatorio"), QDir::toNativeSeparators(d.arquivo));
+        resultadoJson().insert(QStringLiteral("conselhos"), sugestoes);
         if (conselhos.isEmpty()) {
             escrever(QStringLiteral("Não foram detectados erros no sistema."));
         } else {

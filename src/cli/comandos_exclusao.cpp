@@ -1,8 +1,9 @@
 // kemst excluir: deletes the declarations of the filter (with their annex lines, due
 // dates and findings) after the same question the declaration list asks; --sim answers it.
-// Exit status: 0 deleted (or nothing matched); 2 not confirmed; 1 a deletion failed.
+// Exit status: 0 deleted (or nothing matched); 8 not confirmed; 1 a deletion failed.
 #include "cli/comandos.h"
 #include "cli/comandos_filtro.h"
+#include "cli/comandos_json.h"
 #include "cli/terminal.h"
 
 #include "storage/dmkemst.h"
@@ -57,7 +58,7 @@ void registrar(CLI::App &app, Contexto &ctx)
                         QString::number(chaves.size()) + QStringLiteral(" KEM-ST(s) selecionada(s). Deseja excluir?    "),
                         Icone::Pergunta)) {
             escreverErro(QStringLiteral("Nada foi excluído."));
-            return ctx.codigoSaida = 2, void();
+            return ctx.codigoSaida = SaidaNaoConfirmado, void();
         }
         const int n = excluirDeclaracoes(dm, chaves, i);
         escrever(QStringLiteral("%1 KEM-ST excluída(s).").arg(n));

@@ -1,5 +1,6 @@
 // Filter options of the declaration commands (listar, validar, gerar, exportar).
 #include "cli/comandos_filtro.h"
+#include "cli/comandos_json.h"
 #include "cli/terminal.h"
 
 #include "storage/auxiliares.h"
@@ -78,6 +79,19 @@ bool OpcoesFiltro::montar(FiltroGuias &f) const
     caixas(geradas, f.geradasSim, f.geradasNao);
     caixas(semMovimento, f.semMovimentoSim, f.semMovimentoNao);
     return true;
+}
+
+QJsonObject entradaJson(const EntradaGuia &e)
+{
+    const QString d = e.dataGerada;
+    const QJsonValue gerada = d.size() == 8 ? QJsonValue(d.left(2) + u'/' + d.mid(2, 2) + u'/' + d.mid(4)) : QJsonValue();
+    return QJsonObject{{QStringLiteral("chave"), chaveJson(e.chave)},
+                       {QStringLiteral("cnpj"), e.cnpj},
+                       {QStringLiteral("dataGerada"), gerada},
+                       {QStringLiteral("retificada"), e.retificacao == u"S"},
+                       {QStringLiteral("semMovimento"), e.semMovimento == u"S"},
+                       {QStringLiteral("inconsistente"), e.inconsistente == u"S"},
+                       {QStringLiteral("sistemaProprio"), e.sistemaProprio == u"S"}};
 }
 
 QString linhaDaLista(const EntradaGuia &e)

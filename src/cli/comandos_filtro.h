@@ -3,6 +3,7 @@
 #include "transmission/lista_guias.h"
 
 #include <CLI/CLI.hpp>
+#include <QJsonObject>
 #include <QString>
 #include <string>
 
@@ -18,5 +19,7 @@ struct OpcoesFiltro {
 };
 
 QString linhaDaLista(const EntradaGuia &e);
+// The same facts for --json: key, date of generation (DD/MM/AAAA or null) and the marks.
+QJsonObject entradaJson(const EntradaGuia &e);
 
 } // namespace kemst::cli

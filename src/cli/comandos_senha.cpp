@@ -3,6 +3,7 @@
 // where other users of the machine could read it; it is stored enciphered and never
 // written out.
 #include "cli/comandos.h"
+#include "cli/comandos_json.h"
 
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
@@ -69,7 +70,7 @@ void registrarSenha(CLI::App &app, Contexto &ctx)
         const QString senha = lerSenha(&lida);
         if (!lida || senha.isEmpty()) {
             escreverErro(QStringLiteral("Nenhuma senha foi informada na entrada padrão; nada foi alterado."));
-            ctx.codigoSaida = 2;
+            ctx.codigoSaida = SaidaNaoConfirmado;
             return;
         }
         if (testar) {

@@ -3,6 +3,7 @@
 // were left out (the count is said).
 #include "cli/comandos.h"
 #include "cli/comandos_filtro.h"
+#include "cli/comandos_json.h"
 #include "cli/terminal.h"
 
 #include "storage/dmkemst.h"
@@ -34,6 +35,7 @@ void registrar(CLI::App &app, Contexto &ctx)
         auto destino = std::make_shared<std::string>();
         cmd->add_option("--destino", *destino, "Pasta onde os arquivos serão criados")->required();
         f->registrar(cmd, true);
+        opcaoJson(cmd);
         cmd->callback([&ctx, f, destino] {
             parada::assumir(); // a signal stops the run between two declarations
             ctx.dm(); // loads the table of states the filter reads
@@ -60,6 +62,13 @@ void registrar(CLI::App &app, Contexto &ctx)
                                             "gerado(s) e marcado(s) como gerado(s).")
                                  .arg(r.geradas));
             ctx.codigoSaida = !r.concluida ? 1 : r.deixadas > 0 ? 2 : 0;
+            resultadoJson() = QJsonObject{{QStringLiteral("selecionadas"), int(guias.size())},
+                                          {QStringLiteral("geradas"), r.geradas},
+                                          {QStringLiteral("deixadas"), r.deixadas},
+                                          {QStringLiteral("naoIniciadas"), r.naoIniciadas},
+                                          {QStringLiteral("concluida"), r.concluida},
+                                          {QStringLiteral("interrompida"), r.interrompida},
+                                          {QStringLiteral("arquivos"), QJsonArray::fromStringList(r.arquivos)}};
         });
     }
     {
@@ -68,6 +77,7 @@ void registrar(CLI::App &app, Contexto &ctx)
         auto destino = std::make_shared<std::string>();
         cmd->add_option("--destino", *destino, "Pasta onde o arquivo será criado")->required();
         f->registrar(cmd, true);
+        opcaoJson(cmd);
         cmd->callback([&ctx, f, destino] {
             ctx.dm(); // loads the table of states the filter reads
             FiltroGuias filtro;
@@ -76,10 +86,15 @@ void registrar(CLI::App &app, Contexto &ctx)
             TDMKEMST &dm = ctx.dm();
             ProgressoTerminal p;
             ExportacaoGuias e(dm, ctx.interacao(), p);
-            const auto r = e.exportar(listarGuias(dm, filtro), QString::fromLocal8Bit(destino->c_str()));
+            const auto guias = listarGuias(dm, filtro);
+            const auto r = e.exportar(guias, QString::fromLocal8Bit(destino->c_str()));
             if (r.gravado)
                 escrever(r.arquivo);
             ctx.codigoSaida = !r.gravado ? 1 : r.deixadas > 0 ? 2 : 0;
+            resultadoJson() = QJsonObject{{QStringLiteral("selecionadas"), int(guias.size())},
+                                          {QStringLiteral("exportadas"), r.gravado ? int(r.exportadas.size()) - r.deixadas : 0},
+                                          {QStringLiteral("deixadas"), r.deixadas},
+                                          {QStringLiteral("arquivo"), r.gravado ? QJsonValue(r.arquivo) : QJsonValue()}};
         });
     }
 }

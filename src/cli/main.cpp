@@ -1,6 +1,7 @@
 // kemst: the command-line companion of the desktop program, on the same core and the
 // same database. Messages in Portuguese; exit status 0 on success.
 #include "cli/comandos.h"
+#include "cli/comandos_json.h"
 #include "cli/interrupcao.h"
 #include "cli/comandos_textos.h"
 #include "cli/terminal.h"
@@ -69,6 +70,8 @@ static int executarKemst(int argc, char **argv)
     };
 
     cli::registrarComandos(cli, ctx);
+    // after the commands: the table is the program's, not repeated on each command's page
+    cli.footer(cli::tabelaCodigosSaida().toStdString());
 
     // Ctrl+C, kill, a closed terminal: the job is cancelled and rolled back
     cli::instalarInterrupcao();
@@ -92,7 +95,24 @@ static int executarKemst(int argc, char **argv)
     } catch (const CLI::ParseError &e) {
         if (interrompido())
             return sinais::codigoSaida(cli::sinalDeInterrupcao());
-        return cli.exit(e);
+        if (e.get_exit_code() == 0) { // --help: the help page is the output
+            cli::limparJson();
+            return cli.exit(e);
+        }
+        const int codigo = cli.exit(e);
+        // a script that asked for the document gets one, even for a refused command line
+        bool json = cli::emJson();
+        for (int i = 1; i < argc && !json; ++i)
+            json = std::string_view(argv[i]) == "--json";
+        if (json) {
+            QString comando;
+            for (int i = 1; i < argc && comando.isEmpty(); ++i)
+                for (const CLI::App *sub : cli.get_subcommands({}))
+                    if (sub->get_name() == argv[i])
+                        comando = QString::fromStdString(sub->get_name());
+            cli::linhaRecusadaJson(comando, QString::fromStdString(cli::mensagemDeErro(e)), codigo);
+        }
+        return codigo;
     } catch (const banco::ErroBanco &e) {
         if (interrompido())
             return sinais::codigoSaida(cli::sinalDeInterrupcao());
@@ -133,5 +153,7 @@ static int executarKemst(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const int codigo = executarKemst(argc, argv);
+    // --json: the document of the command, with the status the process ends with
+    cli::concluirJson(codigo);
     kemst::terminarProcesso(codigo);
 }

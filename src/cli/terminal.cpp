@@ -1,5 +1,9 @@
 #include "cli/terminal.h"
 
+#include "cli/comandos_json.h"
+
+#include <QDir>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -8,7 +12,28 @@ namespace kemst::cli {
 namespace {
 std::FILE *saida_ = nullptr;
 std::FILE *erro_ = nullptr;
+std::FILE *entrada_ = nullptr;
+int recusadas_ = 0;
+
+void linhaDeErro(const QString &texto)
+{
+    std::FILE *f = saidaErro();
+    std::fputs(paraTerminal(texto).toUtf8().constData(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+QString tipoDoIcone(Icone i)
+{
+    switch (i) {
+    case Icone::Erro: return QStringLiteral("erro");
+    case Icone::Aviso: return QStringLiteral("aviso");
+    default: return QStringLiteral("informacao");
+    }
+}
 } // namespace
+
+int perguntasRecusadas() { return recusadas_; }
 
 std::FILE *saidaPadrao() { return saida_ ? saida_ : stdout; }
 std::FILE *saidaErro() { return erro_ ? erro_ : stderr; }
@@ -18,6 +43,45 @@ void redirecionarSaidas(std::FILE *saida, std::FILE *erro)
     saida_ = saida;
     erro_ = erro;
 }
+
+std::FILE *entradaPadrao() { return entrada_ ? entrada_ : stdin; }
+void redirecionarEntrada(std::FILE *entrada) { entrada_ = entrada; }
+
+ArquivoEntrada::ArquivoEntrada(const std::string &argumento) : nome_(QString::fromLocal8Bit(argumento.c_str()))
+{
+    if (argumento != "-")
+        return;
+    // QTemporaryFile is created 0600: what a pipe brings is nobody else's to read
+    temporario_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kemst-entrada-XXXXXX.txt"));
+    if (!temporario_->open()) {
+        escreverErro(QStringLiteral("Não foi possível guardar a entrada padrão num arquivo temporário: ")
+                     + temporario_->errorString());
+        pronto_ = false;
+        return;
+    }
+    std::FILE *in = kemst::cli::entradaPadrao();
+    char bloco[65536];
+    size_t n;
+    while ((n = std::fread(bloco, 1, sizeof bloco, in)) > 0)
+        if (temporario_->write(bloco, qint64(n)) != qint64(n)) {
+            escreverErro(QStringLiteral("Não foi possível guardar a entrada padrão num arquivo temporário: ")
+                         + temporario_->errorString());
+            pronto_ = false;
+            return;
+        }
+    if (std::ferror(in)) {
+        escreverErro(QStringLiteral("Não foi possível ler a entrada padrão."));
+        pronto_ = false;
+        return;
+    }
+    if (!temporario_->flush()) {
+        escreverErro(QStringLiteral("Não foi possível guardar a entrada padrão num arquivo temporário: ")
+                     + temporario_->errorString());
+        pronto_ = false;
+    }
+}
+
+QString ArquivoEntrada::caminho() const { return temporario_ ? temporario_->fileName() : nome_; }
 
 QString paraTerminal(const QString &texto)
 {
@@ -29,6 +93,9 @@ QString paraTerminal(const QString &texto)
 
 void escrever(const QString &texto)
 {
+    // with --json standard output holds the document alone
+    if (emJson())
+        return;
     std::FILE *f = saidaPadrao();
     std::fputs(paraTerminal(texto).toUtf8().constData(), f);
     std::fputc('\n', f);
@@ -37,21 +104,29 @@ void escrever(const QString &texto)
 
 void escreverErro(const QString &texto)
 {
-    std::FILE *f = saidaErro();
-    std::fputs(paraTerminal(texto).toUtf8().constData(), f);
-    std::fputc('\n', f);
-    std::fflush(f);
+    mensagemJson(QStringLiteral("erro"), QString(), texto);
+    linhaDeErro(texto);
 }
 
-void InteracaoTerminal::mensagem(const QString &titulo, const QString &texto, Icone)
+void escreverAviso(const QString &texto)
 {
-    escreverErro(titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto);
+    mensagemJson(QStringLiteral("aviso"), QString(), texto);
+    linhaDeErro(texto);
+}
+
+void InteracaoTerminal::mensagem(const QString &titulo, const QString &texto, Icone icone)
+{
+    mensagemJson(tipoDoIcone(icone), titulo, texto);
+    linhaDeErro(titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto);
 }
 
 bool InteracaoTerminal::pergunta(const QString &titulo, const QString &texto, Icone)
 {
-    escreverErro((titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto)
-                 + (sim_ ? QStringLiteral(" [Sim]") : QStringLiteral(" [Não]")));
+    perguntaJson(titulo, texto, sim_);
+    if (!sim_)
+        ++recusadas_;
+    linhaDeErro((titulo.isEmpty() ? texto : titulo + QStringLiteral(": ") + texto)
+                + (sim_ ? QStringLiteral(" [Sim]") : QStringLiteral(" [Não]")));
     return sim_;
 }
 
@@ -70,7 +145,7 @@ void ProgressoTerminal::limparBarra()
 void ProgressoTerminal::linha(const QString &texto)
 {
     limparBarra();
-    escreverErro(texto);
+    linhaDeErro(texto);
 }
 
 void ProgressoTerminal::passo(qint64 atual, qint64 total)

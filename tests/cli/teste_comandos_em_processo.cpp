@@ -130,7 +130,7 @@ TEST_F(ComandosEmProcesso, ImportaListaEExcluiComSaidaECodigo)
 
     // without --sim the question is answered Não: nothing is deleted
     s = kemst({"excluir", "--uf", "SP"});
-    EXPECT_EQ(s.codigo, 2);
+    EXPECT_EQ(s.codigo, 8);
     EXPECT_TRUE(s.err.contains("Confirmação: 1 KEM-ST(s) selecionada(s). Deseja excluir?     [Não]")) << s.err.toStdString();
     EXPECT_TRUE(s.err.contains("Nada foi excluído.")) << s.err.toStdString();
     EXPECT_EQ(linhas("KEMST", sp), 1);

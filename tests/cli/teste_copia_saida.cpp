@@ -55,7 +55,7 @@ TEST_F(ComandosCopia, CopiaSaidaComRodizioEDesligada)
 
     kemst::CriarConfig("Backup", "Ativo", "Nao");
     s = kemst({"copia-saida"});
-    EXPECT_EQ(s.codigo, 2);
+    EXPECT_EQ(s.codigo, 8);
     EXPECT_TRUE(s.err.contains("nenhuma cópia feita")) << s.err.toStdString();
     EXPECT_EQ(zips(pasta), agora);
 }
@@ -65,7 +65,7 @@ TEST_F(ComandosCopia, ExcluirPedeConfirmacao)
     const QString fixture = kemst::teste::pastaFixtures() + "/import/sistema_proprio.txt";
     ASSERT_EQ(kemst({"importar", fixture}).codigo, 2);
     Saida s = kemst({"excluir", "--uf", "SP"});
-    EXPECT_EQ(s.codigo, 2);
+    EXPECT_EQ(s.codigo, 8);
     EXPECT_TRUE(s.err.contains("1 KEM-ST(s) selecionada(s). Deseja excluir?")) << s.err.toStdString();
     EXPECT_TRUE(kemst({"listar", "--uf", "SP"}).out.contains("1 KEM-ST."));
     s = kemst({"--sim", "excluir", "--uf", "SP"});

@@ -9,6 +9,7 @@
 #include "validation/identificadores.h"
 #include "storage/interacao.h"
 #include "storage/texto1252.h"
+#include "import/lugar_mensagem.h"
 
 #include <gtest/gtest.h>
 
@@ -420,3 +421,76 @@ TEST_F(Verificacao, FieldCheckRules)
 }
 
 } // namespace
+
+// Each message of the checks is placed: its line, the record type of that line, the field
+// it names (as the record tables name it) and the declaration ("A0" line) the line
+// belongs to, whatever the form of the sentence.
+TEST(LugarMensagem, CadaFormaDeMensagemApontaLinhaRegistroCampoEKemSt)
+{
+    QStringList l = linhasFixture();
+    l.insert(2, QStringLiteral("ZZ linha ignorada")); // lines after it move one down
+    const RegistrosArquivo arquivo(l);
+    const QString valorA1 = QStringLiteral("Valor do somatório");
+    const struct {
+        QString mensagem;
+        std::optional<qint64> linha;
+        const char *registro;
+        const char *campo;
+        const char *uf;
+        std::optional<int> mes;
+        qint64 linhaA0;
+    } casos[] = {
+        {L(4, "Campo numérico com dados alfa-numéricos. Campo: Data de emissão da nota fiscal"), 4, "A1",
+         "Data de emissão da nota fiscal", "RS", 1, 1},
+        {L(7, "Campo numérico de data com dados alfa-numéricos - '2017AB01'. Campo: Data de Vencimento FCP"), 7, "A4",
+         "Data de Vencimento FCP", "RS", 1, 1},
+        {L(8, "Campo numérico não pode possuir valor negativo. Campo: Valor do ICMS FCP "), 8, "A4", "Valor do ICMS FCP ", "RS",
+         1, 1},
+        {L(9, "A UF XX não é uma Unidade Federativa válida."), 9, "A0", "UF Favorecida", "SP", 12, 9},
+        {L(9, "A Inscrição Estadual 1 não é válida para Unidade Federativa SP."), 9, "A0", "Inscrição Estadual", "SP", 12, 9},
+        {L(9, "O campo Mês do Período de Referência deve ser um mês válido, entre 01 e 12."), 9, "A0", "Mês de Referência", "SP",
+         12, 9},
+        {L(1, "O campo Ano do Período de Referência não é um ano válido."), 1, "A0", "Ano de Referência", "RS", 1, 1},
+        {L(1, "Valor do campo ICMS de devoluções de Mercadorias no Registro A0 difere da soma. ") + valorA1, 1, "A0",
+         "ICMS de devoluções de Mercadorias", "RS", 1, 1},
+        {L(1, "Valor do campo Total ICMS FCP no Registro A0 difere da soma dos Valores ICMS FCP dos Registros A4."), 1, "A0",
+         "Total ICMS Ampara", "RS", 1, 1},
+        {L(1, "Quantidade de Total de Linhas do Anexo I do Registro A0 difere do total de linhas de Anexo I, Registros A1."), 1,
+         "A0", "", "RS", 1, 1},
+        {L(5, "A2 deveria conter 55 caracteres, mas contém 56"), 5, "A2", "", "RS", 1, 1},
+        {QStringLiteral("Erro ao ler o arquivo de importação. Linha 4: o texto '00000000000200X' das posições 33 a 40 do "
+                        "registro A1 não é um número válido."),
+         4, "A1", "Data de emissão da nota fiscal", "RS", 1, 1},
+        // a line that is no record: no record type, no declaration
+        {L(3, "qualquer coisa"), 3, "", "", nullptr, std::nullopt, 0},
+        // about the whole file
+        {mensagemExcedentes(5), std::nullopt, "", "", nullptr, std::nullopt, 0},
+    };
+    QStringList mensagens;
+    for (const auto &c : casos)
+        mensagens << c.mensagem;
+    const QVector<LugarMensagem> lugares = localizarMensagens(arquivo, mensagens);
+    ASSERT_EQ(lugares.size(), mensagens.size());
+    for (qsizetype k = 0; k < lugares.size(); ++k) {
+        const auto &c = casos[k];
+        const LugarMensagem &g = lugares[k];
+        SCOPED_TRACE(c.mensagem.toStdString());
+        EXPECT_EQ(g.linha, c.linha);
+        EXPECT_EQ(g.registro, QString::fromUtf8(c.registro));
+        EXPECT_EQ(g.campo, QString::fromUtf8(c.campo));
+        ASSERT_EQ(g.chave.has_value(), c.uf != nullptr);
+        if (!g.chave)
+            continue;
+        EXPECT_EQ(g.chave->uf, QString::fromUtf8(c.uf));
+        EXPECT_EQ(g.chave->mes, c.mes);
+        EXPECT_EQ(g.chave->linha, c.linhaA0);
+    }
+    // the period is taken only when it is made of digits
+    QStringList semPeriodo = linhasFixture();
+    semPeriodo[7] = trocar(semPeriodo[7], 8, QStringLiteral("1 "));
+    const auto l8 = localizarMensagens(RegistrosArquivo(semPeriodo), {L(8, "x")});
+    ASSERT_TRUE(l8[0].chave);
+    EXPECT_EQ(l8[0].chave->mes, std::nullopt);
+    EXPECT_EQ(l8[0].chave->ano, 2015);
+    EXPECT_EQ(l8[0].chave->inscricao, QStringLiteral("110042490114"));
+}

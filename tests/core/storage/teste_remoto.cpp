@@ -148,7 +148,7 @@ TEST_F(ModoRemoto, SenhaDoBancoPelaLinhaDeComando)
 
     // nothing on standard input: nothing changes
     r = kemst({QStringLiteral("senha-banco")});
-    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.codigo, 8);
     EXPECT_TRUE(senhaBancoGravada().isEmpty());
     // the password as an argument is not accepted
     r = kemst({QStringLiteral("senha-banco"), correta});
