@@ -119,15 +119,22 @@ printf '[Atualiza]\nServidorConsulta=https://127.0.0.1:9\nServidorDownload=https
 LD_DEBUG=files LD_DEBUG_OUTPUT="$t/carregou" "$n/kemst" banco > "$t/banco" 2>&1 && r=0 || r=$?
 confere "kemst banco da instalação nova" test "$r" = 0
 confere "kemst banco conectado" grep -q '^Conectado' "$t/banco"
-LD_DEBUG=files LD_DEBUG_OUTPUT="$t/carregou" "$n/ProjetoKemSt" > "$t/janela" 2>&1 &
+LC_ALL=pt_BR.UTF-8 LD_DEBUG=files LD_DEBUG_OUTPUT="$t/carregou" "$n/ProjetoKemSt" > "$t/janela" 2>&1 &
 pid=$!
+vivo() { # pid: running, not only waiting to be reaped
+  local e
+  e="$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1)"
+  [ -n "$e" ] && [ "$e" != Z ]
+}
 for _ in $(seq 1 120); do
-  ls "$KEMST_RUNTIME" | grep -q '\.sock$' && break
-  kill -0 "$pid" 2> /dev/null || break
+  ls "$KEMST_RUNTIME" | grep -q '\.sock$' && ls -l "/proc/$pid/fd" 2> /dev/null | grep -q '/KEMST\.fdb$' && break
+  vivo "$pid" || break
   sleep 0.5
 done
 sleep 1
 kill -TERM "$pid" 2> /dev/null || true
+for _ in $(seq 1 120); do vivo "$pid" && sleep 0.5; done
+vivo "$pid" && kill -KILL "$pid"
 wait "$pid" && r=0 || r=$?
 confere "ProjetoKemSt da instalação nova abre e fecha com SIGTERM" test "$r" = 0
 cat "$t"/carregou.* | sed -n 's/.*calling init: //p' | sort -u > "$t/objetos"
