@@ -60,6 +60,9 @@ done
 for f in libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2; do
   confere "não leva $f" test ! -e "$c/lib/$f"
 done
+for f in libssl.so libcrypto.so; do
+  confere "leva $f, o nome que o plug-in TLS pede" test "$(readlink "$c/lib/$f")" = "$f.3"
+done
 confere "programas acham lib/ pelo RPATH" test "$(readelf -d "$c/kemst" | sed -n 's/.*(RPATH).*\[\(.*\)\]/\1/p')" = '$ORIGIN/lib'
 confere "raiz e cópia intacta iguais" diff -r "$c/firebird" "$c/FBInstall/firebird"
 
@@ -108,8 +111,9 @@ confere "ícone do usuário" test -f "$HOME/.local/share/icons/hicolor/scalable/
   -a -f "$HOME/.local/share/icons/hicolor/48x48/apps/br.com.kemst.KemSt.png"
 
 # a fresh folder gets pRenovo itself; what its programs load comes from it, but the C and
-# C++ runtime: the database through the carried engine, the window through the carried
-# platform plug-in
+# C++ runtime: the database through the carried engine and character sets, the window
+# through the carried platform plug-in (and the updater the program starts, which inherits
+# the loader's record, through the carried TLS)
 n="$t/nova"
 "$t/pub/AKEMST3.exe" /VERYSILENT "/DIR=$n" > /dev/null
 confere "instalação nova recebe pRenovo" cmp -s "$n/pRenovo" "$c/pRenovo"
@@ -139,6 +143,7 @@ wait "$pid" && r=0 || r=$?
 confere "ProjetoKemSt da instalação nova abre e fecha com SIGTERM" test "$r" = 0
 cat "$t"/carregou.* | sed -n 's/.*calling init: //p' | sort -u > "$t/objetos"
 confere "carregou o motor da pasta instalada" grep -qxF "$n/firebird/plugins/libEngine12.so" "$t/objetos"
+confere "carregou os conjuntos de caracteres da pasta instalada" grep -qxF "$n/firebird/intl/libfbintl.so" "$t/objetos"
 confere "carregou o plug-in offscreen da pasta instalada" grep -qxF "$n/plugins/platforms/libqoffscreen.so" "$t/objetos"
 # (but the engine's helper of external functions, which it looks for in the system's Firebird
 # folders first; these roots turn external functions off)
