@@ -678,8 +678,13 @@ void prepararAmbienteFirebird(const QString &caminhoBanco)
     if (qEnvironmentVariableIsEmpty("FIREBIRD")) {
         const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
         const QString raiz = pasta + QStringLiteral("/firebird");
-        if (!pasta.isEmpty() && QFileInfo(raiz + QStringLiteral("/firebird.conf")).exists())
+        if (!pasta.isEmpty() && QFileInfo(raiz + QStringLiteral("/firebird.conf")).exists()) {
             qputenv("FIREBIRD", QFile::encodeName(raiz));
+            // the messages of the services (backup, restore) come from the same root: a
+            // machine without Firebird has none in the folder compiled into the library
+            if (qEnvironmentVariableIsEmpty("FIREBIRD_MSG") && QFileInfo::exists(raiz + QStringLiteral("/firebird.msg")))
+                qputenv("FIREBIRD_MSG", QFile::encodeName(raiz));
+        }
     }
     definirPastaTravas(caminhoBanco);
 }
