@@ -119,20 +119,22 @@ void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas, bool maisP
 {
     QVector<Grupo> grupos;
     agrupar(linhas, 0, grupos);
-    // declarations that were not there before open their month and year
+    // declarations that were not there before open their month and year (each
+    // declaration is in one month; its identity is looked up once)
+    if (conhecidas_.isEmpty())
+        conhecidas_.reserve(linhas.size());
     for (Grupo &g : grupos) {
-        if (g.mes == 0 || !carregado_)
+        if (g.mes == 0)
             continue;
-        for (int k = g.primeira; k < g.fim; ++k)
-            if (!conhecidas_.contains(identidade({Declaracao, k}, linhas, grupos))) {
+        for (int k = g.primeira; k < g.fim; ++k) {
+            const qsizetype antes = conhecidas_.size();
+            conhecidas_.insert(identidade({Declaracao, k}, linhas, grupos));
+            if (carregado_ && conhecidas_.size() != antes) {
                 g.expandido = true;
                 grupos[g.pai].expandido = true;
-                break;
             }
+        }
     }
-    conhecidas_.reserve(conhecidas_.size() + linhas.size());
-    for (int k = 0; k < linhas.size(); ++k)
-        conhecidas_.insert(identidade({Declaracao, k}, linhas, grupos));
     if (!maisPorVir)
         carregado_ = true;
     transitar(std::move(linhas), std::move(grupos));
