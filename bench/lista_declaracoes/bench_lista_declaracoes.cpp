@@ -114,6 +114,7 @@ Leitura abrir(TDMKEMST &dm, std::unique_ptr<TfrmKemKemI1> &lista, teste::VigiaJa
     lista = std::make_unique<TfrmKemKemI1>(dm);
     lista->resize(1000, 600);
     lista->show();
+    QCoreApplication::processEvents(); // (its first paint)
     r.criacao = segundos(t0);
     vigia.reiniciar();
     teste::VigiaJanela::esperar([&] { return lista->modelo()->rowCount() > 0 || !lista->carregando(); });

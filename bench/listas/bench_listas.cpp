@@ -52,6 +52,7 @@ Abertura abrir(TDMKEMST &dm, Janela *&lista, teste::VigiaJanela &vigia)
     lista = new Janela(dm);
     lista->resize(1000, 600);
     lista->show();
+    QCoreApplication::processEvents(); // (its first paint)
     r.criacao = double(t.nsecsElapsed()) / 1e9;
     vigia.reiniciar();
     teste::VigiaJanela::esperar([&] { return lista->modelo()->rowCount() > 0 || !lista->carregando(); });

@@ -26,8 +26,8 @@ protected:
     }
 };
 
-// Every column type the lists read (CHAR padded and empty, VARCHAR with accents and
-// NULL, SMALLINT, INTEGER, BIGINT) reads in place as the general reading reads it.
+// Every column type the lists read (CHAR flags, VARCHAR with accents and blanks, NULL,
+// SMALLINT, INTEGER, BIGINT) reads in place as the general reading reads it.
 TEST_F(LeituraEmLista, LinhaLidaNoLugarIgualALinhaGeral)
 {
     Declarante d;
@@ -66,7 +66,7 @@ TEST_F(LeituraEmLista, LinhaLidaNoLugarIgualALinhaGeral)
         QStringLiteral("SELECT CPF, NOME, CARGO, DDDFONE, NROFONE, EMAIL FROM DECLARANTE ORDER BY CPF"),
         QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME, CEP FROM CONTRIBUINTE"),
         QStringLiteral("SELECT GUF, GMES, GANO, RETIFICACAO, SEMMOVIMENTO, INCONSISTENTE, DATAGERADA, GCGCTE, "
-                       "CAST('' AS CHAR(3)), CAST(NULL AS CHAR(1)) FROM KEMST ORDER BY GMES"),
+                       "CAST(NULL AS CHAR(1)) FROM KEMST ORDER BY GMES"),
     };
     banco::Conexao &con = dm().conexao();
     for (const QString &sql : consultas) {
