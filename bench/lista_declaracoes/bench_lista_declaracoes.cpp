@@ -99,10 +99,10 @@ void povoar(TDMKEMST &dm, int quantidade)
 }
 
 struct Leitura {
-    double criacao = 0;   // the window made and shown (it answers from then on)
+    double criacao = 0; // the window made and shown (it answers from then on)
     double primeiras = 0; // first rows shown
-    double todas = 0;     // every row shown
-    double parada = 0;    // longest time the window could not answer while the rows came
+    double todas = 0; // every row shown
+    double parada = 0; // longest time the window could not answer while the rows came
 };
 
 // Opens the list and waits for its first rows, then for the last one.
@@ -141,8 +141,8 @@ Leitura ler(TfrmKemKemI1 &lista, teste::VigiaJanela &vigia, const std::function<
 double buscaNua(TDMKEMST &dm)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    dm.conexao().paraCada(QStringLiteral("SELECT GUF, GCGCTE, GMES, GANO FROM KEMST ORDER BY GANO DESC, GMES DESC, GUF, GCGCTE"), {},
-                          [](const banco::Linha &) { return true; });
+    dm.conexao().paraCada(QStringLiteral("SELECT GUF, GCGCTE, GMES, GANO FROM KEMST ORDER BY GANO DESC, GMES DESC, GUF, GCGCTE"),
+                          {}, [](const banco::Linha &) { return true; });
     const double s = segundos(t0);
     dm.commit();
     return s;
@@ -246,7 +246,8 @@ int main(int argc, char **argv)
             std::printf("remote: not run: cannot copy the database\n");
         } else {
             GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota"));
-            GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta()));
+            GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"),
+                         QStringLiteral("127.0.0.1/%1").arg(servidor.porta()));
             GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco);
             gravarSenhaBanco(servidor.senha());
             TDMKEMST dmRemoto;

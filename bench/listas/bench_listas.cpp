@@ -123,14 +123,16 @@ int main(int argc, char **argv)
     Abertura contribuintes, declarantes;
     const double nuaContribuintes =
         buscaNua(dm, QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"));
-    const double nuaDeclarantes = buscaNua(dm, QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"));
+    const double nuaDeclarantes =
+        buscaNua(dm, QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"));
     {
         TfrmKemConI1 *lista = nullptr;
         contribuintes = abrir(dm, lista, vigia);
-        std::printf("taxpayers  rows=%d  open: window shown %.3f s, first rows %.3f s, all in %.3f s, longest stop while they came %.3f s; "
+        std::printf("taxpayers  rows=%d  open: window shown %.3f s, first rows %.3f s, all in %.3f s, longest stop while they "
+                    "came %.3f s; "
                     "baseline bare fetch %.3f s\n",
-                    lista->modelo()->rowCount(), contribuintes.criacao, contribuintes.primeiras, contribuintes.todas, contribuintes.parada,
-                    nuaContribuintes);
+                    lista->modelo()->rowCount(), contribuintes.criacao, contribuintes.primeiras, contribuintes.todas,
+                    contribuintes.parada, nuaContribuintes);
         for (int c = 0; c < 4; ++c) {
             const double asc = medir([&] { lista->clicarCabecalho(c); });
             const double desc = medir([&] { lista->clicarCabecalho(c); });
@@ -147,9 +149,11 @@ int main(int argc, char **argv)
     {
         TfrmKemDeclI1 *lista = nullptr;
         declarantes = abrir(dm, lista, vigia);
-        std::printf("declarers  rows=%d  open: window shown %.3f s, first rows %.3f s, all in %.3f s, longest stop while they came %.3f s; "
+        std::printf("declarers  rows=%d  open: window shown %.3f s, first rows %.3f s, all in %.3f s, longest stop while they "
+                    "came %.3f s; "
                     "baseline bare fetch %.3f s\n",
-                    lista->modelo()->rowCount(), declarantes.criacao, declarantes.primeiras, declarantes.todas, declarantes.parada, nuaDeclarantes);
+                    lista->modelo()->rowCount(), declarantes.criacao, declarantes.primeiras, declarantes.todas,
+                    declarantes.parada, nuaDeclarantes);
         for (int c = 0; c < 3; ++c) {
             const double asc = medir([&] { lista->clicarCabecalho(c); });
             const double desc = medir([&] { lista->clicarCabecalho(c); });

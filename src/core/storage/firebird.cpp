@@ -706,9 +706,21 @@ qint64 LinhaBruta::inteiro(int k) const
     if (!d)
         return 0;
     switch (tipo) {
-    case SQL_SHORT: { short s; std::memcpy(&s, d, sizeof s); return s; }
-    case SQL_LONG: { int32_t s; std::memcpy(&s, d, sizeof s); return s; }
-    case SQL_INT64: { qint64 s; std::memcpy(&s, d, sizeof s); return s; }
+    case SQL_SHORT: {
+        short s;
+        std::memcpy(&s, d, sizeof s);
+        return s;
+    }
+    case SQL_LONG: {
+        int32_t s;
+        std::memcpy(&s, d, sizeof s);
+        return s;
+    }
+    case SQL_INT64: {
+        qint64 s;
+        std::memcpy(&s, d, sizeof s);
+        return s;
+    }
     default: throw ErroBanco(QStringLiteral("a coluna %1 não é um número inteiro").arg(k));
     }
 }

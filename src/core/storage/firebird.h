@@ -128,8 +128,7 @@ public:
     void paraCada(const QString &sql, const QVector<Valor> &parametros,
                   const std::function<bool(const Linha &)> &f);
     // The same, handing each row over in place (see LinhaBruta).
-    void paraCadaBruto(const QString &sql, const QVector<Valor> &parametros,
-                       const std::function<bool(const LinhaBruta &)> &f);
+    void paraCadaBruto(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const LinhaBruta &)> &f);
     // DDL and statements that are not prepared for reuse.
     void executarDireto(const QString &sql);
 

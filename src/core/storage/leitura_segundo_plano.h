@@ -24,7 +24,7 @@ namespace leitura {
 struct Estado {
     std::mutex mutex;
     std::condition_variable fim;
-    bool terminou = false;      // the worker let go of its attachment
+    bool terminou = false; // the worker let go of its attachment
     bool avisoPendente = false; // a notification is on its way to the receiver
     std::atomic<bool> cancelada{false};
     bool encerrada = false; // ended by encerrarTodas(): its owner is told
@@ -95,7 +95,12 @@ public:
             std::lock_guard<std::mutex> t(canal->mutex);
             if (canal->receptor)
                 QMetaObject::invokeMethod(
-                    canal->receptor, [this, fraco] { if (auto l = fraco.lock()) entregar(l); }, Qt::QueuedConnection);
+                    canal->receptor,
+                    [this, fraco] {
+                        if (auto l = fraco.lock())
+                            entregar(l);
+                    },
+                    Qt::QueuedConnection);
         };
         // the worker is not waited for: a reading given up ends on its own (the data
         // module waits for every one before it lets go of the database)

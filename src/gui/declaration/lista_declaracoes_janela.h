@@ -89,9 +89,9 @@ private:
     QProgressBar *progresso_;
     int cliquesOrdem_[4] = {};
     LeitorLista<TDMKEMST::LinhaGrade> leitor_;
-    bool mostrarAoChegar_ = false;                 // the reading shows its rows as they come
-    bool primeirasMostradas_ = false;              // ... and its first rows are shown
-    QVector<TDMKEMST::LinhaGrade> recebidas_;      // rows of a reading that waits for its last row
+    bool mostrarAoChegar_ = false; // the reading shows its rows as they come
+    bool primeirasMostradas_ = false; // ... and its first rows are shown
+    QVector<TDMKEMST::LinhaGrade> recebidas_; // rows of a reading that waits for its last row
 };
 
 } // namespace kemst

@@ -196,7 +196,7 @@ QVector<ModeloDeclaracoes::Visivel> ModeloDeclaracoes::visiveisDe(const QVector<
 }
 
 ModeloDeclaracoes::Identidade ModeloDeclaracoes::identidade(const Visivel &v, const QVector<TDMKEMST::LinhaGrade> &decl,
-                                                             const QVector<Grupo> &grupos)
+                                                            const QVector<Grupo> &grupos)
 {
     if (v.tipo != Declaracao)
         return {grupos[v.indice].ano * 100 + grupos[v.indice].mes, -1, {}};

@@ -122,8 +122,11 @@ TEST_F(LeituraEmLista, SabeQuandoHaAlteracoesNaoGravadas)
         {"exclusão", [&] { con.executar(QStringLiteral("DELETE FROM DECLARANTE")); }, true},
         {"rollback", [&] { con.rollback(); }, false},
         {"inclusão com retorno",
-         [&] { con.paraCada(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, DDDFONE) VALUES (52998224725, 'Z', 51) "
-                                           "RETURNING CPF"), {}, [](const banco::Linha &) { return true; }); },
+         [&] {
+             con.paraCada(QStringLiteral("INSERT INTO DECLARANTE (CPF, NOME, DDDFONE) VALUES (52998224725, 'Z', 51) "
+                                         "RETURNING CPF"),
+                          {}, [](const banco::Linha &) { return true; });
+         },
          true},
         {"desconexão", [&] { con.desconectar(); }, false},
     };

@@ -104,10 +104,21 @@ protected:
     }
 
     // Other attachments of the database and their transactions, as the server counts them.
-    int outrosAnexos() { return int(dm().conexao().consultarUm(QStringLiteral(
-        "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"))->inteiro(0)); }
-    int outrasTransacoes() { return int(dm().conexao().consultarUm(QStringLiteral(
-        "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))->inteiro(0)); }
+    int outrosAnexos()
+    {
+        return int(
+            dm().conexao()
+                .consultarUm(QStringLiteral(
+                    "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"))
+                ->inteiro(0));
+    }
+    int outrasTransacoes()
+    {
+        return int(dm().conexao()
+                       .consultarUm(
+                           QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                       ->inteiro(0));
+    }
 
     static int linhaComTexto(const ModeloDeclaracoes &m, int coluna, const QString &texto, int aPartirDe = 0)
     {
@@ -324,7 +335,7 @@ TEST_F(ModeloDeclaracoesTeste, LeituraEmPartesMostraAsMesmasLinhas)
     const QSet<qint64> daSessao = {201700, 201711, 201600, 201603};
     struct Caso {
         QVector<int> cortes; // where each part begins
-        bool sessao;          // the groups of the last session, else the first month opened
+        bool sessao; // the groups of the last session, else the first month opened
     };
     const Caso casos[] = {{{1}, false}, {{2, 3}, false}, {{24}, false}, {{25, 26, 40}, false}, {{47}, false},
                           {{1}, true},  {{5, 23}, true}, {{24}, true},  {{46}, true}};
