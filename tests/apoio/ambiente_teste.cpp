@@ -2,6 +2,7 @@
 
 #include "storage/auxiliares.h"
 #include "storage/configuracoes.h"
+#include "storage/leitura_segundo_plano.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,9 @@ void AmbienteTeste::SetUp()
     QDir().mkpath(dir_->path() + QStringLiteral("/windows"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_->path() + QStringLiteral("/config"));
     definirInteracaoPadrao(&interacao);
+    // lists show every row before the window is looked at (the tests of the reading
+    // beside the window set their own wait)
+    leitura::definirEsperaSincrona(-1);
     StatusBanco = SemProblema;
     CaminhoBanco.clear();
 }

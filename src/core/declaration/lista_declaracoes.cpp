@@ -4,41 +4,49 @@ namespace kemst {
 
 QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDeclaracoes &f, const OrdemDeclaracoes &o)
 {
+    QVector<TDMKEMST::LinhaGrade> r;
+    r.reserve(1024);
+    LerListaDeclaracoes(dm.conexao(), f, o, [&](TDMKEMST::LinhaGrade &&g) {
+        r.push_back(std::move(g));
+        return true;
+    });
+    return r;
+}
+
+void LerListaDeclaracoes(banco::Conexao &con, const FiltroDeclaracoes &f, const OrdemDeclaracoes &o,
+                         const std::function<bool(TDMKEMST::LinhaGrade &&)> &entregar)
+{
     QVector<banco::Valor> p;
     const QString condicoes = condicoesFiltro(f, p);
 
     const auto dir = [](bool desc) { return desc ? QStringLiteral(" DESC") : QString(); };
     const QString item = o.itens == OrdemItens::UF ? QStringLiteral("GUF") : QStringLiteral("GCGCTE");
     const QString segundo = o.itens == OrdemItens::UF ? QStringLiteral("GCGCTE") : QStringLiteral("GUF");
-    // each row comes as one text (flags, state, month, year, registration, generation
-    // date): one value to convert per row keeps a list of 100 000 quick to read
-    QString sql = QStringLiteral("SELECT RETIFICACAO || SEMMOVIMENTO || INCONSISTENTE || LPAD(GUF, 2, '0') || "
-                                 "LPAD(GMES, 2, '0') || LPAD(GANO, 4, '0') || COALESCE(TRIM(DATAGERADA), '') || '|' || "
-                                 "GCGCTE FROM KEMST");
+    // the columns as they are, read in place: only the registration and the generation
+    // date become texts, which keeps a list of 100 000 about as quick as its bare keys
+    QString sql = QStringLiteral("SELECT GUF, GMES, GANO, RETIFICACAO, SEMMOVIMENTO, INCONSISTENTE, DATAGERADA, GCGCTE "
+                                 "FROM KEMST");
     if (!condicoes.isEmpty())
         sql += QStringLiteral(" WHERE ") + condicoes;
     sql += QStringLiteral(" ORDER BY GANO") + dir(o.anosDescendentes) + QStringLiteral(", GMES") + dir(o.mesesDescendentes)
            + QStringLiteral(", ") + item + dir(o.itensDescendentes) + QStringLiteral(", ") + segundo
            + dir(o.itensDescendentes);
 
-    QVector<TDMKEMST::LinhaGrade> r;
-    r.reserve(1024);
     const QString S = QStringLiteral("S"), N = QStringLiteral("N");
-    dm.conexao().paraCada(sql, p, [&](const banco::Linha &l) {
+    con.paraCadaBruto(sql, p, [&](const banco::LinhaBruta &l) {
         TDMKEMST::LinhaGrade g;
-        const QString t = l.texto(0);
-        const int barra = int(t.indexOf(u'|', 11));
-        g.chave = {QStringView(t).mid(3, 2).toInt(), t.mid(barra + 1), QStringView(t).mid(5, 2).toInt(),
-                   QStringView(t).mid(7, 4).toInt()};
-        g.retificacao = t.at(0) == u'S' ? S : N;
-        g.semMovimento = t.at(1) == u'S' ? S : N;
-        g.inconsistente = t.at(2) == u'S' ? S : N;
-        if (barra > 11)
-            g.dataGerada = t.mid(11, barra - 11);
-        r.push_back(std::move(g));
-        return true;
+        g.chave = {int(l.inteiro(0)), l.texto(7), int(l.inteiro(1)), int(l.inteiro(2))};
+        g.retificacao = l.primeiroByte(3) == 'S' ? S : N;
+        g.semMovimento = l.primeiroByte(4) == 'S' ? S : N;
+        g.inconsistente = l.primeiroByte(5) == 'S' ? S : N;
+        QString data = l.texto(6);
+        qsizetype inicio = 0;
+        while (inicio < data.size() && data[inicio] == u' ')
+            ++inicio;
+        if (inicio < data.size())
+            g.dataGerada = inicio > 0 ? data.mid(inicio) : std::move(data);
+        return entregar(std::move(g));
     });
-    return r;
 }
 
 } // namespace kemst

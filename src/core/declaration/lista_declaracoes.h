@@ -4,6 +4,7 @@
 #include "storage/dmkemst.h"
 
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace kemst {
@@ -20,5 +21,8 @@ struct OrdemDeclaracoes {
 
 QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDeclaracoes &filtro,
                                                   const OrdemDeclaracoes &ordem);
+// The same rows on any connection, handed over one by one (entregar says false to stop).
+void LerListaDeclaracoes(banco::Conexao &con, const FiltroDeclaracoes &filtro, const OrdemDeclaracoes &ordem,
+                         const std::function<bool(TDMKEMST::LinhaGrade &&)> &entregar);
 
 } // namespace kemst

@@ -5,6 +5,7 @@
 #include "storage/configuracoes.h"
 #include "storage/auxiliares.h"
 #include "storage/interacao.h"
+#include "storage/leitura_segundo_plano.h"
 #include "storage/pasta_travas.h"
 #include "storage/pastas.h"
 #include "maintenance/protecao_manutencao.h"
@@ -250,7 +251,9 @@ TDMKEMST::~TDMKEMST()
 {
     if (g_dm == this)
         g_dm = nullptr;
-    // the attachment ends before the share of the file is given back
+    // the attachment ends before the share of the file is given back, and the lists'
+    // readings before it
+    leitura::encerrarTodas();
     try {
         con_.desconectar();
     } catch (const banco::ErroBanco &) {
@@ -404,6 +407,7 @@ void TDMKEMST::conectar()
 
 void TDMKEMST::desconectar()
 {
+    leitura::encerrarTodas();
     try {
         con_.desconectar();
     } catch (...) {
@@ -422,6 +426,12 @@ banco::Conexao &TDMKEMST::conexao()
 {
     conectar();
     return con_;
+}
+
+banco::ParametrosConexao TDMKEMST::parametrosLeitura()
+{
+    conectar();
+    return parametros(CaminhoBanco);
 }
 
 void TDMKEMST::testarConexao(const QString &caminho)
@@ -635,19 +645,26 @@ QVector<int> TDMKEMST::contUFFAV()
 
 QVector<Contribuinte> TDMKEMST::contGrid()
 {
-    // the list's own columns only, read by position
     QVector<Contribuinte> r;
-    conexao().paraCada(QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"),
-                       {}, [&](const Linha &l) {
-                           Contribuinte c;
-                           c.uffav = int(l.inteiro(0));
-                           c.cgcte = l.texto(1);
-                           c.cnpj = l.inteiro(2);
-                           c.nome = l.texto(3);
-                           r.push_back(std::move(c));
-                           return true;
-                       });
+    contGrid(conexao(), [&](Contribuinte &&c) {
+        r.push_back(std::move(c));
+        return true;
+    });
     return r;
+}
+
+void TDMKEMST::contGrid(banco::Conexao &con, const std::function<bool(Contribuinte &&)> &f)
+{
+    // the list's own columns only, read by position in place
+    con.paraCadaBruto(QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"),
+                      {}, [&](const banco::LinhaBruta &l) {
+                          Contribuinte c;
+                          c.uffav = int(l.inteiro(0));
+                          c.cgcte = l.texto(1);
+                          c.cnpj = l.inteiro(2);
+                          c.nome = l.texto(3);
+                          return f(std::move(c));
+                      });
 }
 
 // ------------------------------------------------------------------ DECLARANTE
@@ -689,16 +706,23 @@ std::optional<Declarante> TDMKEMST::declSelect(qint64 cpf)
 QVector<Declarante> TDMKEMST::declGrid()
 {
     QVector<Declarante> r;
-    conexao().paraCada(QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {},
-                       [&](const Linha &l) {
-                           Declarante d;
-                           d.cpf = l.inteiro(0);
-                           d.nome = l.texto(1);
-                           d.email = l.texto(2);
-                           r.push_back(std::move(d));
-                           return true;
-                       });
+    declGrid(conexao(), [&](Declarante &&d) {
+        r.push_back(std::move(d));
+        return true;
+    });
     return r;
+}
+
+void TDMKEMST::declGrid(banco::Conexao &con, const std::function<bool(Declarante &&)> &f)
+{
+    con.paraCadaBruto(QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {},
+                      [&](const banco::LinhaBruta &l) {
+                          Declarante d;
+                          d.cpf = l.inteiro(0);
+                          d.nome = l.texto(1);
+                          d.email = l.texto(2);
+                          return f(std::move(d));
+                      });
 }
 
 bool TDMKEMST::existeAlgumDeclarante()

@@ -92,6 +92,11 @@ public:
     bool emTransacao() const;
     // Opens the connection when closed and returns it (statements start the transaction).
     banco::Conexao &conexao();
+    // Rows changed in the open transaction and not yet committed: only this connection sees them.
+    bool alteracoesPendentes() const { return con_.alteracoesPendentes(); }
+    // For a reading on an attachment of its own (a list read beside the user): connects
+    // when closed, so that every check of the way in has run, and gives the parameters.
+    banco::ParametrosConexao parametrosLeitura();
     // Second connection with the same parameters, used only to test settings.
     void testarConexao(const QString &caminho);
     const QString &bibliotecaCliente() const { return biblioteca_; }
@@ -130,6 +135,8 @@ public:
     QVector<QPair<QString, qint64>> contCGCTE();   // CGCTE, CNPJ ordered by CGCTE
     QVector<int> contUFFAV();                        // distinct UFFAV ordered
     QVector<Contribuinte> contGrid();                // UFFAV, CGCTE, CNPJ, NOME; by NOME (WIN_PTBR), then UFFAV
+    // The same rows on any connection, one by one (f says false to stop).
+    static void contGrid(banco::Conexao &con, const std::function<bool(Contribuinte &&)> &f);
 
     // ---- DECLARANTE
     void declInsert(const Declarante &d);
@@ -138,6 +145,7 @@ public:
     bool declExists(qint64 cpf);
     std::optional<Declarante> declSelect(qint64 cpf);
     QVector<Declarante> declGrid();                  // CPF, NOME, EMAIL; by NOME (WIN_PTBR)
+    static void declGrid(banco::Conexao &con, const std::function<bool(Declarante &&)> &f);
     bool existeAlgumDeclarante();
     bool existeAlgumContribuinte();
 

@@ -458,6 +458,7 @@ void Conexao::desconectar()
     liberarComandos();
     IAttachment *a = att_;
     att_ = nullptr;
+    alterou_ = false;
     {
         std::lock_guard<std::mutex> trava(g_mutexAnexos);
         anexosAbertos().erase(a);
@@ -528,12 +529,25 @@ void Conexao::iniciarTransacao()
                      [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof comEspera, comEspera); });
 }
 
+void Conexao::iniciarTransacaoLeitura()
+{
+    if (!att_)
+        throw ErroBanco(QStringLiteral("Banco de dados não conectado."), QStringLiteral("iniciar transação"));
+    if (tra_)
+        return;
+    static const unsigned char leitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                            isc_tpb_nowait};
+    tra_ = comStatus(QStringLiteral("iniciar transação"),
+                     [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof leitura, leitura); });
+}
+
 void Conexao::commit()
 {
     if (!tra_)
         return;
     comStatus(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commit(st); return 0; });
     tra_ = nullptr;
+    alterou_ = false;
 }
 
 void Conexao::commitRetaining()
@@ -541,6 +555,7 @@ void Conexao::commitRetaining()
     if (!tra_)
         return;
     comStatus(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commitRetaining(st); return 0; });
+    alterou_ = false;
 }
 
 void Conexao::rollback()
@@ -549,6 +564,7 @@ void Conexao::rollback()
         return;
     ITransaction *t = tra_;
     tra_ = nullptr;
+    alterou_ = false;
     try {
         comStatus(QStringLiteral("rollback"), [&](ThrowStatusWrapper *st) { t->rollback(st); return 0; });
     } catch (...) {
@@ -592,6 +608,8 @@ int Conexao::executar(const QString &sql, const QVector<Valor> &parametros)
 {
     Preparado &p = preparar(sql);
     p.preencher(parametros);
+    if (p.tipo != isc_info_sql_stmt_select)
+        alterou_ = true;
     return comStatus(sql, [&](ThrowStatusWrapper *st) {
         const bool temSaida = !p.colSaida.isEmpty() && p.tipo != isc_info_sql_stmt_select;
         p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), temSaida ? p.saida : nullptr,
@@ -608,6 +626,7 @@ void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros,
     p.preencher(parametros);
     if (p.tipo != isc_info_sql_stmt_select && p.tipo != isc_info_sql_stmt_select_for_upd) {
         // executable procedures and RETURNING give one row
+        alterou_ = true;
         comStatus(sql, [&](ThrowStatusWrapper *st) {
             p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, p.bufSaida.data());
             return 0;
@@ -616,6 +635,24 @@ void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros,
             f(p.lerLinha());
         return;
     }
+    percorrer(p, sql, [&] { return f(p.lerLinha()); });
+}
+
+void Conexao::paraCadaBruto(const QString &sql, const QVector<Valor> &parametros,
+                            const std::function<bool(const LinhaBruta &)> &f)
+{
+    Preparado &p = preparar(sql);
+    p.preencher(parametros);
+    if (p.tipo != isc_info_sql_stmt_select)
+        throw ErroBanco(QStringLiteral("a leitura em lista aceita só consultas"), sql);
+    LinhaBruta linha;
+    linha.preparado_ = &p;
+    linha.buf_ = p.bufSaida.constData();
+    percorrer(p, sql, [&] { return f(linha); });
+}
+
+void Conexao::percorrer(Preparado &p, const QString &sql, const std::function<bool()> &porLinha)
+{
     IResultSet *rs = comStatus(sql, [&](ThrowStatusWrapper *st) {
         return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0);
     });
@@ -637,10 +674,97 @@ void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros,
     // one status object for the whole fetch loop
     comStatus(sql, [&](ThrowStatusWrapper *st) {
         while (rs->fetchNext(st, p.bufSaida.data()) == IStatus::RESULT_OK)
-            if (!f(p.lerLinha()))
+            if (!porLinha())
                 break;
         return 0;
     });
+}
+
+// ---------------------------------------------------------------- rows in place
+
+const char *LinhaBruta::coluna(int k, unsigned &tipo, unsigned &comprimento) const
+{
+    const auto *p = static_cast<const Conexao::Preparado *>(preparado_);
+    const Conexao::Preparado::Coluna &c = p->colSaida.at(k);
+    if (*reinterpret_cast<const short *>(buf_ + c.offsetNulo))
+        return nullptr;
+    tipo = c.tipo;
+    comprimento = c.comprimento;
+    return buf_ + c.offset;
+}
+
+bool LinhaBruta::nulo(int k) const
+{
+    unsigned tipo = 0, comprimento = 0;
+    return coluna(k, tipo, comprimento) == nullptr;
+}
+
+qint64 LinhaBruta::inteiro(int k) const
+{
+    unsigned tipo = 0, comprimento = 0;
+    const char *d = coluna(k, tipo, comprimento);
+    if (!d)
+        return 0;
+    switch (tipo) {
+    case SQL_SHORT: {
+        short s;
+        std::memcpy(&s, d, sizeof s);
+        return s;
+    }
+    case SQL_LONG: {
+        int32_t s;
+        std::memcpy(&s, d, sizeof s);
+        return s;
+    }
+    case SQL_INT64: {
+        qint64 s;
+        std::memcpy(&s, d, sizeof s);
+        return s;
+    }
+    default: throw ErroBanco(QStringLiteral("a coluna %1 não é um número inteiro").arg(k));
+    }
+}
+
+QString LinhaBruta::texto(int k) const
+{
+    unsigned tipo = 0, comprimento = 0;
+    const char *d = coluna(k, tipo, comprimento);
+    if (!d)
+        return {};
+    qsizetype n = comprimento;
+    if (tipo == SQL_VARYING) {
+        unsigned short len;
+        std::memcpy(&len, d, sizeof len);
+        d += 2;
+        n = len;
+    } else if (tipo != SQL_TEXT) {
+        throw ErroBanco(QStringLiteral("a coluna %1 não é um texto").arg(k));
+    }
+    // CHAR columns come back padded; every text is read without trailing blanks
+    while (n > 0 && d[n - 1] == ' ')
+        --n;
+    return QString::fromUtf8(d, n);
+}
+
+char LinhaBruta::primeiroByte(int k) const
+{
+    unsigned tipo = 0, comprimento = 0;
+    const char *d = coluna(k, tipo, comprimento);
+    if (!d)
+        return '\0';
+    unsigned n = comprimento;
+    if (tipo == SQL_VARYING) {
+        unsigned short len;
+        std::memcpy(&len, d, sizeof len);
+        d += 2;
+        n = len;
+    } else if (tipo != SQL_TEXT) {
+        throw ErroBanco(QStringLiteral("a coluna %1 não é um texto").arg(k));
+    }
+    // (as texto(k) would give it: trailing blanks are not part of the text)
+    while (n > 0 && d[n - 1] == ' ')
+        --n;
+    return n > 0 ? d[0] : '\0';
 }
 
 QVector<Linha> Conexao::consultar(const QString &sql, const QVector<Valor> &parametros)
@@ -662,6 +786,7 @@ void Conexao::executarDireto(const QString &sql)
     if (!att_)
         throw ErroBanco(QStringLiteral("Banco de dados não conectado."), sql);
     iniciarTransacao();
+    alterou_ = true;
     comStatus(sql, [&](ThrowStatusWrapper *st) {
         const QByteArray u = sql.toUtf8();
         att_->execute(st, tra_, 0, u.constData(), 3, nullptr, nullptr, nullptr, nullptr);

@@ -68,6 +68,25 @@ private:
     QVector<Valor> valores_;
 };
 
+// A row read in place from the fetch buffer, for lists of many rows: nothing is converted
+// but the columns asked for. Valid only during the call that hands it over.
+class LinhaBruta {
+public:
+    bool nulo(int k) const;
+    // Whole-number columns (no scale); 0 for NULL.
+    qint64 inteiro(int k) const;
+    // Text columns without trailing blanks; empty for NULL.
+    QString texto(int k) const;
+    // The first byte of a text column ('\0' for NULL or empty).
+    char primeiroByte(int k) const;
+
+private:
+    friend class Conexao;
+    const char *coluna(int k, unsigned &tipo, unsigned &comprimento) const;
+    const void *preparado_ = nullptr;
+    const char *buf_ = nullptr;
+};
+
 struct ParametrosConexao {
     QString banco;     // file path or server:path
     QString usuario = QStringLiteral("SYSDBA");
@@ -91,6 +110,11 @@ public:
 
     // Read committed, record versions, no wait.
     void iniciarTransacao();
+    // A read-only transaction, read committed with record versions: for a reading that
+    // runs beside other work and must hold nothing back.
+    void iniciarTransacaoLeitura();
+    // Statements that change rows ran since the last commit or rollback.
+    bool alteracoesPendentes() const { return alterou_; }
     bool emTransacao() const { return tra_ != nullptr; }
     void commit();
     void commitRetaining();
@@ -103,6 +127,8 @@ public:
     // Calls f for every row; f returns false to stop early.
     void paraCada(const QString &sql, const QVector<Valor> &parametros,
                   const std::function<bool(const Linha &)> &f);
+    // The same, handing each row over in place (see LinhaBruta).
+    void paraCadaBruto(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const LinhaBruta &)> &f);
     // DDL and statements that are not prepared for reuse.
     void executarDireto(const QString &sql);
 
@@ -111,12 +137,15 @@ public:
 
 private:
     struct Preparado;
+    friend class LinhaBruta;
     Preparado &preparar(const QString &sql);
+    void percorrer(Preparado &p, const QString &sql, const std::function<bool()> &porLinha);
     void liberarComandos();
     void anexar(const ParametrosConexao &p, bool criar, const QString &charsetPadrao, int tamanhoPagina);
 
     Firebird::IAttachment *att_ = nullptr;
     Firebird::ITransaction *tra_ = nullptr;
+    bool alterou_ = false;
     QHash<QString, std::shared_ptr<Preparado>> comandos_;
 };
 

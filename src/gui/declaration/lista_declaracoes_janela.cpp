@@ -73,6 +73,25 @@ TfrmKemKemI1::TfrmKemKemI1(TDMKEMST &dm, QWidget *pai) : TfrmBaseForm(Tipo::Decl
         modelo_->definirAbertos(abertos);
     }
     modelo_->aoMudarAbertos = [this] { guardarAbertos(); };
+    leitor_.aoReceber = [this](QVector<TDMKEMST::LinhaGrade> linhas, bool completa) {
+        if (mostrarAoChegar_) {
+            const bool acrescimo = primeirasMostradas_;
+            primeirasMostradas_ = true;
+            mostrarLinhas(std::move(linhas), acrescimo, !completa);
+        } else {
+            recebidas_.append(std::move(linhas));
+            if (completa)
+                mostrarLinhas(std::exchange(recebidas_, {}), false, false);
+        }
+        if (completa)
+            emit listaCarregada();
+    };
+    leitor_.aoFalhar = [this](const banco::ErroBanco &e) {
+        recebidas_.clear();
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
+        mostrarLinhas({}, false, false);
+        emit listaCarregada();
+    };
     recarregar();
 }
 
@@ -208,17 +227,52 @@ void TfrmKemKemI1::limparFiltro()
 
 void TfrmKemKemI1::recarregar()
 {
+    leitor_.cancelar();
+    recebidas_.clear();
+    // changes of the data module not yet committed are seen only through its own
+    // transaction: then the rows are read there, at once
+    if (dm_.alteracoesPendentes()) {
+        QVector<TDMKEMST::LinhaGrade> linhas;
+        try {
+            linhas = LerListaDeclaracoes(dm_, filtro_, ordem_);
+        } catch (const banco::ErroBanco &e) {
+            interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
+        }
+        mostrarLinhas(std::move(linhas), false, false);
+        emit listaCarregada();
+        return;
+    }
+    banco::ParametrosConexao parametros;
+    try {
+        parametros = dm_.parametrosLeitura();
+    } catch (const banco::ErroBanco &e) {
+        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
+        mostrarLinhas({}, false, false);
+        emit listaCarregada();
+        return;
+    }
+    // the first reading shows its lines as they come; a later one keeps the lines shown
+    // until its last row is in, so that nothing the user sees moves in between
+    mostrarAoChegar_ = !modelo_->carregado();
+    primeirasMostradas_ = false;
+    leitor_.iniciar(parametros, [filtro = filtro_, ordem = ordem_](banco::Conexao &con, const auto &entregar) {
+        LerListaDeclaracoes(con, filtro, ordem, entregar);
+    });
+    leitor_.esperar(leitura::esperaSincrona());
+}
+
+void TfrmKemKemI1::mostrarLinhas(QVector<TDMKEMST::LinhaGrade> linhas, bool acrescimo, bool maisPorVir)
+{
     // the model moves the lines that stay, so the focused line (a declaration or a group)
     // follows its row; only when it is gone does the list start again from the top
     const QPersistentModelIndex focada = grade()->currentIndex();
-    QVector<TDMKEMST::LinhaGrade> linhas;
-    try {
-        linhas = LerListaDeclaracoes(dm_, filtro_, ordem_);
-    } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().erro(QStringLiteral("Erro"), textoErroBanco(e, CaminhoBanco));
-    }
-    modelo_->definir(std::move(linhas));
+    if (acrescimo)
+        modelo_->acrescentar(std::move(linhas), maisPorVir);
+    else
+        modelo_->definir(std::move(linhas), maisPorVir);
     if (focada.isValid()) {
+        if (acrescimo)
+            return; // lines were only added below
         if (grade()->currentIndex().row() != focada.row())
             grade()->selectionModel()->setCurrentIndex(focada, QItemSelectionModel::NoUpdate);
         if (!grade()->selectionModel()->isRowSelected(focada.row(), {}))

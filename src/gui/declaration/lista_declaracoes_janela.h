@@ -4,6 +4,7 @@
 #include "declaration/lista_declaracoes.h"
 #include "gui/declaration/modelo_declaracoes.h"
 #include "gui/registers/navegador_lista.h"
+#include "storage/leitura_segundo_plano.h"
 
 #include <QSet>
 
@@ -24,7 +25,11 @@ public:
     // CarregarLista: reads the rows with the filter and order and rebuilds the tree,
     // keeping the focused line, the selection and the scroll position; when the focused
     // line is gone, the first year and month are opened and the first declaration focused.
+    // The rows are read beside the window: the first reading shows its lines as they
+    // come, a later one replaces the lines when its last row is in.
     void recarregar() override;
+    // A reading is under way.
+    bool carregando() const { return leitor_.lendo(); }
     void abrir() override;
     void excluir() override;
     void visualizar() override;
@@ -62,7 +67,14 @@ protected:
     void extraItens(QMenu *m) override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
+signals:
+    // The rows of a reading are all shown (or the reading failed and said so).
+    void listaCarregada();
+
 private:
+    // Shows the rows of a reading: the whole reading, its first rows (maisPorVir) or,
+    // with acrescimo, the next ones.
+    void mostrarLinhas(QVector<TDMKEMST::LinhaGrade> linhas, bool acrescimo, bool maisPorVir);
     void montarFiltro();
     void lerFiltroDaTela();
     bool focadaEhDeclaracao() const;
@@ -76,6 +88,10 @@ private:
     QCheckBox *marcas_[4][2] = {};
     QProgressBar *progresso_;
     int cliquesOrdem_[4] = {};
+    LeitorLista<TDMKEMST::LinhaGrade> leitor_;
+    bool mostrarAoChegar_ = false; // the reading shows its rows as they come
+    bool primeirasMostradas_ = false; // ... and its first rows are shown
+    QVector<TDMKEMST::LinhaGrade> recebidas_; // rows of a reading that waits for its last row
 };
 
 } // namespace kemst

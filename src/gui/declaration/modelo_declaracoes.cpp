@@ -74,13 +74,21 @@ QString doisDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); 
 
 } // namespace
 
-void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas)
+void ModeloDeclaracoes::agrupar(const QVector<TDMKEMST::LinhaGrade> &linhas, int inicio, QVector<Grupo> &grupos) const
 {
     // groups expanded before stay expanded
     const QSet<qint64> &abertos = abertos_;
-    QVector<Grupo> grupos;
     int ano = -1, mes = -1, grupoAno = -1, grupoMes = -1;
-    for (int k = 0; k < linhas.size(); ++k) {
+    for (int g = int(grupos.size()) - 1; g >= 0 && (grupoAno < 0 || grupoMes < 0); --g) {
+        if (grupos[g].mes == 0 && grupoAno < 0) {
+            grupoAno = g;
+            ano = grupos[g].ano;
+        } else if (grupos[g].mes != 0 && grupoMes < 0) {
+            grupoMes = g;
+            mes = grupos[g].mes;
+        }
+    }
+    for (int k = inicio; k < linhas.size(); ++k) {
         const ChaveDeclaracao &c = linhas[k].chave;
         if (c.gano != ano) {
             if (grupoMes >= 0)
@@ -105,21 +113,65 @@ void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas)
         grupos[grupoMes].fim = int(linhas.size());
     if (grupoAno >= 0)
         grupos[grupoAno].fim = int(linhas.size());
-    // declarations that were not there before open their month and year
+}
+
+void ModeloDeclaracoes::definir(QVector<TDMKEMST::LinhaGrade> linhas, bool maisPorVir)
+{
+    QVector<Grupo> grupos;
+    agrupar(linhas, 0, grupos);
+    // declarations that were not there before open their month and year (each
+    // declaration is in one month; its identity is looked up once)
+    if (conhecidas_.isEmpty())
+        conhecidas_.reserve(linhas.size());
     for (Grupo &g : grupos) {
-        if (g.mes == 0 || !carregado_)
+        if (g.mes == 0)
             continue;
-        for (int k = g.primeira; k < g.fim; ++k)
-            if (!conhecidas_.contains(identidade({Declaracao, k}, linhas, grupos))) {
+        for (int k = g.primeira; k < g.fim; ++k) {
+            const qsizetype antes = conhecidas_.size();
+            conhecidas_.insert(identidade({Declaracao, k}, linhas, grupos));
+            if (carregado_ && conhecidas_.size() != antes) {
                 g.expandido = true;
                 grupos[g.pai].expandido = true;
-                break;
             }
+        }
     }
-    for (int k = 0; k < linhas.size(); ++k)
-        conhecidas_.insert(identidade({Declaracao, k}, linhas, grupos));
-    carregado_ = true;
+    if (!maisPorVir)
+        carregado_ = true;
     transitar(std::move(linhas), std::move(grupos));
+}
+
+void ModeloDeclaracoes::acrescentar(QVector<TDMKEMST::LinhaGrade> linhas, bool maisPorVir)
+{
+    if (!linhas.isEmpty()) {
+        const int inicio = int(decl_.size());
+        QVector<TDMKEMST::LinhaGrade> todas = std::move(decl_);
+        decl_.clear();
+        todas.append(std::move(linhas));
+        QVector<Grupo> grupos = grupos_;
+        agrupar(todas, inicio, grupos);
+        for (int k = inicio; k < todas.size(); ++k)
+            conhecidas_.insert(identidade({Declaracao, k}, todas, grupos));
+        QVector<Visivel> novos = visiveisDe(grupos);
+        // the rows come in the order of the list: what they add is shown after the lines
+        // already there, which keep their rows
+        bool continua = novos.size() >= visiveis_.size();
+        for (int k = 0; continua && k < visiveis_.size(); ++k)
+            continua = novos[k].tipo == visiveis_[k].tipo && novos[k].indice == visiveis_[k].indice;
+        if (!continua) {
+            decl_ = todas; // (transitar compares the lines shown with the rows they came from)
+            transitar(std::move(todas), std::move(grupos));
+        } else {
+            decl_ = std::move(todas);
+            grupos_ = std::move(grupos);
+            if (novos.size() > visiveis_.size()) {
+                beginInsertRows({}, int(visiveis_.size()), int(novos.size()) - 1);
+                visiveis_ = std::move(novos);
+                endInsertRows();
+            }
+        }
+    }
+    if (!maisPorVir)
+        carregado_ = true;
 }
 
 QVector<ModeloDeclaracoes::Visivel> ModeloDeclaracoes::visiveisDe(const QVector<Grupo> &grupos)
@@ -143,12 +195,13 @@ QVector<ModeloDeclaracoes::Visivel> ModeloDeclaracoes::visiveisDe(const QVector<
     return r;
 }
 
-QString ModeloDeclaracoes::identidade(const Visivel &v, const QVector<TDMKEMST::LinhaGrade> &decl, const QVector<Grupo> &grupos)
+ModeloDeclaracoes::Identidade ModeloDeclaracoes::identidade(const Visivel &v, const QVector<TDMKEMST::LinhaGrade> &decl,
+                                                            const QVector<Grupo> &grupos)
 {
     if (v.tipo != Declaracao)
-        return QString::number(grupos[v.indice].ano) + u'/' + QString::number(grupos[v.indice].mes);
+        return {grupos[v.indice].ano * 100 + grupos[v.indice].mes, -1, {}};
     const ChaveDeclaracao &c = decl[v.indice].chave;
-    return QString::number(c.gano) + u'/' + QString::number(c.gmes) + u'/' + QString::number(c.guf) + u'/' + c.gcgcte;
+    return {c.gano * 100 + c.gmes, c.guf, c.gcgcte};
 }
 
 void ModeloDeclaracoes::transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Grupo> grupos)
@@ -163,14 +216,15 @@ void ModeloDeclaracoes::transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Gr
     if (abertos_ != antes && aoMudarAbertos)
         aoMudarAbertos();
     const QVector<Visivel> novos = visiveisDe(grupos);
-    QVector<QString> idsNovos;
+    QVector<Identidade> idsNovos;
     idsNovos.reserve(novos.size());
-    QSet<QString> ficam;
+    QSet<Identidade> ficam;
+    ficam.reserve(novos.size());
     for (const Visivel &v : novos) {
         idsNovos << identidade(v, decl, grupos);
         ficam.insert(idsNovos.back());
     }
-    QVector<QString> idsAtuais;
+    QVector<Identidade> idsAtuais;
     idsAtuais.reserve(visiveis_.size());
     for (const Visivel &v : visiveis_)
         idsAtuais << identidade(v, decl_, grupos_);
@@ -192,9 +246,9 @@ void ModeloDeclaracoes::transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Gr
     }
 
     // 2. the lines that stay, in their new order, over the new rows
-    const QSet<QString> estao(idsAtuais.cbegin(), idsAtuais.cend());
+    const QSet<Identidade> estao(idsAtuais.cbegin(), idsAtuais.cend());
     QVector<Visivel> ordenados;
-    QVector<QString> idsOrdenados;
+    QVector<Identidade> idsOrdenados;
     ordenados.reserve(idsAtuais.size());
     idsOrdenados.reserve(idsAtuais.size());
     for (int k = 0; k < novos.size(); ++k)
@@ -205,7 +259,7 @@ void ModeloDeclaracoes::transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Gr
     const bool mudaOrdem = idsOrdenados != idsAtuais;
     if (mudaOrdem) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        QHash<QString, int> linhaNova;
+        QHash<Identidade, int> linhaNova;
         for (int k = 0; k < idsOrdenados.size(); ++k)
             linhaNova.insert(idsOrdenados[k], k);
         const QModelIndexList de = persistentIndexList();

@@ -4,6 +4,7 @@
 #include "storage/dmkemst.h"
 #include "gui/registers/modelo_lista.h"
 
+#include <QHashFunctions>
 #include <QSet>
 #include <QVector>
 #include <functional>
@@ -22,8 +23,14 @@ public:
 
     // Replaces the rows; groups expanded before stay expanded (also those a filter hid for
     // a while), and after the first reading the groups of declarations not seen before
-    // (just created or imported) are expanded.
-    void definir(QVector<TDMKEMST::LinhaGrade> linhas);
+    // (just created or imported) are expanded. maisPorVir: the first rows of a reading
+    // whose rest follows through acrescentar().
+    void definir(QVector<TDMKEMST::LinhaGrade> linhas, bool maisPorVir = false);
+    // The next rows of the reading begun by definir(..., true), in the same order: lines
+    // are only added after those shown. maisPorVir false ends the reading.
+    void acrescentar(QVector<TDMKEMST::LinhaGrade> linhas, bool maisPorVir);
+    // A whole reading was shown (the first one, at least).
+    bool carregado() const { return carregado_; }
     // The expanded groups (year × 100 + month; month 0 for a year), to keep them between
     // sessions; definirAbertos before the first reading.
     QSet<qint64> abertos() const { return abertos_; }
@@ -59,7 +66,18 @@ private:
         int indice; // group or declaration
     };
     static QVector<Visivel> visiveisDe(const QVector<Grupo> &grupos);
-    static QString identidade(const Visivel &v, const QVector<TDMKEMST::LinhaGrade> &decl, const QVector<Grupo> &grupos);
+    // What a line shows, the same across readings: its period (year × 100 + month; month 0
+    // for a year line) and, for a declaration, its state and registration.
+    struct Identidade {
+        int periodo = 0;
+        int uf = -1; // -1 for a group line
+        QString ie;
+        bool operator==(const Identidade &) const = default;
+        friend size_t qHash(const Identidade &i, size_t semente = 0) { return qHashMulti(semente, i.periodo, i.uf, i.ie); }
+    };
+    static Identidade identidade(const Visivel &v, const QVector<TDMKEMST::LinhaGrade> &decl, const QVector<Grupo> &grupos);
+    // Groups the rows from linhas[inicio] on, continuing the last groups of `grupos`.
+    void agrupar(const QVector<TDMKEMST::LinhaGrade> &linhas, int inicio, QVector<Grupo> &grupos) const;
     // Moves the model from what it shows to the given rows and groups through removals,
     // one layout change and insertions.
     void transitar(QVector<TDMKEMST::LinhaGrade> decl, QVector<Grupo> grupos);
@@ -67,7 +85,7 @@ private:
     QVector<TDMKEMST::LinhaGrade> decl_;
     QVector<Grupo> grupos_;
     QSet<qint64> abertos_;
-    QSet<QString> conhecidas_; // declarations read since the list opened
+    QSet<Identidade> conhecidas_; // declarations read since the list opened
     bool carregado_ = false;
     QVector<Visivel> visiveis_;
 };

@@ -16,8 +16,16 @@ namespace kemst {
 
 TfrmKemConI1::TfrmKemConI1(TDMKEMST &dm, QWidget *pai)
     : TfrmBaseForm(Tipo::Contribuintes, QStringLiteral("Contribuintes"), pai), dm_(dm),
-      modelo_(new ModeloContribuintes(colunasContribuintes(), &textoContribuinte, &ordenarContribuintes, this))
+      modelo_(new ModeloContribuintes(colunasContribuintes(), &textoContribuinte, &ordenarContribuintes, this)),
+      carga_(
+          dm, modelo_, &TDMKEMST::contGrid, &TDMKEMST::contGrid, [this] { return colunaOrdem() >= 0; },
+          [this] { reaplicarOrdem(); },
+          [this](const banco::ErroBanco &e) {
+              interacaoJanelas().aviso(QStringLiteral("Erro"),
+                                       msgcontribuinte::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
+          })
 {
+    carga_.aoTerminar = [this] { emit listaCarregada(); };
     definirModelo(modelo_);
     usarFiltro(false);
     definirColunaBusca(ColRazaoSocial);
@@ -31,15 +39,7 @@ TfrmKemConI1::TfrmKemConI1(TDMKEMST &dm, QWidget *pai)
     h->resizeSection(ColCNPJ, m * 22);
 }
 
-void TfrmKemConI1::recarregar()
-{
-    try {
-        modelo_->definir(dm_.contGrid());
-        reaplicarOrdem();
-    } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().aviso(QStringLiteral("Erro"), msgcontribuinte::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
-    }
-}
+void TfrmKemConI1::recarregar() { carga_.recarregar(); }
 
 void TfrmKemConI1::novoContribuinte(TDMKEMST &dm, QWidget *pai)
 {

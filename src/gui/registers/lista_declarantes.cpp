@@ -16,8 +16,16 @@ namespace kemst {
 
 TfrmKemDeclI1::TfrmKemDeclI1(TDMKEMST &dm, QWidget *pai)
     : TfrmBaseForm(Tipo::Declarantes, QStringLiteral("Declarantes"), pai), dm_(dm),
-      modelo_(new ModeloDeclarantes(colunasDeclarantes(), &textoDeclarante, &ordenarDeclarantes, this))
+      modelo_(new ModeloDeclarantes(colunasDeclarantes(), &textoDeclarante, &ordenarDeclarantes, this)),
+      carga_(
+          dm, modelo_, &TDMKEMST::declGrid, &TDMKEMST::declGrid, [this] { return colunaOrdem() >= 0; },
+          [this] { reaplicarOrdem(); },
+          [this](const banco::ErroBanco &e) {
+              interacaoJanelas().aviso(QStringLiteral("Erro"),
+                                       msgdeclarante::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
+          })
 {
+    carga_.aoTerminar = [this] { emit listaCarregada(); };
     definirModelo(modelo_);
     usarFiltro(false);
     definirColunaBusca(ColNome);
@@ -29,15 +37,7 @@ TfrmKemDeclI1::TfrmKemDeclI1(TDMKEMST &dm, QWidget *pai)
     h->resizeSection(ColNome, m * 48);
 }
 
-void TfrmKemDeclI1::recarregar()
-{
-    try {
-        modelo_->definir(dm_.declGrid());
-        reaplicarOrdem();
-    } catch (const banco::ErroBanco &e) {
-        interacaoJanelas().aviso(QStringLiteral("Erro"), msgdeclarante::ImpossivelTransacao + textoErroBanco(e, CaminhoBanco));
-    }
-}
+void TfrmKemDeclI1::recarregar() { carga_.recarregar(); }
 
 void TfrmKemDeclI1::novoDeclarante(TDMKEMST &dm, QWidget *pai)
 {

@@ -37,7 +37,17 @@ public:
         linhas_ = std::move(linhas);
         endResetModel();
     }
+    // The next rows of a reading, shown after those already there.
+    void acrescentar(QVector<T> linhas)
+    {
+        if (linhas.isEmpty())
+            return;
+        beginInsertRows({}, int(linhas_.size()), int(linhas_.size() + linhas.size()) - 1);
+        linhas_.append(std::move(linhas));
+        endInsertRows();
+    }
     const T &registro(int linha) const { return linhas_[linha]; }
+    const QVector<T> &registros() const { return linhas_; }
 
     int rowCount(const QModelIndex &pai = {}) const override { return pai.isValid() ? 0 : int(linhas_.size()); }
     QString texto(int linha, int coluna) const override { return texto_(linhas_[linha], coluna); }

@@ -2,6 +2,7 @@
 // model tester (a broken signal aborts the test) and through the window, where the user's
 // selection and scroll position must survive opening a group and ordering by a header.
 #include "apoio/ambiente_teste.h"
+#include "apoio/vigia_janela.h"
 #include "storage/auxiliares.h"
 #include "registers/cadastro_contribuinte.h"
 #include "registers/cadastro_declarante.h"
@@ -9,6 +10,7 @@
 #include "declaration/lista_declaracoes.h"
 #include "gui/declaration/lista_declaracoes_janela.h"
 #include "gui/declaration/modelo_declaracoes.h"
+#include "storage/leitura_segundo_plano.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 using namespace kemst;
 
@@ -84,6 +88,36 @@ protected:
     {
         const int d = m.declaracao(linha);
         return d >= 0 ? m.declaracoes()[d].chave : ChaveDeclaracao{};
+    }
+
+    // Every line as the user sees it: its texts and whether its group is open.
+    static QStringList linhas(const ModeloDeclaracoes &m)
+    {
+        QStringList r;
+        for (int k = 0; k < m.rowCount(); ++k) {
+            QStringList t;
+            for (int c = 0; c < m.columnCount(); ++c)
+                t << m.texto(k, c);
+            r << t.join(u'|') + (m.expandida(k) ? QStringLiteral(" +") : QString());
+        }
+        return r;
+    }
+
+    // Other attachments of the database and their transactions, as the server counts them.
+    int outrosAnexos()
+    {
+        return int(
+            dm().conexao()
+                .consultarUm(QStringLiteral(
+                    "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"))
+                ->inteiro(0));
+    }
+    int outrasTransacoes()
+    {
+        return int(dm().conexao()
+                       .consultarUm(
+                           QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                       ->inteiro(0));
     }
 
     static int linhaComTexto(const ModeloDeclaracoes &m, int coluna, const QString &texto, int aPartirDe = 0)
@@ -288,6 +322,137 @@ TEST_F(ModeloDeclaracoesTeste, SelecaoERolagemSobrevivemAExpandirEOrdenar)
     EXPECT_FALSE(m->expandida(foco));
     EXPECT_EQ(m->rowCount(), total);
     EXPECT_EQ(l.linhaAtual(), foco);
+}
+
+// The first reading shown in parts as its rows come gives the lines a reading in one go
+// gives, for every cut, with the first month opened after the first part or with groups
+// left open by the last session; lines are only ever added below, and a reload after it
+// opens nothing (every row of the parts counts as seen).
+TEST_F(ModeloDeclaracoesTeste, LeituraEmPartesMostraAsMesmasLinhas)
+{
+    const QVector<TDMKEMST::LinhaGrade> todas = LerListaDeclaracoes(dm(), {}, {});
+    ASSERT_EQ(todas.size(), 48);
+    const QSet<qint64> daSessao = {201700, 201711, 201600, 201603};
+    struct Caso {
+        QVector<int> cortes; // where each part begins
+        bool sessao; // the groups of the last session, else the first month opened
+    };
+    const Caso casos[] = {{{1}, false}, {{2, 3}, false}, {{24}, false}, {{25, 26, 40}, false}, {{47}, false},
+                          {{1}, true},  {{5, 23}, true}, {{24}, true},  {{46}, true}};
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(::testing::Message() << "cortes " << caso.cortes.first() << (caso.sessao ? " com sessão" : ""));
+        ModeloDeclaracoes inteira;
+        if (caso.sessao)
+            inteira.definirAbertos(daSessao);
+        inteira.definir(todas);
+        if (!caso.sessao)
+            inteira.expandirPrimeiro();
+
+        ModeloDeclaracoes partes;
+        QAbstractItemModelTester tester(&partes, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy removidas(&partes, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy movidas(&partes, &QAbstractItemModel::layoutChanged);
+        if (caso.sessao)
+            partes.definirAbertos(daSessao);
+        QVector<int> limites = caso.cortes;
+        limites.prepend(0);
+        limites << int(todas.size());
+        for (int p = 0; p + 1 < limites.size(); ++p) {
+            const QVector<TDMKEMST::LinhaGrade> parte = todas.mid(limites[p], limites[p + 1] - limites[p]);
+            const bool maisPorVir = p + 2 < limites.size();
+            if (p == 0) {
+                partes.definir(parte, maisPorVir);
+                if (!caso.sessao)
+                    partes.expandirPrimeiro();
+            } else {
+                partes.acrescentar(parte, maisPorVir);
+            }
+            EXPECT_EQ(partes.carregado(), !maisPorVir);
+        }
+        EXPECT_EQ(linhas(partes), linhas(inteira));
+        EXPECT_EQ(partes.abertos(), inteira.abertos());
+        EXPECT_EQ(removidas.count(), 0);
+        if (!caso.sessao) {
+            EXPECT_EQ(movidas.count(), 0);
+        }
+        const QStringList antes = linhas(partes);
+        partes.definir(todas);
+        EXPECT_EQ(linhas(partes), antes);
+    }
+}
+
+// The window reads beside the user: it answers before its rows are in, shows the same
+// lines and focus as a reading at once, and afterwards holds no attachment or transaction
+// of its own. A reload keeps the lines until its rows are in; a declaration committed
+// meanwhile then shows with its groups opened.
+TEST_F(ModeloDeclaracoesTeste, JanelaLeAoLadoEDepoisNaoPrendeNada)
+{
+    QStringList esperadas;
+    int focoEsperado = -1;
+    {
+        TfrmKemKemI1 l(dm());
+        esperadas = linhas(*l.modeloDeclaracoes());
+        focoEsperado = l.linhaAtual();
+    }
+    ASSERT_EQ(esperadas.size(), 1 + 1 + 2 + 11 + 1);
+    dm().commit();
+
+    leitura::definirEsperaSincrona(0);
+    TfrmKemKemI1 l(dm());
+    QAbstractItemModelTester tester(l.modelo(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy carregada(&l, &TfrmKemKemI1::listaCarregada);
+    l.show();
+    ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+    EXPECT_EQ(linhas(*l.modeloDeclaracoes()), esperadas);
+    EXPECT_EQ(l.linhaAtual(), focoEsperado);
+    EXPECT_LE(carregada.count(), 1);
+    EXPECT_EQ(outrosAnexos(), 0);
+    EXPECT_EQ(outrasTransacoes(), 0);
+
+    // a declaration of a new year, committed by someone else meanwhile
+    Declaracao x;
+    x.chave = chave(SP, 3, 2018);
+    x.data = QStringLiteral("01012020");
+    x.cpfDeclarante = 52998224725;
+    x.cnpjContribuinte = 11222333000181;
+    dm().kemstInsert(x);
+    dm().commit();
+    const ChaveDeclaracao focada = chaveDaLinha(*l.modeloDeclaracoes(), l.linhaAtual());
+    l.recarregar();
+    if (l.carregando()) {
+        EXPECT_EQ(linhas(*l.modeloDeclaracoes()), esperadas);
+    }
+    ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+    EXPECT_EQ(l.modeloDeclaracoes()->declaracoes().size(), 49);
+    EXPECT_EQ(l.modeloDeclaracoes()->texto(0, 0), QStringLiteral("2018"));
+    EXPECT_EQ(chaveDaLinha(*l.modeloDeclaracoes(), 2), x.chave);
+    EXPECT_EQ(chaveDaLinha(*l.modeloDeclaracoes(), l.linhaAtual()), focada);
+    EXPECT_EQ(outrosAnexos(), 0);
+    EXPECT_EQ(outrasTransacoes(), 0);
+}
+
+// What the data module changed and has not committed only it can see: the list then
+// reads through it, at once, and shows it; after the rollback the row is gone again.
+TEST_F(ModeloDeclaracoesTeste, AlteracaoNaoGravadaAparecePelaPropriaTransacao)
+{
+    leitura::definirEsperaSincrona(0);
+    TfrmKemKemI1 l(dm());
+    ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+    Declaracao x;
+    x.chave = chave(RS, 1, 2015);
+    x.data = QStringLiteral("01012020");
+    x.cpfDeclarante = 52998224725;
+    x.cnpjContribuinte = 11222333000181;
+    dm().kemstInsert(x);
+    l.recarregar();
+    EXPECT_FALSE(l.carregando());
+    const auto &d = l.modeloDeclaracoes()->declaracoes();
+    EXPECT_EQ(d.size(), 49);
+    EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const TDMKEMST::LinhaGrade &g) { return g.chave == x.chave; }));
+    dm().rollback();
+    l.recarregar();
+    ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+    EXPECT_EQ(l.modeloDeclaracoes()->declaracoes().size(), 48);
 }
 
 } // namespace

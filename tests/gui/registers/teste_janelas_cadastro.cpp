@@ -1,5 +1,6 @@
 // Entry windows and lists of taxpayers and declarers, driven through their widgets.
 #include "apoio/ambiente_teste.h"
+#include "apoio/vigia_janela.h"
 #include "storage/auxiliares.h"
 #include "registers/cadastro_contribuinte.h"
 #include "registers/cadastro_declarante.h"
@@ -10,6 +11,8 @@
 #include "validation/identificadores.h"
 #include "gui/registers/lista_contribuintes.h"
 #include "gui/registers/lista_declarantes.h"
+#include "registers/listas_cadastros.h"
+#include "storage/leitura_segundo_plano.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -457,4 +460,69 @@ TEST_F(JanelasCadastro, EscSemNadaDigitadoFechaSemPerguntar)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'|').toStdString();
     EXPECT_FALSE(w.isVisible());
+}
+
+// The register lists read beside the user, their first rows before the last: the rows
+// are those of a reading at once, in its order; an order chosen by a header while rows
+// are still coming applies to all of them once the last is in.
+TEST_F(JanelasCadastro, ListasLeemAoLadoEOrdenamTodasAsLinhas)
+{
+    const int n = 3 * LeitorLista<Contribuinte>::PrimeiroLote + 17;
+    for (int k = 0; k < n; ++k) {
+        Contribuinte c;
+        c.uffav = k % 2 ? 35 : 43;
+        c.cgcte = QString::number(1000000000LL + (k * 7919) % 100000);
+        c.cnpj = 11222333000181LL + k;
+        c.nome = QStringLiteral("Comércio %1").arg((k * 37) % n);
+        c.endereco = QStringLiteral("Rua");
+        c.municipio = QStringLiteral("Cidade");
+        c.uf = 35;
+        dm().contInsert(c);
+        Declarante d;
+        d.cpf = 10000000000LL + k * 131LL;
+        d.nome = QStringLiteral("Pessoa %1").arg((k * 53) % n);
+        d.dddFone = 51;
+        dm().declInsert(d);
+    }
+    dm().commit();
+    auto chaves = [](const QVector<Contribuinte> &v) {
+        QStringList r;
+        for (const Contribuinte &c : v)
+            r << QString::number(c.uffav) + u'/' + c.cgcte;
+        return r;
+    };
+    const QVector<Contribuinte> lidos = dm().contGrid();
+    QVector<Contribuinte> porInscricao = lidos;
+    ordenarContribuintes(porInscricao, ColCGCTE, true);
+    QVector<qint64> cpfs;
+    for (const Declarante &d : dm().declGrid())
+        cpfs << d.cpf;
+    dm().commit();
+    ASSERT_EQ(lidos.size(), n);
+
+    leitura::definirEsperaSincrona(0);
+    {
+        TfrmKemConI1 l(dm());
+        QAbstractItemModelTester tester(l.modelo(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+        EXPECT_EQ(chaves(l.modeloContribuintes()->registros()), chaves(lidos));
+        // descending by registration, chosen at once: maybe while rows are still coming
+        l.recarregar();
+        l.clicarCabecalho(ColCGCTE);
+        l.clicarCabecalho(ColCGCTE);
+        ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+        EXPECT_EQ(chaves(l.modeloContribuintes()->registros()), chaves(porInscricao));
+        l.recarregar();
+        ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+        EXPECT_EQ(chaves(l.modeloContribuintes()->registros()), chaves(porInscricao));
+    }
+    {
+        TfrmKemDeclI1 l(dm());
+        QAbstractItemModelTester tester(l.modelo(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_TRUE(teste::VigiaJanela::esperar([&] { return !l.carregando(); }, 60));
+        QVector<qint64> mostrados;
+        for (const Declarante &d : l.modeloDeclarantes()->registros())
+            mostrados << d.cpf;
+        EXPECT_EQ(mostrados, cpfs);
+    }
 }
