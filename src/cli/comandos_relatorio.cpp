@@ -30,7 +30,7 @@ struct OpcoesRelatorio {
 bool gravar(QVector<SecaoRelatorio> secoes, const QString &arquivo, TipoExportacao tipo)
 {
     try {
-        for (const QString &a : exportarRelatorio(montarDocumento(std::move(secoes)), tipo, arquivo))
+        for (const QString &a : exportarRelatorio(std::move(secoes), tipo, arquivo))
             escrever(QDir::toNativeSeparators(a));
         return true;
     } catch (const std::exception &e) {
