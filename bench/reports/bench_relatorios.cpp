@@ -26,6 +26,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 
 using namespace kemst;
 
@@ -117,6 +119,20 @@ void lacoSimplesPaginas(const QVector<Pagina> &paginas, const QString &arquivo)
 double segundos(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
 const char *meta(bool atingida) { return atingida ? "atingida" : "NÃO atingida"; }
+
+// CPU seconds of this process (every thread), and of its finished children.
+double cpuProprio()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double cpuFilhos()
+{
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
 
 // Peak resident size of this process image (not getrusage's ru_maxrss, which Linux
 // carries across fork and exec).
@@ -271,11 +287,13 @@ void medirDeclaracoes(int quantas)
     QDir().mkpath(pastaSimples);
     QDir().mkpath(pastaKemst);
 
+    const double cpu0 = cpuProprio();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < documentos.size(); ++i)
         lacoSimplesPaginas(documentos[i], pastaSimples + QStringLiteral("/%1.pdf").arg(i));
     const double simples = segundos(t);
+    const double cpuSimples = cpuProprio() - cpu0;
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -283,18 +301,22 @@ void medirDeclaracoes(int quantas)
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
+    const double cpuFilhos0 = cpuFilhos();
     t.restart();
     p.start(bin + QStringLiteral("/kemst"),
             {QStringLiteral("relatorio"), QStringLiteral("declaracoes"), QStringLiteral("--destino"), pastaKemst});
     p.waitForFinished(-1);
     const double kemst = segundos(t);
+    const double cpuKemst = cpuFilhos() - cpuFilhos0;
 
     std::printf("(c) kemst relatorio declaracoes, %d declarações (%lld páginas)\n", quantas, static_cast<long long>(paginas));
-    std::printf("    processo inteiro: %.2f s (%d arquivos, saída %d)\n", kemst, contarPdf(pastaKemst), p.exitCode());
-    std::printf("    laço simples com QPdfWriter (mesmos itens, %d arquivos): %.2f s\n", contarPdf(pastaSimples), simples);
-    const double razao = kemst / simples;
-    std::printf("    razão: %.2f× (meta ≤ 1,5×: %s)\n", razao,
-                meta(razao <= 1.5 && p.exitCode() == 0 && contarPdf(pastaKemst) == quantas));
+    std::printf("    processo inteiro: %.2f s, CPU %.2f s (%d arquivos, saída %d)\n", kemst, cpuKemst, contarPdf(pastaKemst),
+                p.exitCode());
+    std::printf("    laço simples com QPdfWriter (mesmos itens, %d arquivos): %.2f s, CPU %.2f s\n", contarPdf(pastaSimples),
+                simples, cpuSimples);
+    const bool completo = p.exitCode() == 0 && contarPdf(pastaKemst) == quantas;
+    std::printf("    razão no relógio: %.2f× (meta ≤ 1,5×: %s); em CPU: %.2f× (meta ≤ 1,5×: %s)\n", kemst / simples,
+                meta(kemst / simples <= 1.5 && completo), cpuKemst / cpuSimples, meta(cpuKemst / cpuSimples <= 1.5 && completo));
 }
 
 } // namespace
