@@ -2,6 +2,7 @@
 #include "gui/app/aplicacao.h"
 #include "storage/auxiliares.h"
 #include "storage/fim_processo.h"
+#include "platform/memoria_processo.h"
 #include "gui/app/inicio.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(kemst::textoVersao(kemst::VersaoPrograma(), 4)));
         return 0;
     }
+    kemst::reterMemoriaLiberada(); // generation and reports run over many files, one after the other
     int codigo = 0;
     {
         kemst::AplicacaoKemSt app(argc, argv);

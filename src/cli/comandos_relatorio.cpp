@@ -36,7 +36,7 @@ bool gravar(QVector<SecaoRelatorio> secoes, const QString &arquivo, TipoExportac
 {
     QStringList arquivos;
     try {
-        arquivos = exportarRelatorio(montarDocumento(std::move(secoes)), tipo, arquivo);
+        arquivos = exportarRelatorio(std::move(secoes), tipo, arquivo);
     } catch (const std::exception &e) {
         escreverErro(QStringLiteral("Erro ao exportar arquivo. Não foi possível exportar para  ") + arquivo + QStringLiteral(": ") +
                      QString::fromUtf8(e.what()));

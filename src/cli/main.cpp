@@ -13,6 +13,7 @@
 #include "storage/dmkemst.h"
 #include "storage/fim_processo.h"
 #include "storage/firebird.h"
+#include "platform/memoria_processo.h"
 #include "platform/sinais.h"
 #include "storage/transacao.h"
 #include "storage/mensagens_banco.h"
@@ -28,6 +29,7 @@ using namespace kemst;
 
 static int executarKemst(int argc, char **argv)
 {
+    reterMemoriaLiberada(); // commands run over many files, one after the other
     // The reports measure and draw text, which needs the fonts of a GUI application;
     // with no screen at all it runs on the off-screen platform.
     bool relatorio = false;

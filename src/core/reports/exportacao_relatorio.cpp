@@ -98,7 +98,10 @@ QVector<QVector<const ItemPagina *>> linhasDaPagina(const Pagina &p)
     return linhas;
 }
 
-void gravarPdf(const DocumentoRelatorio &doc, const QString &arquivo)
+namespace {
+
+// Writes the pages that `proxima` hands over, one at a time, until it hands none.
+void gravarPaginasPdf(const QString &arquivo, const std::function<const Pagina *()> &proxima)
 {
     QFile teste(arquivo);
     if (!teste.open(QIODevice::WriteOnly))
@@ -114,16 +117,69 @@ void gravarPdf(const DocumentoRelatorio &doc, const QString &arquivo)
     if (!p.begin(&pdf))
         throw ErroExportacao("não foi possível iniciar o PDF");
     const double escala = pdf.resolution() / 72.0;
-    for (int i = 0; i < doc.paginas.size(); ++i) {
-        if (i > 0)
+    bool primeira = true;
+    while (const Pagina *pagina = proxima()) {
+        if (!primeira)
             pdf.newPage();
+        primeira = false;
         p.save();
         p.scale(escala, escala);
-        desenharPagina(p, doc.paginas[i]);
+        desenharPagina(p, *pagina);
         p.restore();
     }
     if (!p.end())
         throw ErroExportacao("não foi possível concluir o PDF");
+}
+
+void gravarWmf(const QString &arquivo, QSizeF tamanho, const std::function<const Pagina *()> &proxima,
+               QStringList &arquivos)
+{
+    const QFileInfo fi(arquivo);
+    const QString base = fi.path() + u'/' + fi.completeBaseName();
+    const QString ext = fi.suffix().isEmpty() ? QStringLiteral(".wmf") : u'.' + fi.suffix();
+    int i = 0;
+    while (const Pagina *pagina = proxima()) {
+        const QString nome = i == 0 ? arquivo : base + u'_' + QString::number(i + 1) + ext;
+        gravarArquivo(nome, metarquivoWmf(*pagina, tamanho));
+        arquivos << nome;
+        ++i;
+    }
+}
+
+// The pages of a laid-out document, one after the other.
+std::function<const Pagina *()> paginasDe(const DocumentoRelatorio &doc)
+{
+    return [&doc, i = qsizetype(0)]() mutable { return i < doc.paginas.size() ? &doc.paginas[i++] : nullptr; };
+}
+
+// The pages of a report laid out as they are asked for; only the last one is kept.
+class PaginasSobDemanda {
+public:
+    explicit PaginasSobDemanda(QVector<SecaoRelatorio> secoes) : paginador_(std::move(secoes)) {}
+    QSizeF tamanho() const { return paginador_.tamanho(); }
+    std::function<const Pagina *()> proxima()
+    {
+        return [this]() -> const Pagina * {
+            if (paginador_.concluido())
+                return nullptr;
+            atual_ = paginador_.proximaPagina();
+            return &atual_;
+        };
+    }
+
+private:
+    Paginador paginador_;
+    Pagina atual_;
+};
+
+} // namespace
+
+void gravarPdf(const DocumentoRelatorio &doc, const QString &arquivo) { gravarPaginasPdf(arquivo, paginasDe(doc)); }
+
+void gravarPdf(QVector<SecaoRelatorio> secoes, const QString &arquivo)
+{
+    PaginasSobDemanda paginas(std::move(secoes));
+    gravarPaginasPdf(arquivo, paginas.proxima());
 }
 
 QByteArray textoSimples(const DocumentoRelatorio &doc)
@@ -192,18 +248,28 @@ QStringList exportarRelatorio(const DocumentoRelatorio &doc, TipoExportacao tipo
         return {arquivo};
     case TipoExportacao::Wmf: {
         QStringList arquivos;
-        const QFileInfo fi(arquivo);
-        const QString base = fi.path() + u'/' + fi.completeBaseName();
-        const QString ext = fi.suffix().isEmpty() ? QStringLiteral(".wmf") : u'.' + fi.suffix();
-        for (int i = 0; i < doc.paginas.size(); ++i) {
-            const QString nome = i == 0 ? arquivo : base + u'_' + QString::number(i + 1) + ext;
-            gravarArquivo(nome, metarquivoWmf(doc.paginas[i], doc.tamanho));
-            arquivos << nome;
-        }
+        gravarWmf(arquivo, doc.tamanho, paginasDe(doc), arquivos);
         return arquivos;
     }
     }
     throw ErroExportacao("tipo de arquivo desconhecido");
+}
+
+QStringList exportarRelatorio(QVector<SecaoRelatorio> secoes, TipoExportacao tipo, const QString &arquivo)
+{
+    switch (tipo) {
+    case TipoExportacao::Pdf:
+        gravarPdf(std::move(secoes), arquivo);
+        return {arquivo};
+    case TipoExportacao::Wmf: {
+        PaginasSobDemanda paginas(std::move(secoes));
+        QStringList arquivos;
+        gravarWmf(arquivo, paginas.tamanho(), paginas.proxima(), arquivos);
+        return arquivos;
+    }
+    default:
+        return exportarRelatorio(montarDocumento(std::move(secoes)), tipo, arquivo);
+    }
 }
 
 } // namespace kemst

@@ -1,6 +1,7 @@
 #pragma once
 // Files made from a laid-out report: PDF, rich text ("Word"), spreadsheet ("Excel"),
 // plain text, comma-separated text, one Windows metafile per page and an HTML page.
+#include "reports/motor_relatorio.h"
 #include "reports/pagina_relatorio.h"
 
 #include <QStringList>
@@ -34,9 +35,15 @@ public:
 // per page: the name given for page 1, then name_2.wmf, name_3.wmf, ...). Throws
 // ErroExportacao when a file cannot be written.
 QStringList exportarRelatorio(const DocumentoRelatorio &doc, TipoExportacao tipo, const QString &arquivo);
+// The same from the report's sections: the PDF and the metafiles are laid out and
+// written one page at a time, so their memory does not grow with the number of pages;
+// the other types are laid out whole first.
+QStringList exportarRelatorio(QVector<SecaoRelatorio> secoes, TipoExportacao tipo, const QString &arquivo);
 
 // ---- the writers (one per type)
 void gravarPdf(const DocumentoRelatorio &doc, const QString &arquivo);
+// Lays out and writes one page at a time.
+void gravarPdf(QVector<SecaoRelatorio> secoes, const QString &arquivo);
 // The plain and comma-separated texts: UTF-8 with a byte-order mark, lines ended by CR LF.
 QByteArray textoSimples(const DocumentoRelatorio &doc);
 QByteArray textoVirgulas(const DocumentoRelatorio &doc);

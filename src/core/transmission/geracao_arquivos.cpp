@@ -205,6 +205,7 @@ struct GeracaoArquivos::Corrida {
     QSet<QString> raizes;    // name stems taken in this run
     // the settings of the receipt and the media call, read once per run
     QString site, acesso, chave;
+    BibliotecaMidia *midia = nullptr; // loaded at the first call, released after the run
 };
 
 bool GeracaoArquivos::liberadas(const QVector<EntradaGuia> &marcadas, ResultadoGeracao &r)
@@ -322,8 +323,8 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
 
     if (r.falhou || !QFile::exists(caminhoTexto))
         return;
-    const ResultadoMidia m = gerarMidia(arquivoBibliotecaMidia(), {caminhoTexto, caminhoMidia, caminhoRecibo, corrida.acesso,
-                                                                   VersaoPrograma(), e.sigla, mes + ano, corrida.chave});
+    const ResultadoMidia m = corrida.midia->gerar(
+        {caminhoTexto, caminhoMidia, caminhoRecibo, corrida.acesso, VersaoPrograma(), e.sigla, mes + ano, corrida.chave});
     switch (m.situacao) {
     case ResultadoMidia::Situacao::SemBiblioteca:
         i_.mensagem(QStringLiteral("Erro"),
@@ -441,6 +442,8 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
         c.site = siteRecibo();
         c.acesso = textoAcessoMidia();
         c.chave = chaveMidia();
+        BibliotecaMidia midia(arquivoBibliotecaMidia());
+        c.midia = &midia;
         for (qsizetype k = 0; k < marcadas.size(); ++k) {
             // each declaration's file is made and marked whole, or not started
             if (parada::pedida()) {

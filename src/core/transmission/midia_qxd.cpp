@@ -18,30 +18,25 @@ using FuncaoMidia = int(KEMST_STDCALL *)(const char *, const char *, const char 
                                          const char *, const char *, const char *, const char *, const char *, const char *,
                                          const char *, const char *, char *);
 
-// Releases the library however the call ends.
-class Biblioteca {
-public:
-    explicit Biblioteca(const QString &arquivo) : lib_(arquivo) {}
-    ~Biblioteca() { lib_.unload(); }
-    Biblioteca(const Biblioteca &) = delete;
-    Biblioteca &operator=(const Biblioteca &) = delete;
-    FuncaoMidia funcao() { return lib_.load() ? reinterpret_cast<FuncaoMidia>(lib_.resolve("GerarMidiaQxdEx")) : nullptr; }
-
-private:
-    QLibrary lib_;
-};
-
 } // namespace
 
-ResultadoMidia gerarMidia(const QString &biblioteca, const PedidoMidia &p)
+BibliotecaMidia::BibliotecaMidia(const QString &arquivo) : lib_(std::make_unique<QLibrary>(arquivo)) {}
+
+BibliotecaMidia::~BibliotecaMidia() { lib_->unload(); }
+
+ResultadoMidia BibliotecaMidia::gerar(const PedidoMidia &p)
 {
     ResultadoMidia r;
-    Biblioteca lib(biblioteca);
-    const FuncaoMidia funcao = lib.funcao();
-    if (!funcao) {
-        r.situacao = ResultadoMidia::Situacao::SemBiblioteca;
-        return r;
+    if (!funcao_) {
+        if (lib_->load())
+            funcao_ = lib_->resolve("GerarMidiaQxdEx");
+        if (!funcao_) {
+            lib_->unload();
+            r.situacao = ResultadoMidia::Situacao::SemBiblioteca;
+            return r;
+        }
     }
+    const auto funcao = reinterpret_cast<FuncaoMidia>(funcao_);
     const QByteArray texto = QFile::encodeName(p.arquivoTexto) + ",txt,1";
     const QByteArray midia = QFile::encodeName(p.arquivoMidia);
     const QByteArray comprovante = QFile::encodeName(p.arquivoComprovante);

@@ -1,11 +1,14 @@
 #pragma once
 // The media library that seals a declaration text and its receipt into the transmission
 // file. Its C entry point takes fifteen 8-bit texts; this is the one place that knows
-// their order and encodings. The library is loaded by file name for each call and
-// released afterwards.
+// their order and encodings. The library is loaded by file name and released when the
+// calls that need it are over.
 #include "storage/auxiliares.h"
 
 #include <QString>
+#include <memory>
+
+class QLibrary;
 
 namespace kemst {
 
@@ -30,7 +33,23 @@ struct ResultadoMidia {
     QString erro;
 };
 
-// Calls GerarMidiaQxdEx of the library file `biblioteca`.
-ResultadoMidia gerarMidia(const QString &biblioteca, const PedidoMidia &pedido);
+// The media library of one run of calls: loaded by file name at the first call and
+// released when the object goes, so that a run of declarations maps it (with the
+// libraries it needs) once instead of once per file. A library that cannot be loaded, or
+// lacks the function, is tried again at the next call.
+class BibliotecaMidia {
+public:
+    explicit BibliotecaMidia(const QString &arquivo);
+    ~BibliotecaMidia();
+    BibliotecaMidia(const BibliotecaMidia &) = delete;
+    BibliotecaMidia &operator=(const BibliotecaMidia &) = delete;
+
+    // Calls GerarMidiaQxdEx.
+    ResultadoMidia gerar(const PedidoMidia &pedido);
+
+private:
+    std::unique_ptr<QLibrary> lib_;
+    QFunctionPointer funcao_ = nullptr;
+};
 
 } // namespace kemst

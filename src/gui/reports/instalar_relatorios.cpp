@@ -40,7 +40,7 @@ void mostrarOuImprimir(QVector<SecaoRelatorio> secoes, bool previa, QWidget *pai
         // the program's own PDF output is the printer of a machine without one
         const QString arquivo = escolherArquivoPdf(pai);
         if (!arquivo.isEmpty())
-            gravarPdf(montarDocumento(std::move(secoes)), arquivo);
+            gravarPdf(std::move(secoes), arquivo);
         return;
     }
     QPrinter impressora(QPrinter::HighResolution);

@@ -19,7 +19,7 @@ using namespace kemst::teste;
 
 namespace {
 
-DocumentoRelatorio documentoExemplo()
+QVector<SecaoRelatorio> secoesExemplo()
 {
     DadosRelatorioDeclaracao d;
     d.chave = {35, QStringLiteral("110042490114"), 5, 2016};
@@ -40,8 +40,10 @@ DocumentoRelatorio documentoExemplo()
         d.anexo1 << LinhaAnexo12{d.chave, QString::number(1001 + i), QStringLiteral("1"),
                                  i == 1 ? QStringLiteral("0960012345") : QStringLiteral("2243658792"),
                                  QStringLiteral("01052016"), Dinheiro::deCentavos(123456789 + i)};
-    return montarDocumento(secoesDeclaracao(d, QDateTime(QDate(2017, 3, 2), QTime(14, 5, 9))));
+    return secoesDeclaracao(d, QDateTime(QDate(2017, 3, 2), QTime(14, 5, 9)));
 }
+
+DocumentoRelatorio documentoExemplo() { return montarDocumento(secoesExemplo()); }
 
 class Exportacoes : public ::testing::Test {
 protected:
@@ -325,6 +327,28 @@ TEST_F(Exportacoes, UmMetarquivoPorPaginaLidoPeloWmf2svg)
     EXPECT_TRUE(naOrdem(textos[1], {QStringLiteral("1080|1|2243658792|01/05/2016|1.234.568,68")})) << textos[1].toStdString();
 }
 
+// The PDF and the metafiles written while the pages are laid out, one at a time, hold
+// what the whole laid-out document gives: every page, in order, with its number.
+TEST_F(Exportacoes, PaginaAPaginaComoODocumentoInteiro)
+{
+    const QString inteiro = exportar(TipoExportacao::Pdf, QStringLiteral("inteiro.pdf"));
+    const QString aos = dir_.filePath(QStringLiteral("paginas.pdf"));
+    EXPECT_EQ(exportarRelatorio(secoesExemplo(), TipoExportacao::Pdf, aos), QStringList{aos});
+    const QStringList esperadas = textoPdf(inteiro);
+    ASSERT_EQ(esperadas.size(), doc_->paginas.size());
+    EXPECT_EQ(textoPdf(aos), esperadas);
+
+    const QStringList wmfInteiro = exportarRelatorio(*doc_, TipoExportacao::Wmf, dir_.filePath(QStringLiteral("i.wmf")));
+    const QStringList wmfPaginas = exportarRelatorio(secoesExemplo(), TipoExportacao::Wmf, dir_.filePath(QStringLiteral("p.wmf")));
+    ASSERT_EQ(wmfPaginas.size(), wmfInteiro.size());
+    for (int i = 0; i < wmfInteiro.size(); ++i) {
+        QFile a(wmfInteiro[i]), b(wmfPaginas[i]);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << i;
+    }
+    EXPECT_EQ(wmfPaginas.last(), dir_.filePath(QStringLiteral("p_%1.wmf").arg(wmfInteiro.size())));
+}
+
 TEST(NomesExportacao, ExtensaoAcrescentadaSoQuandoFalta)
 {
     struct Caso {
@@ -348,8 +372,11 @@ TEST(NomesExportacao, PastaInexistenteFalhaComErro)
 {
     DocumentoRelatorio d;
     d.paginas.resize(1);
-    for (int t = 1; t <= 7; ++t)
+    for (int t = 1; t <= 7; ++t) {
         EXPECT_THROW(exportarRelatorio(d, TipoExportacao(t), QStringLiteral("/nao/existe/r.x")), ErroExportacao) << t;
+        EXPECT_THROW(exportarRelatorio(secoesExemplo(), TipoExportacao(t), QStringLiteral("/nao/existe/r.x")), ErroExportacao)
+            << t;
+    }
 }
 
 } // namespace
