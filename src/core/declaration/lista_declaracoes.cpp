@@ -24,19 +24,22 @@ QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDecl
     QVector<TDMKEMST::LinhaGrade> r;
     r.reserve(1024);
     const QString S = QStringLiteral("S"), N = QStringLiteral("N");
-    dm.conexao().paraCada(sql, p, [&](const banco::Linha &l) {
-        TDMKEMST::LinhaGrade g;
-        const QString t = l.texto(0);
-        const int barra = int(t.indexOf(u'|', 11));
-        g.chave = {QStringView(t).mid(3, 2).toInt(), t.mid(barra + 1), QStringView(t).mid(5, 2).toInt(),
-                   QStringView(t).mid(7, 4).toInt()};
-        g.retificacao = t.at(0) == u'S' ? S : N;
-        g.semMovimento = t.at(1) == u'S' ? S : N;
-        g.inconsistente = t.at(2) == u'S' ? S : N;
-        if (barra > 11)
-            g.dataGerada = t.mid(11, barra - 11);
-        r.push_back(std::move(g));
-        return true;
+    // a short read-only transaction of its own: nothing stays open once the list is read
+    dm.ler([&](banco::Conexao &con) {
+        con.paraCada(sql, p, [&](const banco::Linha &l) {
+            TDMKEMST::LinhaGrade g;
+            const QString t = l.texto(0);
+            const int barra = int(t.indexOf(u'|', 11));
+            g.chave = {QStringView(t).mid(3, 2).toInt(), t.mid(barra + 1), QStringView(t).mid(5, 2).toInt(),
+                       QStringView(t).mid(7, 4).toInt()};
+            g.retificacao = t.at(0) == u'S' ? S : N;
+            g.semMovimento = t.at(1) == u'S' ? S : N;
+            g.inconsistente = t.at(2) == u'S' ? S : N;
+            if (barra > 11)
+                g.dataGerada = t.mid(11, barra - 11);
+            r.push_back(std::move(g));
+            return true;
+        });
     });
     return r;
 }

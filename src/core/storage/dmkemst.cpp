@@ -5,6 +5,7 @@
 #include "storage/configuracoes.h"
 #include "storage/auxiliares.h"
 #include "storage/interacao.h"
+#include "storage/mensagens_banco.h"
 #include "storage/pasta_travas.h"
 #include "storage/pastas.h"
 #include "maintenance/protecao_manutencao.h"
@@ -199,6 +200,7 @@ TDMKEMST::TDMKEMST(Interacao *i, ServidorLocal *servidor)
         servidorPadrao_ = std::make_unique<ServidorLocal>();
         servidor_ = servidorPadrao_.get();
     }
+    con_.definirRetomada([this] { conectar(); });
     try {
         // 1. first-run defaults
         if (LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")) == u"notfound")
@@ -390,12 +392,15 @@ void TDMKEMST::conectar()
             comUsoDoArquivo().insert(this);
         }
     }
+    const bool voltando = con_.perdida();
     try {
         con_.conectar(parametros(CaminhoBanco));
     } catch (...) {
         liberarUsoDoArquivo(this);
         throw;
     }
+    if (voltando && interacao_)
+        interacao_->informacao(QStringLiteral("Aviso"), mensagemConexaoRestabelecida(CaminhoBanco));
     if (g_verificarGravacaoForcada) {
         g_verificarGravacaoForcada = false;
         religarGravacaoForcada(con_, parametros(CaminhoBanco), interacao_);
@@ -422,6 +427,37 @@ banco::Conexao &TDMKEMST::conexao()
 {
     conectar();
     return con_;
+}
+
+void TDMKEMST::ler(const std::function<void(banco::Conexao &)> &f)
+{
+    conectar();
+    if (con_.emTransacao())
+        f(con_);
+    else
+        con_.lerEmTransacaoPropria([&] { f(con_); });
+}
+
+void TDMKEMST::encerrarLeituras() noexcept
+{
+    try {
+        if (!con_.conectada() || !con_.soLeitura() || con_.lendo())
+            return;
+        try {
+            con_.commit();
+        } catch (const banco::ErroBanco &) {
+            // only reads: taking them back loses nothing either (nor does a broken connection)
+            con_.rollback();
+        }
+    } catch (const banco::ErroBanco &e) {
+        try {
+            if (interacao_)
+                interacao_->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível encerrar a leitura do Banco de Dados.\r\rErro: ")
+                                                             + textoErroBanco(e, CaminhoBanco));
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 void TDMKEMST::testarConexao(const QString &caminho)
@@ -561,8 +597,18 @@ static QVector<TDMKEMST::LinhaGrade> grade(banco::Conexao &con, bool soConsisten
     return r;
 }
 
-QVector<TDMKEMST::LinhaGrade> TDMKEMST::kemstGrid() { return grade(conexao(), false); }
-QVector<TDMKEMST::LinhaGrade> TDMKEMST::gerarGrid() { return grade(conexao(), true); }
+QVector<TDMKEMST::LinhaGrade> TDMKEMST::kemstGrid()
+{
+    QVector<LinhaGrade> r;
+    ler([&](banco::Conexao &con) { r = grade(con, false); });
+    return r;
+}
+QVector<TDMKEMST::LinhaGrade> TDMKEMST::gerarGrid()
+{
+    QVector<LinhaGrade> r;
+    ler([&](banco::Conexao &con) { r = grade(con, true); });
+    return r;
+}
 
 // ------------------------------------------------------------------ CONTRIBUINTE
 
@@ -616,9 +662,11 @@ std::optional<qint64> TDMKEMST::cnpj(int uffav, const QString &cgcte)
 QVector<QPair<QString, qint64>> TDMKEMST::contCGCTE()
 {
     QVector<QPair<QString, qint64>> r;
-    conexao().paraCada(QStringLiteral("SELECT CGCTE, CNPJ FROM CONTRIBUINTE ORDER BY CGCTE"), {}, [&](const Linha &l) {
-        r.push_back({l.texto(0), l.inteiro(1)});
-        return true;
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT CGCTE, CNPJ FROM CONTRIBUINTE ORDER BY CGCTE"), {}, [&](const Linha &l) {
+            r.push_back({l.texto(0), l.inteiro(1)});
+            return true;
+        });
     });
     return r;
 }
@@ -626,9 +674,11 @@ QVector<QPair<QString, qint64>> TDMKEMST::contCGCTE()
 QVector<int> TDMKEMST::contUFFAV()
 {
     QVector<int> r;
-    conexao().paraCada(QStringLiteral("SELECT DISTINCT UFFAV FROM CONTRIBUINTE ORDER BY UFFAV"), {}, [&](const Linha &l) {
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT DISTINCT UFFAV FROM CONTRIBUINTE ORDER BY UFFAV"), {}, [&](const Linha &l) {
         r.push_back(int(l.inteiro(0)));
         return true;
+    });
     });
     return r;
 }
@@ -637,7 +687,8 @@ QVector<Contribuinte> TDMKEMST::contGrid()
 {
     // the list's own columns only, read by position
     QVector<Contribuinte> r;
-    conexao().paraCada(QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"),
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"),
                        {}, [&](const Linha &l) {
                            Contribuinte c;
                            c.uffav = int(l.inteiro(0));
@@ -647,6 +698,7 @@ QVector<Contribuinte> TDMKEMST::contGrid()
                            r.push_back(std::move(c));
                            return true;
                        });
+    });
     return r;
 }
 
@@ -689,7 +741,8 @@ std::optional<Declarante> TDMKEMST::declSelect(qint64 cpf)
 QVector<Declarante> TDMKEMST::declGrid()
 {
     QVector<Declarante> r;
-    conexao().paraCada(QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {},
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {},
                        [&](const Linha &l) {
                            Declarante d;
                            d.cpf = l.inteiro(0);
@@ -698,6 +751,7 @@ QVector<Declarante> TDMKEMST::declGrid()
                            r.push_back(std::move(d));
                            return true;
                        });
+    });
     return r;
 }
 
@@ -995,9 +1049,11 @@ std::optional<QString> TDMKEMST::selectMsg(int codigo)
 TArrayOfDadosUF TDMKEMST::estados()
 {
     TArrayOfDadosUF r;
-    conexao().paraCada(QStringLiteral("SELECT CODIGO, SIGLA, DESCRICAO FROM ESTADOS ORDER BY SIGLA"), {}, [&](const Linha &l) {
-        r.push_back({l.texto(1), l.texto(0), l.texto(2)});
-        return true;
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT CODIGO, SIGLA, DESCRICAO FROM ESTADOS ORDER BY SIGLA"), {}, [&](const Linha &l) {
+            r.push_back({l.texto(1), l.texto(0), l.texto(2)});
+            return true;
+        });
     });
     return r;
 }

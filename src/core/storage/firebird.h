@@ -86,15 +86,40 @@ public:
     // Creates a new database (dialect 3, the given default character set) and stays attached.
     void criar(const ParametrosConexao &p, const QString &charsetPadrao = QStringLiteral("WIN1252"),
                int tamanhoPagina = 8192);
+    // Ends the attachment. One whose connection is already broken is let go without a
+    // word: nothing of it is left on the server to end.
     void desconectar();
     bool conectada() const { return att_ != nullptr; }
+    // The last attachment was dropped because its connection broke (the server stopped,
+    // the network failed): the work not committed is gone, and conectar() starts anew.
+    bool perdida() const { return perdida_; }
+    // How many attachments were dropped that way since this object was made.
+    int quedas() const { return quedas_; }
 
     // Read committed, record versions, no wait.
     void iniciarTransacao();
     bool emTransacao() const { return tra_ != nullptr; }
+    // The open transaction has changed nothing yet (only reads; or nothing since its last
+    // commitRetaining): ending it loses nothing.
+    bool soLeitura() const { return tra_ && !escreveu_; }
+    // A row set is being read (a paraCada still running): the transaction must stay.
+    bool lendo() const { return cursores_ > 0; }
     void commit();
     void commitRetaining();
+    // Rolling back a transaction whose connection broke succeeds: the server has already
+    // taken it back.
     void rollback();
+
+    // Runs f in a transaction of its own, read-only and read committed, committed when f
+    // returns (rolled back when it throws): a read that holds nothing afterwards and does
+    // not see what an open transaction of this connection has not committed.
+    void lerEmTransacaoPropria(const std::function<void()> &f);
+
+    // How a broken connection is opened again (the data module's own way, which tells the
+    // user). With it, a statement that starts a new transaction and finds the connection
+    // broken — nothing of any unit of work is lost then — is run again on a new attachment;
+    // when the connection cannot be opened again the broken connection's error is thrown.
+    void definirRetomada(std::function<void()> retomar) { retomar_ = std::move(retomar); }
 
     // Each of these starts the transaction when none is active.
     int executar(const QString &sql, const QVector<Valor> &parametros = {});
@@ -112,13 +137,36 @@ public:
 private:
     struct Preparado;
     Preparado &preparar(const QString &sql);
+    int executarUmaVez(const QString &sql, const QVector<Valor> &parametros);
+    void paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const Linha &)> &f);
+    void executarDiretoUmaVez(const QString &sql);
+    // Runs f; when it started the transaction and the connection proved broken, opens the
+    // connection again and runs f once more. repetivel: f has had no effect yet that a
+    // second run would repeat.
+    template <typename F>
+    auto retomando(F &&f, const std::function<bool()> &repetivel = {});
     void liberarComandos();
     void anexar(const ParametrosConexao &p, bool criar, const QString &charsetPadrao, int tamanhoPagina);
+    // Runs f (a call of the client library); a broken connection drops the attachment
+    // before the error goes on.
+    template <typename F>
+    auto chamar(const QString &operacao, F &&f);
+    // Lets the attachment, its transaction and its statements go without a call to the
+    // server, which no longer has them.
+    void abandonar();
 
     Firebird::IAttachment *att_ = nullptr;
     Firebird::ITransaction *tra_ = nullptr;
     QHash<QString, std::shared_ptr<Preparado>> comandos_;
+    bool escreveu_ = false;
+    int cursores_ = 0;
+    bool perdida_ = false;
+    int quedas_ = 0;
+    std::function<void()> retomar_;
 };
+
+// The error says that the connection to the database broke while in use.
+bool conexaoPerdida(const ErroBanco &e);
 
 // Makes the process's Firebird root and lock folder known before the first call to the
 // client library: FIREBIRD = the "firebird" folder beside the program when present
