@@ -174,8 +174,7 @@ private:
     // A register row another user's work holds past the wait, or inserted meanwhile: said
     // as that user's work, not as a fault in the file.
     struct ConflitoCadastro : std::runtime_error {
-        ConflitoCadastro(const QString &quem, const QString &detalhe)
-            : std::runtime_error(detalhe.toStdString()), quem(quem), detalhe(detalhe)
+        ConflitoCadastro(const QString &q, const QString &d) : std::runtime_error(d.toStdString()), quem(q), detalhe(d)
         {
         }
         QString quem, detalhe;

@@ -93,9 +93,9 @@ public:
     // Opens the connection when closed and returns it (statements start the transaction).
     // A connection that broke is opened again here, and the user is told once that it was.
     banco::Conexao &conexao();
-    // Connections that broke and were dropped while this data module lived: a unit of
-    // work that saw this number change lost what it had written before.
-    int quedasDeConexao() const { return con_.quedas(); }
+    // Transactions that had written and were lost with a broken connection while this data
+    // module lived: a unit of work that sees this number change lost its first writes.
+    int quedasDeConexao() const { return con_.escritasPerdidas(); }
 
     // Runs the reads of f: inside the open unit of work when there is one (they see what
     // it has written), else in a short read-only transaction of their own that ends with

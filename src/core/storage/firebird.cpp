@@ -414,11 +414,13 @@ auto Conexao::chamar(const QString &operacao, F &&f)
 template <typename F>
 auto Conexao::retomando(F &&f, const std::function<bool()> &repetivel)
 {
-    const bool inicio = !tra_ && att_ && retomar_;
+    // nothing written is lost (no transaction, or one that only read), no row set of the
+    // old attachment is still being read, no unit of work waits aside for a read to end
+    const bool inicio = (!tra_ || !escreveu_) && cursores_ == 0 && !unidadeAparte_ && att_ && retomar_;
     try {
         return f();
     } catch (const ErroBanco &e) {
-        // only a statement that began its transaction on a connection now dropped
+        // only when the connection was dropped here and nothing written went with it
         if (!inicio || att_ || !perdida_ || !conexaoPerdida(e) || (repetivel && !repetivel()))
             throw;
         try {
@@ -439,6 +441,8 @@ void Conexao::abandonar()
         p->semServidor = true;
     comandos_.clear();
     if (tra_) {
+        if (escreveu_)
+            ++escritasPerdidas_;
         tra_->release();
         tra_ = nullptr;
     }
@@ -452,7 +456,6 @@ void Conexao::abandonar()
     escreveu_ = false;
     cursores_ = 0;
     perdida_ = true;
-    ++quedas_;
 }
 
 Conexao::~Conexao()
@@ -667,11 +670,17 @@ void Conexao::lerEmTransacaoPropria(const std::function<void()> &f)
     const bool unidadeEscreveu = escreveu_;
     tra_ = propria;
     escreveu_ = false;
+    const bool aparteAntes = unidadeAparte_;
+    unidadeAparte_ = aparteAntes || unidade != nullptr;
     // the open unit of work comes back as it was, unless the connection broke meanwhile
     auto devolverUnidade = [&] {
+        unidadeAparte_ = aparteAntes;
         if (!att_) {
-            if (unidade)
+            if (unidade) {
+                if (unidadeEscreveu)
+                    ++escritasPerdidas_;
                 unidade->release();
+            }
             return;
         }
         tra_ = unidade;
@@ -764,15 +773,16 @@ int Conexao::executarUmaVez(const QString &sql, const QVector<Valor> &parametros
 {
     Preparado &p = preparar(sql);
     p.preencher(parametros);
-    if (p.tipo != isc_info_sql_stmt_select)
-        escreveu_ = true;
-    return chamar(sql, [&](ThrowStatusWrapper *st) {
+    const int n = chamar(sql, [&](ThrowStatusWrapper *st) {
         const bool temSaida = !p.colSaida.isEmpty() && p.tipo != isc_info_sql_stmt_select;
         p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), temSaida ? p.saida : nullptr,
                         temSaida ? p.bufSaida.data() : nullptr);
-        const ISC_UINT64 n = p.stmt->getAffectedRecords(st);
-        return int(n);
+        return int(p.stmt->getAffectedRecords(st));
     });
+    // (a statement that failed left nothing behind)
+    if (p.tipo != isc_info_sql_stmt_select)
+        escreveu_ = true;
+    return n;
 }
 
 void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros,
@@ -780,14 +790,13 @@ void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametro
 {
     Preparado &p = preparar(sql);
     p.preencher(parametros);
-    if (p.tipo != isc_info_sql_stmt_select)
-        escreveu_ = true; // a row locked by a select for update counts as a change
     if (p.tipo != isc_info_sql_stmt_select && p.tipo != isc_info_sql_stmt_select_for_upd) {
         // executable procedures and RETURNING give one row
         chamar(sql, [&](ThrowStatusWrapper *st) {
             p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, p.bufSaida.data());
             return 0;
         });
+        escreveu_ = true;
         if (p.nomes->size() > 0)
             f(p.lerLinha());
         return;
@@ -795,6 +804,8 @@ void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametro
     IResultSet *rs = chamar(sql, [&](ThrowStatusWrapper *st) {
         return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0);
     });
+    if (p.tipo == isc_info_sql_stmt_select_for_upd)
+        escreveu_ = true; // the rows it locks are held as a change would be
     ++cursores_;
     struct FechaCursor {
         IResultSet *rs;
@@ -847,12 +858,12 @@ void Conexao::executarDiretoUmaVez(const QString &sql)
     if (!att_)
         throw ErroBanco(QStringLiteral("Banco de dados não conectado."), sql);
     iniciarTransacao();
-    escreveu_ = true;
     chamar(sql, [&](ThrowStatusWrapper *st) {
         const QByteArray u = sql.toUtf8();
         att_->execute(st, tra_, 0, u.constData(), 3, nullptr, nullptr, nullptr, nullptr);
         return 0;
     });
+    escreveu_ = true;
 }
 
 QString textoDoStatus(const void *status) { return formatar(static_cast<const IStatus *>(status)); }

@@ -93,8 +93,9 @@ public:
     // The last attachment was dropped because its connection broke (the server stopped,
     // the network failed): the work not committed is gone, and conectar() starts anew.
     bool perdida() const { return perdida_; }
-    // How many attachments were dropped that way since this object was made.
-    int quedas() const { return quedas_; }
+    // How many times a transaction that had written was lost that way since this object
+    // was made (a unit of work that sees this number change lost its first writes).
+    int escritasPerdidas() const { return escritasPerdidas_; }
 
     // Read committed, record versions, no wait.
     void iniciarTransacao();
@@ -116,8 +117,8 @@ public:
     void lerEmTransacaoPropria(const std::function<void()> &f);
 
     // How a broken connection is opened again (the data module's own way, which tells the
-    // user). With it, a statement that starts a new transaction and finds the connection
-    // broken — nothing of any unit of work is lost then — is run again on a new attachment;
+    // user). With it, a statement that finds the connection broken while nothing written
+    // was lost (no transaction, or one that had only read) is run again on a new attachment;
     // when the connection cannot be opened again the broken connection's error is thrown.
     void definirRetomada(std::function<void()> retomar) { retomar_ = std::move(retomar); }
 
@@ -140,8 +141,8 @@ private:
     int executarUmaVez(const QString &sql, const QVector<Valor> &parametros);
     void paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const Linha &)> &f);
     void executarDiretoUmaVez(const QString &sql);
-    // Runs f; when it started the transaction and the connection proved broken, opens the
-    // connection again and runs f once more. repetivel: f has had no effect yet that a
+    // Runs f; when the connection proved broken and nothing written was lost with it,
+    // opens the connection again and runs f once more. repetivel: f has had no effect yet that a
     // second run would repeat.
     template <typename F>
     auto retomando(F &&f, const std::function<bool()> &repetivel = {});
@@ -161,7 +162,8 @@ private:
     bool escreveu_ = false;
     int cursores_ = 0;
     bool perdida_ = false;
-    int quedas_ = 0;
+    int escritasPerdidas_ = 0;
+    bool unidadeAparte_ = false; // a unit of work set aside while a read of its own runs
     std::function<void()> retomar_;
 };
 

@@ -327,8 +327,9 @@ namespace {
 QString configurarRemoto(teste::ServidorFirebirdTeste &servidor)
 {
     const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
-    if (!QFile::exists(banco))
+    if (!QFile::exists(banco)) {
         EXPECT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    }
     GravarPadroes();
     EXPECT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
     EXPECT_TRUE(
@@ -370,6 +371,7 @@ TEST_F(ModoRemoto, ConexaoQueCaiVoltaNaProximaOperacao)
     d.commit();
     ASSERT_EQ(d.estados().size(), 28);
     const int quedas = d.quedasDeConexao();
+    d.declSelect(11144477735); // a read left open when the server goes
 
     // 1. idle when the server restarts: the next read and the next write just work
     ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
@@ -377,7 +379,7 @@ TEST_F(ModoRemoto, ConexaoQueCaiVoltaNaProximaOperacao)
     const auto lido = d.declSelect(11144477735);
     ASSERT_TRUE(lido.has_value());
     EXPECT_EQ(lido->nome, QStringLiteral("Antes"));
-    EXPECT_EQ(d.quedasDeConexao(), quedas + 1);
+    EXPECT_EQ(d.quedasDeConexao(), quedas) << "only reads were lost";
     ASSERT_EQ(interacao.registros.size(), 1u) << textosMostrados(interacao).join(u'\n').toStdString();
     EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida"))) << interacao.registros[0].texto.toStdString();
     EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("\"127.0.0.1/%1\"").arg(servidor.porta())));
@@ -405,6 +407,7 @@ TEST_F(ModoRemoto, ConexaoQueCaiVoltaNaProximaOperacao)
             EXPECT_EQ(classificarFalha(e.codigo(), e.texto()), FalhaDeConexao::ConexaoPerdida) << e.texto().toStdString();
         }
         EXPECT_FALSE(d.conectado());
+        EXPECT_EQ(d.quedasDeConexao(), quedas + 1);
         // the caller goes on regardless: the next write runs on a new connection...
         d.declInsert(declarante(39053344705, QStringLiteral("Depois da queda")));
         // ...but the unit is not committed without its first half
