@@ -411,8 +411,9 @@ TEST_F(ImportacaoV2, CadastrosSoSaoGravadosQuandoMudamEEsperamOutroUsuario)
     const QString pasta = copia(QStringLiteral("base"));
     ASSERT_TRUE(importar(pasta).semFalhas());
     dm().commit();
-    ASSERT_TRUE(GravarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("1"))
-                || CriarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("1")));
+    // (the engine counts a lock wait in whole seconds: 2 waits between one and two)
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("2"))
+                || CriarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("2")));
     // the transaction that wrote each register row
     auto versoes = [&] {
         QStringList r;
