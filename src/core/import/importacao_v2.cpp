@@ -71,8 +71,8 @@ public:
                 if (!t.apagado(k)) {
                     const DeclaranteV2 d = lerDeclarante(t, c, k);
                     const QString quem = QStringLiteral("o declarante de CPF ") + QString::number(d.cpf);
-                    if (incluirSeAusente(quem, [&] { return ExisteDeclarante(dm_, d.cpf); },
-                                         [&] { incluirDeclarante(dm_, d); })) {
+                    if (incluirSeAusente(
+                            quem, [&] { return ExisteDeclarante(dm_, d.cpf); }, [&] { incluirDeclarante(dm_, d); })) {
                         ++incluidos;
                     } else if (o_.sobrepor) {
                         gravarCadastro(quem, [&] { atualizarDeclaranteSeMudou(dm_, d); });
@@ -109,8 +109,8 @@ public:
                 if (!t.apagado(k)) {
                     const Contribuinte x = lerContribuinte(t, c, k);
                     const QString quem = QStringLiteral("o contribuinte de inscrição ") + x.cgcte;
-                    if (incluirSeAusente(quem, [&] { return dm_.contExists(x.uffav, x.cgcte); },
-                                         [&] { dm_.contInsert(x); })) {
+                    if (incluirSeAusente(
+                            quem, [&] { return dm_.contExists(x.uffav, x.cgcte); }, [&] { dm_.contInsert(x); })) {
                         ++incluidos;
                     } else if (o_.sobrepor) {
                         gravarCadastro(quem, [&] { atualizarContribuinteSeMudou(dm_, x); });
@@ -174,9 +174,7 @@ private:
     // A register row another user's work holds past the wait, or inserted meanwhile: said
     // as that user's work, not as a fault in the file.
     struct ConflitoCadastro : std::runtime_error {
-        ConflitoCadastro(const QString &q, const QString &d) : std::runtime_error(d.toStdString()), quem(q), detalhe(d)
-        {
-        }
+        ConflitoCadastro(const QString &q, const QString &d) : std::runtime_error(d.toStdString()), quem(q), detalhe(d) {}
         QString quem, detalhe;
     };
 
@@ -367,12 +365,14 @@ private:
         }
         try {
             const DeclaranteV2 d = lerDeclaranteDaGuia(t, c, k);
-            if (incluirSeAusente(QStringLiteral("o declarante de CPF ") + QString::number(d.cpf),
-                                 [&] { return dm_.declExists(d.cpf); }, [&] { incluirDeclarante(dm_, d); }))
+            if (incluirSeAusente(
+                    QStringLiteral("o declarante de CPF ") + QString::number(d.cpf), [&] { return dm_.declExists(d.cpf); },
+                    [&] { incluirDeclarante(dm_, d); }))
                 ++criados;
-            if (incluirSeAusente(QStringLiteral("o contribuinte de inscrição ") + chave.chave.gcgcte,
-                                 [&] { return dm_.contExists(chave.chave.guf, chave.chave.gcgcte); },
-                                 [&] { dm_.contInsert(lerContribuinteDaGuia(t, c, k, chave)); }))
+            if (incluirSeAusente(
+                    QStringLiteral("o contribuinte de inscrição ") + chave.chave.gcgcte,
+                    [&] { return dm_.contExists(chave.chave.guf, chave.chave.gcgcte); },
+                    [&] { dm_.contInsert(lerContribuinteDaGuia(t, c, k, chave)); }))
                 ++criados;
             escreverGuia(t, c, k, chave, existe);
             dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT IMPORTACAO_V2"));

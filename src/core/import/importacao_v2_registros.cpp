@@ -53,8 +53,8 @@ bool atualizarDeclaranteSeMudou(TDMKEMST &dm, const DeclaranteV2 &d)
                               "EMAIL = ? WHERE CPF = ? AND (NOME IS DISTINCT FROM ? OR CARGO IS DISTINCT FROM ? OR "
                               "DDDFONE IS DISTINCT FROM ? OR NROFONE IS DISTINCT FROM ? OR DDDFAX IS DISTINCT FROM ? OR "
                               "NROFAX IS DISTINCT FROM ? OR EMAIL IS DISTINCT FROM ?)"),
-               {nome, cargo, opcional(d.dddFone), opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), email, d.cpf,
-                nome, cargo, opcional(d.dddFone), opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), email})
+               {nome, cargo, opcional(d.dddFone), opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), email, d.cpf, nome,
+                cargo, opcional(d.dddFone), opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), email})
            > 0;
 }
 
@@ -69,8 +69,8 @@ bool atualizarContribuinteSeMudou(TDMKEMST &dm, const Contribuinte &c)
                               "UF IS DISTINCT FROM ? OR CEP IS DISTINCT FROM ? OR DDDFONE IS DISTINCT FROM ? OR "
                               "NROFONE IS DISTINCT FROM ?)"),
                {c.cnpj, nome, endereco, municipio, qint64(c.uf), opcional(c.cep), opcional(c.dddFone), opcional(c.nroFone),
-                qint64(c.uffav), c.cgcte, c.cnpj, nome, endereco, municipio, qint64(c.uf), opcional(c.cep),
-                opcional(c.dddFone), opcional(c.nroFone)})
+                qint64(c.uffav), c.cgcte, c.cnpj, nome, endereco, municipio, qint64(c.uf), opcional(c.cep), opcional(c.dddFone),
+                opcional(c.nroFone)})
            > 0;
 }
 

@@ -452,8 +452,9 @@ void TDMKEMST::encerrarLeituras() noexcept
     } catch (const banco::ErroBanco &e) {
         try {
             if (interacao_)
-                interacao_->erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível encerrar a leitura do Banco de Dados.\r\rErro: ")
-                                                             + textoErroBanco(e, CaminhoBanco));
+                interacao_->erro(QStringLiteral("Erro"),
+                                 QStringLiteral("Não foi possível encerrar a leitura do Banco de Dados.\r\rErro: ")
+                                     + textoErroBanco(e, CaminhoBanco));
         } catch (...) {
         }
     } catch (...) {
@@ -676,9 +677,9 @@ QVector<int> TDMKEMST::contUFFAV()
     QVector<int> r;
     ler([&](banco::Conexao &con) {
         con.paraCada(QStringLiteral("SELECT DISTINCT UFFAV FROM CONTRIBUINTE ORDER BY UFFAV"), {}, [&](const Linha &l) {
-        r.push_back(int(l.inteiro(0)));
-        return true;
-    });
+            r.push_back(int(l.inteiro(0)));
+            return true;
+        });
     });
     return r;
 }
@@ -689,15 +690,15 @@ QVector<Contribuinte> TDMKEMST::contGrid()
     QVector<Contribuinte> r;
     ler([&](banco::Conexao &con) {
         con.paraCada(QStringLiteral("SELECT UFFAV, CGCTE, CNPJ, NOME FROM CONTRIBUINTE ORDER BY NOME COLLATE WIN_PTBR, UFFAV"),
-                       {}, [&](const Linha &l) {
-                           Contribuinte c;
-                           c.uffav = int(l.inteiro(0));
-                           c.cgcte = l.texto(1);
-                           c.cnpj = l.inteiro(2);
-                           c.nome = l.texto(3);
-                           r.push_back(std::move(c));
-                           return true;
-                       });
+                     {}, [&](const Linha &l) {
+                         Contribuinte c;
+                         c.uffav = int(l.inteiro(0));
+                         c.cgcte = l.texto(1);
+                         c.cnpj = l.inteiro(2);
+                         c.nome = l.texto(3);
+                         r.push_back(std::move(c));
+                         return true;
+                     });
     });
     return r;
 }
@@ -743,14 +744,14 @@ QVector<Declarante> TDMKEMST::declGrid()
     QVector<Declarante> r;
     ler([&](banco::Conexao &con) {
         con.paraCada(QStringLiteral("SELECT CPF, NOME, EMAIL FROM DECLARANTE ORDER BY NOME COLLATE WIN_PTBR"), {},
-                       [&](const Linha &l) {
-                           Declarante d;
-                           d.cpf = l.inteiro(0);
-                           d.nome = l.texto(1);
-                           d.email = l.texto(2);
-                           r.push_back(std::move(d));
-                           return true;
-                       });
+                     [&](const Linha &l) {
+                         Declarante d;
+                         d.cpf = l.inteiro(0);
+                         d.nome = l.texto(1);
+                         d.email = l.texto(2);
+                         r.push_back(std::move(d));
+                         return true;
+                     });
     });
     return r;
 }

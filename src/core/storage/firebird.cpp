@@ -394,10 +394,7 @@ void cancelarOperacoes(bool encerrar)
 
 Conexao::Conexao() = default;
 
-bool conexaoPerdida(const ErroBanco &e)
-{
-    return classificarFalha(e.codigo(), e.texto()) == FalhaDeConexao::ConexaoPerdida;
-}
+bool conexaoPerdida(const ErroBanco &e) { return classificarFalha(e.codigo(), e.texto()) == FalhaDeConexao::ConexaoPerdida; }
 
 template <typename F>
 auto Conexao::chamar(const QString &operacao, F &&f)
@@ -617,7 +614,10 @@ void Conexao::commit()
 {
     if (!tra_)
         return;
-    chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commit(st); return 0; });
+    chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) {
+        tra_->commit(st);
+        return 0;
+    });
     tra_ = nullptr;
     escreveu_ = false;
 }
@@ -626,7 +626,10 @@ void Conexao::commitRetaining()
 {
     if (!tra_)
         return;
-    chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commitRetaining(st); return 0; });
+    chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) {
+        tra_->commitRetaining(st);
+        return 0;
+    });
     escreveu_ = false;
 }
 
@@ -701,7 +704,10 @@ void Conexao::lerEmTransacaoPropria(const std::function<void()> &f)
     }
     try {
         if (att_ && tra_)
-            chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commit(st); return 0; });
+            chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) {
+                tra_->commit(st);
+                return 0;
+            });
     } catch (...) {
         if (att_ && tra_)
             tra_->release();
@@ -785,8 +791,7 @@ int Conexao::executarUmaVez(const QString &sql, const QVector<Valor> &parametros
     return n;
 }
 
-void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros,
-                             const std::function<bool(const Linha &)> &f)
+void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const Linha &)> &f)
 {
     Preparado &p = preparar(sql);
     p.preencher(parametros);
@@ -801,9 +806,8 @@ void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametro
             f(p.lerLinha());
         return;
     }
-    IResultSet *rs = chamar(sql, [&](ThrowStatusWrapper *st) {
-        return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0);
-    });
+    IResultSet *rs = chamar(
+        sql, [&](ThrowStatusWrapper *st) { return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0); });
     if (p.tipo == isc_info_sql_stmt_select_for_upd)
         escreveu_ = true; // the rows it locks are held as a change would be
     ++cursores_;

@@ -81,10 +81,7 @@ bool desfazerTransacao(TDMKEMST &dm, Interacao *interacao) noexcept
     return false;
 }
 
-Transacao::Transacao(TDMKEMST &dm, Interacao *interacao)
-    : dm_(dm), interacao_(interacao), quedas_(dm.quedasDeConexao())
-{
-}
+Transacao::Transacao(TDMKEMST &dm, Interacao *interacao) : dm_(dm), interacao_(interacao), quedas_(dm.quedasDeConexao()) {}
 
 void Transacao::exigirConexaoInteira() const
 {

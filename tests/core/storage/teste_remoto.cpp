@@ -381,7 +381,8 @@ TEST_F(ModoRemoto, ConexaoQueCaiVoltaNaProximaOperacao)
     EXPECT_EQ(lido->nome, QStringLiteral("Antes"));
     EXPECT_EQ(d.quedasDeConexao(), quedas) << "only reads were lost";
     ASSERT_EQ(interacao.registros.size(), 1u) << textosMostrados(interacao).join(u'\n').toStdString();
-    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida"))) << interacao.registros[0].texto.toStdString();
+    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida")))
+        << interacao.registros[0].texto.toStdString();
     EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("\"127.0.0.1/%1\"").arg(servidor.porta())));
     d.commit();
     ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
@@ -467,7 +468,8 @@ TEST_F(ModoRemoto, ValidacaoDeUmaGuiaEUmaUnidadeSo)
     auto visto = [&] {
         const QString where = QStringLiteral(" WHERE GUF = ? AND GCGCTE = ? AND GMES = ? AND GANO = ?");
         QStringList r;
-        for (const auto &l : outro.consultar(QStringLiteral("SELECT CODIGO FROM KEMSTERROS") + where + QStringLiteral(" ORDER BY CODIGO"), chave))
+        for (const auto &l :
+             outro.consultar(QStringLiteral("SELECT CODIGO FROM KEMSTERROS") + where + QStringLiteral(" ORDER BY CODIGO"), chave))
             r << l.texto(0);
         r << outro.consultarUm(QStringLiteral("SELECT INCONSISTENTE FROM KEMST") + where, chave)->texto(0);
         outro.commit();

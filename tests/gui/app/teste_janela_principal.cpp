@@ -426,7 +426,8 @@ TEST_F(JanelaPrincipal, OciosaNoServidorNaoPrendeTransacao)
     ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
     GravarPadroes();
     ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
-    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
     ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
     gravarSenhaBanco(servidor.senha());
     ganchosPrincipal().copiaAoSair = {};
@@ -468,7 +469,8 @@ TEST_F(JanelaPrincipal, OciosaNoServidorNaoPrendeTransacao)
     dm().avisarListas(ListaDeclarantes);
     EXPECT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 1);
     ASSERT_EQ(interacao.registros.size(), 1u);
-    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida"))) << interacao.registros[0].texto.toStdString();
+    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida")))
+        << interacao.registros[0].texto.toStdString();
 
     // and again, then the window is closed: nothing is said, nothing waits
     ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
