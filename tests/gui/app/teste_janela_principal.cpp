@@ -437,10 +437,13 @@ TEST_F(JanelaPrincipal, OciosaNoServidorNaoPrendeTransacao)
     p.banco = QStringLiteral("127.0.0.1/%1:%2").arg(servidor.porta()).arg(banco);
     p.senha = servidor.senha();
     monitor.conectar(p);
-    // the attachments and transactions of everyone else (the monitor's own left out)
+    // the attachments and transactions of the users (the monitor's own and the server's
+    // system attachments left out)
     auto contar = [&](const char *tabela) {
         const qint64 n = monitor
-                             .consultarUm(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                             .consultarUm(QStringLiteral("SELECT COUNT(*) FROM %1 X JOIN MON$ATTACHMENTS A ON "
+                                                         "A.MON$ATTACHMENT_ID = X.MON$ATTACHMENT_ID WHERE "
+                                                         "A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0")
                                               .arg(QLatin1String(tabela)))
                              ->inteiro(0);
         monitor.commit();
