@@ -6,9 +6,12 @@ QVector<TDMKEMST::LinhaGrade> LerListaDeclaracoes(TDMKEMST &dm, const FiltroDecl
 {
     QVector<TDMKEMST::LinhaGrade> r;
     r.reserve(1024);
-    LerListaDeclaracoes(dm.conexao(), f, o, [&](TDMKEMST::LinhaGrade &&g) {
-        r.push_back(std::move(g));
-        return true;
+    // a short read-only transaction of its own: nothing stays open once the list is read
+    dm.ler([&](banco::Conexao &con) {
+        LerListaDeclaracoes(con, f, o, [&](TDMKEMST::LinhaGrade &&g) {
+            r.push_back(std::move(g));
+            return true;
+        });
     });
     return r;
 }

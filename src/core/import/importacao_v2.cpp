@@ -2,6 +2,7 @@
 
 #include "storage/auxiliares.h"
 #include "storage/dmkemst.h"
+#include "storage/espera_travas.h"
 #include "import/gravacao_lote.h"
 #include "import/importacao_v2_dbf.h"
 #include "import/importacao_v2_registros.h"
@@ -69,11 +70,12 @@ public:
                 parada::verificar();
                 if (!t.apagado(k)) {
                     const DeclaranteV2 d = lerDeclarante(t, c, k);
-                    if (!ExisteDeclarante(dm_, d.cpf)) {
-                        incluirDeclarante(dm_, d);
+                    const QString quem = QStringLiteral("o declarante de CPF ") + QString::number(d.cpf);
+                    if (incluirSeAusente(
+                            quem, [&] { return ExisteDeclarante(dm_, d.cpf); }, [&] { incluirDeclarante(dm_, d); })) {
                         ++incluidos;
                     } else if (o_.sobrepor) {
-                        atualizarDeclarante(dm_, d);
+                        gravarCadastro(quem, [&] { atualizarDeclaranteSeMudou(dm_, d); });
                         ++atualizados;
                     }
                 }
@@ -106,11 +108,12 @@ public:
                 parada::verificar();
                 if (!t.apagado(k)) {
                     const Contribuinte x = lerContribuinte(t, c, k);
-                    if (!dm_.contExists(x.uffav, x.cgcte)) {
-                        dm_.contInsert(x);
+                    const QString quem = QStringLiteral("o contribuinte de inscrição ") + x.cgcte;
+                    if (incluirSeAusente(
+                            quem, [&] { return dm_.contExists(x.uffav, x.cgcte); }, [&] { dm_.contInsert(x); })) {
                         ++incluidos;
                     } else if (o_.sobrepor) {
-                        dm_.contUpdate(x);
+                        gravarCadastro(quem, [&] { atualizarContribuinteSeMudou(dm_, x); });
                         ++atualizados;
                     }
                 }
@@ -168,11 +171,59 @@ private:
     // here) is said, not thrown.
     void desfazer() { desfazerTransacao(dm_, &i_); }
 
+    // A register row another user's work holds past the wait, or inserted meanwhile: said
+    // as that user's work, not as a fault in the file.
+    struct ConflitoCadastro : std::runtime_error {
+        ConflitoCadastro(const QString &q, const QString &d) : std::runtime_error(d.toStdString()), quem(q), detalhe(d) {}
+        QString quem, detalhe;
+    };
+
+    static bool chaveDuplicada(const banco::ErroBanco &x)
+    {
+        return x.texto().contains(QStringLiteral("PRIMARY OR UNIQUE KEY"), Qt::CaseInsensitive);
+    }
+
+    template <typename F>
+    void gravarCadastro(const QString &quem, F &&f)
+    {
+        try {
+            f();
+        } catch (const banco::ErroBanco &x) {
+            if (banco::conflitoDeTravas(x.codigo()))
+                throw ConflitoCadastro(quem, x.texto());
+            throw;
+        }
+    }
+
+    // Inserts the row when absent; true when inserted. A row another user inserted in the
+    // meantime counts as present.
+    template <typename E, typename I>
+    bool incluirSeAusente(const QString &quem, E &&existe, I &&incluir)
+    {
+        if (existe())
+            return false;
+        try {
+            gravarCadastro(quem, incluir);
+            return true;
+        } catch (const banco::ErroBanco &x) {
+            if (!chaveDuplicada(x))
+                throw;
+            if (existe())
+                return false;
+            throw ConflitoCadastro(quem, x.texto());
+        }
+    }
+
     void falhaDaEtapa(const std::exception &e, const QString &caixa, const QString &status, int total,
                       const QString &titulo = QStringLiteral("Atenção"))
     {
         desfazer();
-        const QString texto = caixa + textoFalha(e);
+        const auto *conflito = dynamic_cast<const ConflitoCadastro *>(&e);
+        const QString texto = conflito ? QStringLiteral("Outro usuário está trabalhando com ") + conflito->quem
+                                             + QStringLiteral(" neste momento. Nada deste passo da importação foi gravado: "
+                                                              "tente novamente.\r\rDetalhe: ")
+                                             + conflito->detalhe
+                                       : caixa + textoFalha(e);
         i_.mensagem(titulo, texto, Icone::Erro);
         p_.linha(status);
         p_.passo(0, total);
@@ -314,14 +365,15 @@ private:
         }
         try {
             const DeclaranteV2 d = lerDeclaranteDaGuia(t, c, k);
-            if (!dm_.declExists(d.cpf)) {
-                incluirDeclarante(dm_, d);
+            if (incluirSeAusente(
+                    QStringLiteral("o declarante de CPF ") + QString::number(d.cpf), [&] { return dm_.declExists(d.cpf); },
+                    [&] { incluirDeclarante(dm_, d); }))
                 ++criados;
-            }
-            if (!dm_.contExists(chave.chave.guf, chave.chave.gcgcte)) {
-                dm_.contInsert(lerContribuinteDaGuia(t, c, k, chave));
+            if (incluirSeAusente(
+                    QStringLiteral("o contribuinte de inscrição ") + chave.chave.gcgcte,
+                    [&] { return dm_.contExists(chave.chave.guf, chave.chave.gcgcte); },
+                    [&] { dm_.contInsert(lerContribuinteDaGuia(t, c, k, chave)); }))
                 ++criados;
-            }
             escreverGuia(t, c, k, chave, existe);
             dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT IMPORTACAO_V2"));
             r.cadastrosCriados += criados;
@@ -687,6 +739,8 @@ ResultadoV2 importarV2(const QString &pasta, const OpcoesV2 &opcoes, TDMKEMST &d
         return e.r;
     }
     {
+        // a row another user's import or edit holds is waited for, up to the configured time
+        const banco::EsperaTravas espera(banco::esperaTravasConfigurada());
         // the commits stay where they are; only the disk is spared one wait per commit
         GravacaoEmLote lote(dm);
         if (opcoes.declarantes)

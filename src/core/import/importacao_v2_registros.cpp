@@ -45,12 +45,33 @@ void incluirDeclarante(TDMKEMST &dm, const DeclaranteV2 &d)
                            opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), banco::nuloSeVazio(d.email)});
 }
 
-void atualizarDeclarante(TDMKEMST &dm, const DeclaranteV2 &d)
+bool atualizarDeclaranteSeMudou(TDMKEMST &dm, const DeclaranteV2 &d)
 {
-    dm.conexao().executar(QStringLiteral("UPDATE DECLARANTE SET NOME = ?, CARGO = ?, DDDFONE = ?, NROFONE = ?, DDDFAX = ?, "
-                                         "NROFAX = ?, EMAIL = ? WHERE CPF = ?"),
-                          {banco::nuloSeVazio(d.nome), banco::nuloSeVazio(d.cargo), opcional(d.dddFone), opcional(d.nroFone),
-                           opcional(d.dddFax), opcional(d.nroFax), banco::nuloSeVazio(d.email), d.cpf});
+    const Valor nome = banco::nuloSeVazio(d.nome), cargo = banco::nuloSeVazio(d.cargo), email = banco::nuloSeVazio(d.email);
+    return dm.conexao().executar(
+               QStringLiteral("UPDATE DECLARANTE SET NOME = ?, CARGO = ?, DDDFONE = ?, NROFONE = ?, DDDFAX = ?, NROFAX = ?, "
+                              "EMAIL = ? WHERE CPF = ? AND (NOME IS DISTINCT FROM ? OR CARGO IS DISTINCT FROM ? OR "
+                              "DDDFONE IS DISTINCT FROM ? OR NROFONE IS DISTINCT FROM ? OR DDDFAX IS DISTINCT FROM ? OR "
+                              "NROFAX IS DISTINCT FROM ? OR EMAIL IS DISTINCT FROM ?)"),
+               {nome, cargo, opcional(d.dddFone), opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), email, d.cpf, nome,
+                cargo, opcional(d.dddFone), opcional(d.nroFone), opcional(d.dddFax), opcional(d.nroFax), email})
+           > 0;
+}
+
+bool atualizarContribuinteSeMudou(TDMKEMST &dm, const Contribuinte &c)
+{
+    const Valor nome = banco::nuloSeVazio(c.nome), endereco = banco::nuloSeVazio(c.endereco),
+                municipio = banco::nuloSeVazio(c.municipio);
+    return dm.conexao().executar(
+               QStringLiteral("UPDATE CONTRIBUINTE SET CNPJ = ?, NOME = ?, ENDERECO = ?, MUNICIPIO = ?, UF = ?, CEP = ?, "
+                              "DDDFONE = ?, NROFONE = ? WHERE UFFAV = ? AND CGCTE = ? AND (CNPJ IS DISTINCT FROM ? OR "
+                              "NOME IS DISTINCT FROM ? OR ENDERECO IS DISTINCT FROM ? OR MUNICIPIO IS DISTINCT FROM ? OR "
+                              "UF IS DISTINCT FROM ? OR CEP IS DISTINCT FROM ? OR DDDFONE IS DISTINCT FROM ? OR "
+                              "NROFONE IS DISTINCT FROM ?)"),
+               {c.cnpj, nome, endereco, municipio, qint64(c.uf), opcional(c.cep), opcional(c.dddFone), opcional(c.nroFone),
+                qint64(c.uffav), c.cgcte, c.cnpj, nome, endereco, municipio, qint64(c.uf), opcional(c.cep), opcional(c.dddFone),
+                opcional(c.nroFone)})
+           > 0;
 }
 
 void atualizarLinhaAnexo12(TDMKEMST &dm, int anexo, const LinhaAnexo12 &l)

@@ -21,7 +21,11 @@ struct DeclaranteV2 {
 };
 
 void incluirDeclarante(TDMKEMST &dm, const DeclaranteV2 &d);
-void atualizarDeclarante(TDMKEMST &dm, const DeclaranteV2 &d);
+// The row of the declarer's CPF, or the taxpayer's state and registration, takes the
+// record's values only when one of them differs: a row that already holds them is not
+// written (nor locked against another user). True when the row was written.
+bool atualizarDeclaranteSeMudou(TDMKEMST &dm, const DeclaranteV2 &d);
+bool atualizarContribuinteSeMudou(TDMKEMST &dm, const Contribuinte &c);
 // The Annex I or II line whose key, number, series, registration and issue date are the
 // record's takes its amount.
 void atualizarLinhaAnexo12(TDMKEMST &dm, int anexo, const LinhaAnexo12 &l);

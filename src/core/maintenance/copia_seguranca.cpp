@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -506,15 +507,25 @@ void restaurarNoServidor(const QString &backup, const QString &bancoVivo, TDMKEM
     auto apagarNovo = [&] {
         if (!novoExiste)
             return;
-        try {
-            servicos::apagarBanco(novo);
-            novoExiste = false;
-        } catch (const banco::ErroBanco &e) {
-            novoExiste = false;
-            // never created (the restore stopped before that): nothing to delete
-            if (classificarFalha(e.codigo(), e.texto()) != FalhaDeConexao::BancoInexistente)
+        novoExiste = false;
+        // a server still closing the file (another attachment to it, its own restore
+        // ending) refuses the deletion for a moment: it is tried again a few times
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                servicos::apagarBanco(novo);
+                return;
+            } catch (const banco::ErroBanco &e) {
+                // never created, or already removed by the failed restore: nothing to delete
+                if (classificarFalha(e.codigo(), e.texto()) == FalhaDeConexao::BancoInexistente)
+                    return;
+                if (tentativa < 10) {
+                    QThread::msleep(300);
+                    continue;
+                }
                 p.linha(QStringLiteral(" Não foi possível apagar no servidor o arquivo de trabalho ") + pasta + nomeNovo
                         + QStringLiteral(": ") + e.texto());
+                return;
+            }
         }
     };
     try {

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -334,12 +335,41 @@ public:
             if (!houveLinha && pedidoEntrada == 0 && !esperando)
                 break;
         }
+        // The output has ended, the service not yet: a restore that failed still closes
+        // and removes the database it made. Whoever goes on to use or delete that file
+        // must find the service gone, or the two get in each other's way.
+        try {
+            esperarFim();
+        } catch (const banco::ErroBanco &) {
+            if (erros.isEmpty() && chegouAoFim)
+                throw;
+            // the failure already read is the one to report
+        }
         if (!erros.isEmpty())
             throw banco::ErroBanco(erros.join(u'\n'), operacao_);
         if (!chegouAoFim)
             throw banco::ErroBanco(
                 QStringLiteral("A operação foi interrompida antes do fim (arquivo de backup incompleto ou danificado)."),
                 operacao_);
+    }
+
+    // Waits (up to a minute) until the service started here no longer runs.
+    void esperarFim()
+    {
+        const unsigned char pedido[] = {isc_info_svc_running};
+        std::array<unsigned char, 64> resposta{};
+        for (int k = 0; k < 600; ++k) {
+            chamar([&](ThrowStatusWrapper *st) {
+                svc_->query(st, 0, nullptr, sizeof pedido, pedido, unsigned(resposta.size()), resposta.data());
+            });
+            const unsigned char *p = resposta.data();
+            if (*p != isc_info_svc_running)
+                return; // a server that does not say: nothing to wait for
+            if (isc_portable_integer(p + 1, 4) == 0)
+                return;
+            QThread::msleep(100);
+        }
+        throw banco::ErroBanco(QStringLiteral("O serviço do servidor não terminou em um minuto."), operacao_);
     }
 
 private:

@@ -125,7 +125,7 @@ ResultadoGravacao<CampoContribuinte> SalvarContribuinte(TDMKEMST &dm, const Entr
             dm.contUpdate(c);
         else
             dm.contInsert(c);
-        t.commitRetaining();
+        t.commit();
         return std::nullopt;
     } catch (const banco::ErroBanco &erro) {
         if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
@@ -153,7 +153,7 @@ bool ExcluirContribuintes(TDMKEMST &dm, Interacao &i, const QVector<ChaveContrib
             Transacao t(dm, &i);
             if (dm.contExists(k.first, k.second)) {
                 dm.contDelete(k.first, k.second);
-                t.commitRetaining();
+                t.commit();
             }
         } catch (const banco::ErroBanco &erro) {
             if (erro.texto().contains(u"VIOLATION OF FOREIGN KEY", Qt::CaseInsensitive))

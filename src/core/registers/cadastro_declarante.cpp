@@ -100,7 +100,7 @@ ResultadoGravacao<CampoDeclarante> SalvarDeclarante(TDMKEMST &dm, const EntradaD
             dm.declUpdate(d);
         else
             dm.declInsert(d);
-        t.commitRetaining();
+        t.commit();
         return std::nullopt;
     } catch (const banco::ErroBanco &erro) {
         if (erro.texto().contains(u"VIOLATION OF PRIMARY OR UNIQUE KEY", Qt::CaseInsensitive))
@@ -127,7 +127,7 @@ bool ExcluirDeclarantes(TDMKEMST &dm, Interacao &i, const QVector<qint64> &selec
             Transacao t(dm, &i);
             if (dm.declExists(cpf)) {
                 dm.declDelete(cpf);
-                t.commitRetaining();
+                t.commit();
             }
         } catch (const banco::ErroBanco &erro) {
             if (erro.texto().contains(u"VIOLATION OF FOREIGN KEY", Qt::CaseInsensitive))

@@ -6,6 +6,7 @@
 #include "storage/auxiliares.h"
 #include "storage/interacao.h"
 #include "storage/leitura_segundo_plano.h"
+#include "storage/mensagens_banco.h"
 #include "storage/pasta_travas.h"
 #include "storage/pastas.h"
 #include "maintenance/protecao_manutencao.h"
@@ -200,6 +201,7 @@ TDMKEMST::TDMKEMST(Interacao *i, ServidorLocal *servidor)
         servidorPadrao_ = std::make_unique<ServidorLocal>();
         servidor_ = servidorPadrao_.get();
     }
+    con_.definirRetomada([this] { conectar(); });
     try {
         // 1. first-run defaults
         if (LerConfig(QStringLiteral("Sistema"), QStringLiteral("Caminho"), QStringLiteral("notfound")) == u"notfound")
@@ -393,12 +395,15 @@ void TDMKEMST::conectar()
             comUsoDoArquivo().insert(this);
         }
     }
+    const bool voltando = con_.perdida();
     try {
         con_.conectar(parametros(CaminhoBanco));
     } catch (...) {
         liberarUsoDoArquivo(this);
         throw;
     }
+    if (voltando && interacao_)
+        interacao_->informacao(QStringLiteral("Aviso"), mensagemConexaoRestabelecida(CaminhoBanco));
     if (g_verificarGravacaoForcada) {
         g_verificarGravacaoForcada = false;
         religarGravacaoForcada(con_, parametros(CaminhoBanco), interacao_);
@@ -426,6 +431,38 @@ banco::Conexao &TDMKEMST::conexao()
 {
     conectar();
     return con_;
+}
+
+void TDMKEMST::ler(const std::function<void(banco::Conexao &)> &f)
+{
+    conectar();
+    if (con_.emTransacao())
+        f(con_);
+    else
+        con_.lerEmTransacaoPropria([&] { f(con_); });
+}
+
+void TDMKEMST::encerrarLeituras() noexcept
+{
+    try {
+        if (!con_.conectada() || !con_.soLeitura() || con_.lendo())
+            return;
+        try {
+            con_.commit();
+        } catch (const banco::ErroBanco &) {
+            // only reads: taking them back loses nothing either (nor does a broken connection)
+            con_.rollback();
+        }
+    } catch (const banco::ErroBanco &e) {
+        try {
+            if (interacao_)
+                interacao_->erro(QStringLiteral("Erro"),
+                                 QStringLiteral("Não foi possível encerrar a leitura do Banco de Dados.\r\rErro: ")
+                                     + textoErroBanco(e, CaminhoBanco));
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 banco::ParametrosConexao TDMKEMST::parametrosLeitura()
@@ -571,8 +608,18 @@ static QVector<TDMKEMST::LinhaGrade> grade(banco::Conexao &con, bool soConsisten
     return r;
 }
 
-QVector<TDMKEMST::LinhaGrade> TDMKEMST::kemstGrid() { return grade(conexao(), false); }
-QVector<TDMKEMST::LinhaGrade> TDMKEMST::gerarGrid() { return grade(conexao(), true); }
+QVector<TDMKEMST::LinhaGrade> TDMKEMST::kemstGrid()
+{
+    QVector<LinhaGrade> r;
+    ler([&](banco::Conexao &con) { r = grade(con, false); });
+    return r;
+}
+QVector<TDMKEMST::LinhaGrade> TDMKEMST::gerarGrid()
+{
+    QVector<LinhaGrade> r;
+    ler([&](banco::Conexao &con) { r = grade(con, true); });
+    return r;
+}
 
 // ------------------------------------------------------------------ CONTRIBUINTE
 
@@ -626,9 +673,11 @@ std::optional<qint64> TDMKEMST::cnpj(int uffav, const QString &cgcte)
 QVector<QPair<QString, qint64>> TDMKEMST::contCGCTE()
 {
     QVector<QPair<QString, qint64>> r;
-    conexao().paraCada(QStringLiteral("SELECT CGCTE, CNPJ FROM CONTRIBUINTE ORDER BY CGCTE"), {}, [&](const Linha &l) {
-        r.push_back({l.texto(0), l.inteiro(1)});
-        return true;
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT CGCTE, CNPJ FROM CONTRIBUINTE ORDER BY CGCTE"), {}, [&](const Linha &l) {
+            r.push_back({l.texto(0), l.inteiro(1)});
+            return true;
+        });
     });
     return r;
 }
@@ -636,9 +685,11 @@ QVector<QPair<QString, qint64>> TDMKEMST::contCGCTE()
 QVector<int> TDMKEMST::contUFFAV()
 {
     QVector<int> r;
-    conexao().paraCada(QStringLiteral("SELECT DISTINCT UFFAV FROM CONTRIBUINTE ORDER BY UFFAV"), {}, [&](const Linha &l) {
-        r.push_back(int(l.inteiro(0)));
-        return true;
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT DISTINCT UFFAV FROM CONTRIBUINTE ORDER BY UFFAV"), {}, [&](const Linha &l) {
+            r.push_back(int(l.inteiro(0)));
+            return true;
+        });
     });
     return r;
 }
@@ -646,9 +697,11 @@ QVector<int> TDMKEMST::contUFFAV()
 QVector<Contribuinte> TDMKEMST::contGrid()
 {
     QVector<Contribuinte> r;
-    contGrid(conexao(), [&](Contribuinte &&c) {
-        r.push_back(std::move(c));
-        return true;
+    ler([&](banco::Conexao &con) {
+        contGrid(con, [&](Contribuinte &&c) {
+            r.push_back(std::move(c));
+            return true;
+        });
     });
     return r;
 }
@@ -706,9 +759,11 @@ std::optional<Declarante> TDMKEMST::declSelect(qint64 cpf)
 QVector<Declarante> TDMKEMST::declGrid()
 {
     QVector<Declarante> r;
-    declGrid(conexao(), [&](Declarante &&d) {
-        r.push_back(std::move(d));
-        return true;
+    ler([&](banco::Conexao &con) {
+        declGrid(con, [&](Declarante &&d) {
+            r.push_back(std::move(d));
+            return true;
+        });
     });
     return r;
 }
@@ -1019,9 +1074,11 @@ std::optional<QString> TDMKEMST::selectMsg(int codigo)
 TArrayOfDadosUF TDMKEMST::estados()
 {
     TArrayOfDadosUF r;
-    conexao().paraCada(QStringLiteral("SELECT CODIGO, SIGLA, DESCRICAO FROM ESTADOS ORDER BY SIGLA"), {}, [&](const Linha &l) {
-        r.push_back({l.texto(1), l.texto(0), l.texto(2)});
-        return true;
+    ler([&](banco::Conexao &con) {
+        con.paraCada(QStringLiteral("SELECT CODIGO, SIGLA, DESCRICAO FROM ESTADOS ORDER BY SIGLA"), {}, [&](const Linha &l) {
+            r.push_back({l.texto(1), l.texto(0), l.texto(2)});
+            return true;
+        });
     });
     return r;
 }

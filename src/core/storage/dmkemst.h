@@ -91,12 +91,26 @@ public:
     void rollback();
     bool emTransacao() const;
     // Opens the connection when closed and returns it (statements start the transaction).
+    // A connection that broke is opened again here, and the user is told once that it was.
     banco::Conexao &conexao();
     // Rows changed in the open transaction and not yet committed: only this connection sees them.
     bool alteracoesPendentes() const { return con_.alteracoesPendentes(); }
     // For a reading on an attachment of its own (a list read beside the user): connects
     // when closed, so that every check of the way in has run, and gives the parameters.
     banco::ParametrosConexao parametrosLeitura();
+
+    // Transactions that had written and were lost with a broken connection while this data
+    // module lived: a unit of work that sees this number change lost its first writes.
+    int quedasDeConexao() const { return con_.escritasPerdidas(); }
+
+    // Runs the reads of f: inside the open unit of work when there is one (they see what
+    // it has written), else in a short read-only transaction of their own that ends with
+    // them, so that nothing stays open once the lists are read.
+    void ler(const std::function<void(banco::Conexao &)> &f);
+    // Ends the open transaction when it has only read (a read done outside any unit of
+    // work): an idle program holds nothing open on the server. Nothing is done while a
+    // unit has written or a row set is being read. Never throws: a failure is said.
+    void encerrarLeituras() noexcept;
     // Second connection with the same parameters, used only to test settings.
     void testarConexao(const QString &caminho);
     const QString &bibliotecaCliente() const { return biblioteca_; }

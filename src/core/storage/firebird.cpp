@@ -3,6 +3,7 @@
 #include "storage/abertura_banco.h"
 #include "storage/configuracoes.h"
 #include "storage/espera_travas.h"
+#include "storage/mensagens_banco.h"
 #include "storage/pasta_travas.h"
 #include "platform/sinais.h"
 
@@ -177,6 +178,8 @@ struct Conexao::Preparado {
     std::shared_ptr<QStringList> nomes;
     QByteArray bufEntrada;
     QByteArray bufSaida;
+    // its connection broke: the server no longer has it, so it is only let go
+    bool semServidor = false;
 
     // Metadata read once at preparation, so rows and parameters need no API calls.
     struct Coluna {
@@ -206,7 +209,9 @@ struct Conexao::Preparado {
             entrada->release();
         if (saida)
             saida->release();
-        if (stmt) {
+        if (stmt && semServidor) {
+            stmt->release();
+        } else if (stmt) {
             try {
                 ThrowStatusWrapper s(master()->getStatus());
                 stmt->free(&s);
@@ -389,6 +394,67 @@ void cancelarOperacoes(bool encerrar)
 
 Conexao::Conexao() = default;
 
+bool conexaoPerdida(const ErroBanco &e) { return classificarFalha(e.codigo(), e.texto()) == FalhaDeConexao::ConexaoPerdida; }
+
+template <typename F>
+auto Conexao::chamar(const QString &operacao, F &&f)
+{
+    try {
+        return comStatus(operacao, std::forward<F>(f));
+    } catch (const ErroBanco &e) {
+        if (conexaoPerdida(e))
+            abandonar();
+        throw;
+    }
+}
+
+template <typename F>
+auto Conexao::retomando(F &&f, const std::function<bool()> &repetivel)
+{
+    // nothing written is lost (no transaction, or one that only read), no row set of the
+    // old attachment is still being read, no unit of work waits aside for a read to end
+    const bool inicio = (!tra_ || !escreveu_) && cursores_ == 0 && !unidadeAparte_ && att_ && retomar_;
+    try {
+        return f();
+    } catch (const ErroBanco &e) {
+        // only when the connection was dropped here and nothing written went with it
+        if (!inicio || att_ || !perdida_ || !conexaoPerdida(e) || (repetivel && !repetivel()))
+            throw;
+        try {
+            retomar_();
+        } catch (...) {
+            // the connection cannot be opened again: the break is what the user must know
+            throw e;
+        }
+    }
+    return f();
+}
+
+void Conexao::abandonar()
+{
+    if (!att_)
+        return;
+    for (const auto &p : std::as_const(comandos_))
+        p->semServidor = true;
+    comandos_.clear();
+    if (tra_) {
+        if (escreveu_)
+            ++escritasPerdidas_;
+        tra_->release();
+        tra_ = nullptr;
+    }
+    IAttachment *a = att_;
+    att_ = nullptr;
+    {
+        std::lock_guard<std::mutex> trava(g_mutexAnexos);
+        anexosAbertos().erase(a);
+    }
+    a->release();
+    escreveu_ = false;
+    cursores_ = 0;
+    perdida_ = true;
+}
+
 Conexao::~Conexao()
 {
     try {
@@ -432,6 +498,7 @@ void Conexao::anexar(const ParametrosConexao &p, bool criarBanco, const QString 
         std::lock_guard<std::mutex> trava(g_mutexAnexos);
         anexosAbertos().insert(att_);
     }
+    perdida_ = false;
     // the engine sets its own signal handlers when it starts: ours take them back
     sinais::reinstalarSeAtivos();
 }
@@ -447,6 +514,8 @@ void Conexao::liberarComandos() { comandos_.clear(); }
 
 void Conexao::desconectar()
 {
+    // a deliberate end: the next connection is no coming back
+    perdida_ = false;
     if (!att_)
         return;
     if (tra_) {
@@ -455,16 +524,27 @@ void Conexao::desconectar()
         } catch (...) {
         }
     }
+    if (!att_) {
+        // the rollback found the connection broken
+        perdida_ = false;
+        return;
+    }
     liberarComandos();
     IAttachment *a = att_;
     att_ = nullptr;
-    alterou_ = false;
     {
         std::lock_guard<std::mutex> trava(g_mutexAnexos);
         anexosAbertos().erase(a);
     }
     try {
         comStatus(QStringLiteral("desconectar"), [&](ThrowStatusWrapper *st) { a->detach(st); return 0; });
+    } catch (const ErroBanco &e) {
+        a->release();
+        // the server has already ended it: nothing was pending (the rollback above went
+        // through), so nothing is lost
+        if (conexaoPerdida(e))
+            return;
+        throw;
     } catch (...) {
         a->release();
         throw;
@@ -508,9 +588,10 @@ void Conexao::iniciarTransacao()
     static const unsigned char semEspera[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                               isc_tpb_nowait};
     const int espera = g_esperaTravas;
+    escreveu_ = false;
     if (espera <= 0) {
-        tra_ = comStatus(QStringLiteral("iniciar transação"),
-                         [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof semEspera, semEspera); });
+        tra_ = chamar(QStringLiteral("iniciar transação"),
+                      [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof semEspera, semEspera); });
         return;
     }
     // the same, waiting up to `espera` seconds for a row another transaction holds
@@ -525,8 +606,8 @@ void Conexao::iniciarTransacao()
                                        static_cast<unsigned char>((espera >> 8) & 0xff),
                                        static_cast<unsigned char>((espera >> 16) & 0xff),
                                        static_cast<unsigned char>((espera >> 24) & 0xff)};
-    tra_ = comStatus(QStringLiteral("iniciar transação"),
-                     [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof comEspera, comEspera); });
+    tra_ = chamar(QStringLiteral("iniciar transação"),
+                  [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof comEspera, comEspera); });
 }
 
 void Conexao::iniciarTransacaoLeitura()
@@ -535,9 +616,10 @@ void Conexao::iniciarTransacaoLeitura()
         throw ErroBanco(QStringLiteral("Banco de dados não conectado."), QStringLiteral("iniciar transação"));
     if (tra_)
         return;
+    escreveu_ = false;
     static const unsigned char leitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                             isc_tpb_nowait};
-    tra_ = comStatus(QStringLiteral("iniciar transação"),
+    tra_ = chamar(QStringLiteral("iniciar transação"),
                      [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof leitura, leitura); });
 }
 
@@ -545,17 +627,23 @@ void Conexao::commit()
 {
     if (!tra_)
         return;
-    comStatus(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commit(st); return 0; });
+    chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) {
+        tra_->commit(st);
+        return 0;
+    });
     tra_ = nullptr;
-    alterou_ = false;
+    escreveu_ = false;
 }
 
 void Conexao::commitRetaining()
 {
     if (!tra_)
         return;
-    comStatus(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) { tra_->commitRetaining(st); return 0; });
-    alterou_ = false;
+    chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) {
+        tra_->commitRetaining(st);
+        return 0;
+    });
+    escreveu_ = false;
 }
 
 void Conexao::rollback()
@@ -564,13 +652,82 @@ void Conexao::rollback()
         return;
     ITransaction *t = tra_;
     tra_ = nullptr;
-    alterou_ = false;
+    escreveu_ = false;
     try {
         comStatus(QStringLiteral("rollback"), [&](ThrowStatusWrapper *st) { t->rollback(st); return 0; });
+    } catch (const ErroBanco &e) {
+        t->release();
+        if (!conexaoPerdida(e))
+            throw;
+        // the server took the transaction back when the connection broke
+        abandonar();
     } catch (...) {
         t->release();
         throw;
     }
+}
+
+void Conexao::lerEmTransacaoPropria(const std::function<void()> &f)
+{
+    if (!att_)
+        throw ErroBanco(QStringLiteral("Banco de dados não conectado."), QStringLiteral("iniciar leitura"));
+    // read-only read committed: the server counts it as finished from the start, so it
+    // holds back no garbage collection even while it lasts
+    static const unsigned char leitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                            isc_tpb_nowait};
+    auto iniciar = [&] {
+        return chamar(QStringLiteral("iniciar leitura"),
+                      [&](ThrowStatusWrapper *st) { return att_->startTransaction(st, sizeof leitura, leitura); });
+    };
+    // the start is the read's first call to the server: a connection found broken there
+    // is opened again as for any statement that begins a transaction
+    ITransaction *propria = tra_ ? iniciar() : retomando(iniciar);
+    ITransaction *unidade = tra_;
+    const bool unidadeEscreveu = escreveu_;
+    tra_ = propria;
+    escreveu_ = false;
+    const bool aparteAntes = unidadeAparte_;
+    unidadeAparte_ = aparteAntes || unidade != nullptr;
+    // the open unit of work comes back as it was, unless the connection broke meanwhile
+    auto devolverUnidade = [&] {
+        unidadeAparte_ = aparteAntes;
+        if (!att_) {
+            if (unidade) {
+                if (unidadeEscreveu)
+                    ++escritasPerdidas_;
+                unidade->release();
+            }
+            return;
+        }
+        tra_ = unidade;
+        escreveu_ = unidadeEscreveu;
+    };
+    try {
+        f();
+    } catch (...) {
+        if (att_ && tra_ == propria) {
+            CheckStatusWrapper st(master()->getStatus());
+            propria->rollback(&st);
+            if (st.getState() & IStatus::STATE_ERRORS)
+                propria->release();
+            st.dispose();
+        }
+        devolverUnidade();
+        throw;
+    }
+    try {
+        if (att_ && tra_)
+            chamar(QStringLiteral("commit"), [&](ThrowStatusWrapper *st) {
+                tra_->commit(st);
+                return 0;
+            });
+    } catch (...) {
+        if (att_ && tra_)
+            tra_->release();
+        devolverUnidade();
+        throw;
+    }
+    devolverUnidade();
 }
 
 Conexao::Preparado &Conexao::preparar(const QString &sql)
@@ -583,7 +740,7 @@ Conexao::Preparado &Conexao::preparar(const QString &sql)
         return **it;
     auto p = std::make_shared<Preparado>();
     p->sql = sql;
-    comStatus(sql, [&](ThrowStatusWrapper *st) {
+    chamar(sql, [&](ThrowStatusWrapper *st) {
         const QByteArray u = sql.toUtf8();
         p->stmt = att_->prepare(st, tra_, 0, u.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         p->tipo = p->stmt->getType(st);
@@ -606,31 +763,58 @@ Conexao::Preparado &Conexao::preparar(const QString &sql)
 
 int Conexao::executar(const QString &sql, const QVector<Valor> &parametros)
 {
-    Preparado &p = preparar(sql);
-    p.preencher(parametros);
-    if (p.tipo != isc_info_sql_stmt_select)
-        alterou_ = true;
-    return comStatus(sql, [&](ThrowStatusWrapper *st) {
-        const bool temSaida = !p.colSaida.isEmpty() && p.tipo != isc_info_sql_stmt_select;
-        p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), temSaida ? p.saida : nullptr,
-                        temSaida ? p.bufSaida.data() : nullptr);
-        const ISC_UINT64 n = p.stmt->getAffectedRecords(st);
-        return int(n);
+    return retomando([&] { return executarUmaVez(sql, parametros); });
+}
+
+void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const Linha &)> &f)
+{
+    bool entregou = false;
+    retomando(
+        [&] {
+            paraCadaUmaVez(sql, parametros, [&](const Linha &l) {
+                entregou = true;
+                return f(l);
+            });
+            return 0;
+        },
+        [&] { return !entregou; });
+}
+
+void Conexao::executarDireto(const QString &sql)
+{
+    retomando([&] {
+        executarDiretoUmaVez(sql);
+        return 0;
     });
 }
 
-void Conexao::paraCada(const QString &sql, const QVector<Valor> &parametros,
-                       const std::function<bool(const Linha &)> &f)
+int Conexao::executarUmaVez(const QString &sql, const QVector<Valor> &parametros)
+{
+    Preparado &p = preparar(sql);
+    p.preencher(parametros);
+    const int n = chamar(sql, [&](ThrowStatusWrapper *st) {
+        const bool temSaida = !p.colSaida.isEmpty() && p.tipo != isc_info_sql_stmt_select;
+        p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), temSaida ? p.saida : nullptr,
+                        temSaida ? p.bufSaida.data() : nullptr);
+        return int(p.stmt->getAffectedRecords(st));
+    });
+    // (a statement that failed left nothing behind)
+    if (p.tipo != isc_info_sql_stmt_select)
+        escreveu_ = true;
+    return n;
+}
+
+void Conexao::paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const Linha &)> &f)
 {
     Preparado &p = preparar(sql);
     p.preencher(parametros);
     if (p.tipo != isc_info_sql_stmt_select && p.tipo != isc_info_sql_stmt_select_for_upd) {
         // executable procedures and RETURNING give one row
-        alterou_ = true;
-        comStatus(sql, [&](ThrowStatusWrapper *st) {
+        chamar(sql, [&](ThrowStatusWrapper *st) {
             p.stmt->execute(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, p.bufSaida.data());
             return 0;
         });
+        escreveu_ = true;
         if (p.nomes->size() > 0)
             f(p.lerLinha());
         return;
@@ -653,15 +837,25 @@ void Conexao::paraCadaBruto(const QString &sql, const QVector<Valor> &parametros
 
 void Conexao::percorrer(Preparado &p, const QString &sql, const std::function<bool()> &porLinha)
 {
-    IResultSet *rs = comStatus(sql, [&](ThrowStatusWrapper *st) {
-        return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0);
-    });
+    IResultSet *rs = chamar(
+        sql, [&](ThrowStatusWrapper *st) { return p.stmt->openCursor(st, tra_, p.entrada, p.bufEntrada.data(), p.saida, 0); });
+    if (p.tipo == isc_info_sql_stmt_select_for_upd)
+        escreveu_ = true; // the rows it locks are held as a change would be
+    ++cursores_;
     struct FechaCursor {
         IResultSet *rs;
+        Conexao &c;
         ~FechaCursor()
         {
+            if (c.cursores_ > 0)
+                --c.cursores_;
             if (!rs)
                 return;
+            if (!c.att_) {
+                // the connection broke: the server has no cursor left to close
+                rs->release();
+                return;
+            }
             ThrowStatusWrapper s(master()->getStatus());
             try {
                 rs->close(&s);
@@ -670,9 +864,9 @@ void Conexao::percorrer(Preparado &p, const QString &sql, const std::function<bo
             }
             s.dispose();
         }
-    } fecha{rs};
+    } fecha{rs, *this};
     // one status object for the whole fetch loop
-    comStatus(sql, [&](ThrowStatusWrapper *st) {
+    chamar(sql, [&](ThrowStatusWrapper *st) {
         while (rs->fetchNext(st, p.bufSaida.data()) == IStatus::RESULT_OK)
             if (!porLinha())
                 break;
@@ -781,17 +975,17 @@ std::optional<Linha> Conexao::consultarUm(const QString &sql, const QVector<Valo
     return r;
 }
 
-void Conexao::executarDireto(const QString &sql)
+void Conexao::executarDiretoUmaVez(const QString &sql)
 {
     if (!att_)
         throw ErroBanco(QStringLiteral("Banco de dados não conectado."), sql);
     iniciarTransacao();
-    alterou_ = true;
-    comStatus(sql, [&](ThrowStatusWrapper *st) {
+    chamar(sql, [&](ThrowStatusWrapper *st) {
         const QByteArray u = sql.toUtf8();
         att_->execute(st, tra_, 0, u.constData(), 3, nullptr, nullptr, nullptr, nullptr);
         return 0;
     });
+    escreveu_ = true;
 }
 
 QString textoDoStatus(const void *status) { return formatar(static_cast<const IStatus *>(status)); }

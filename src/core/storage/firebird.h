@@ -105,8 +105,16 @@ public:
     // Creates a new database (dialect 3, the given default character set) and stays attached.
     void criar(const ParametrosConexao &p, const QString &charsetPadrao = QStringLiteral("WIN1252"),
                int tamanhoPagina = 8192);
+    // Ends the attachment. One whose connection is already broken is let go without a
+    // word: nothing of it is left on the server to end.
     void desconectar();
     bool conectada() const { return att_ != nullptr; }
+    // The last attachment was dropped because its connection broke (the server stopped,
+    // the network failed): the work not committed is gone, and conectar() starts anew.
+    bool perdida() const { return perdida_; }
+    // How many times a transaction that had written was lost that way since this object
+    // was made (a unit of work that sees this number change lost its first writes).
+    int escritasPerdidas() const { return escritasPerdidas_; }
 
     // Read committed, record versions, no wait.
     void iniciarTransacao();
@@ -114,11 +122,29 @@ public:
     // runs beside other work and must hold nothing back.
     void iniciarTransacaoLeitura();
     // Statements that change rows ran since the last commit or rollback.
-    bool alteracoesPendentes() const { return alterou_; }
+    bool alteracoesPendentes() const { return tra_ && escreveu_; }
     bool emTransacao() const { return tra_ != nullptr; }
+    // The open transaction has changed nothing yet (only reads; or nothing since its last
+    // commitRetaining): ending it loses nothing.
+    bool soLeitura() const { return tra_ && !escreveu_; }
+    // A row set is being read (a paraCada still running): the transaction must stay.
+    bool lendo() const { return cursores_ > 0; }
     void commit();
     void commitRetaining();
+    // Rolling back a transaction whose connection broke succeeds: the server has already
+    // taken it back.
     void rollback();
+
+    // Runs f in a transaction of its own, read-only and read committed, committed when f
+    // returns (rolled back when it throws): a read that holds nothing afterwards and does
+    // not see what an open transaction of this connection has not committed.
+    void lerEmTransacaoPropria(const std::function<void()> &f);
+
+    // How a broken connection is opened again (the data module's own way, which tells the
+    // user). With it, a statement that finds the connection broken while nothing written
+    // was lost (no transaction, or one that had only read) is run again on a new attachment;
+    // when the connection cannot be opened again the broken connection's error is thrown.
+    void definirRetomada(std::function<void()> retomar) { retomar_ = std::move(retomar); }
 
     // Each of these starts the transaction when none is active.
     int executar(const QString &sql, const QVector<Valor> &parametros = {});
@@ -127,9 +153,9 @@ public:
     // Calls f for every row; f returns false to stop early.
     void paraCada(const QString &sql, const QVector<Valor> &parametros,
                   const std::function<bool(const Linha &)> &f);
+    // DDL and statements that are not prepared for reuse.
     // The same, handing each row over in place (see LinhaBruta).
     void paraCadaBruto(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const LinhaBruta &)> &f);
-    // DDL and statements that are not prepared for reuse.
     void executarDireto(const QString &sql);
 
     // Raw access for the services layer and special cases.
@@ -140,14 +166,37 @@ private:
     friend class LinhaBruta;
     Preparado &preparar(const QString &sql);
     void percorrer(Preparado &p, const QString &sql, const std::function<bool()> &porLinha);
+    int executarUmaVez(const QString &sql, const QVector<Valor> &parametros);
+    void paraCadaUmaVez(const QString &sql, const QVector<Valor> &parametros, const std::function<bool(const Linha &)> &f);
+    void executarDiretoUmaVez(const QString &sql);
+    // Runs f; when the connection proved broken and nothing written was lost with it,
+    // opens the connection again and runs f once more. repetivel: f has had no effect yet that a
+    // second run would repeat.
+    template <typename F>
+    auto retomando(F &&f, const std::function<bool()> &repetivel = {});
     void liberarComandos();
     void anexar(const ParametrosConexao &p, bool criar, const QString &charsetPadrao, int tamanhoPagina);
+    // Runs f (a call of the client library); a broken connection drops the attachment
+    // before the error goes on.
+    template <typename F>
+    auto chamar(const QString &operacao, F &&f);
+    // Lets the attachment, its transaction and its statements go without a call to the
+    // server, which no longer has them.
+    void abandonar();
 
     Firebird::IAttachment *att_ = nullptr;
     Firebird::ITransaction *tra_ = nullptr;
-    bool alterou_ = false;
     QHash<QString, std::shared_ptr<Preparado>> comandos_;
+    bool escreveu_ = false;
+    int cursores_ = 0;
+    bool perdida_ = false;
+    int escritasPerdidas_ = 0;
+    bool unidadeAparte_ = false; // a unit of work set aside while a read of its own runs
+    std::function<void()> retomar_;
 };
+
+// The error says that the connection to the database broke while in use.
+bool conexaoPerdida(const ErroBanco &e);
 
 // Makes the process's Firebird root and lock folder known before the first call to the
 // client library: FIREBIRD = the "firebird" folder beside the program when present

@@ -100,6 +100,14 @@ QString mensagemFalhaConexao(FalhaDeConexao falha, const QString &caminhoBanco, 
     return texto + QStringLiteral("\r\rDetalhe: ") + textoMotor;
 }
 
+QString mensagemConexaoRestabelecida(const QString &caminhoBanco)
+{
+    const LocalDoBanco l = localDoBanco(caminhoBanco);
+    if (l.servidor.isEmpty())
+        return QStringLiteral("A conexão com o Banco de Dados \"%1\" foi restabelecida.").arg(l.banco);
+    return QStringLiteral("A conexão com o servidor \"%1\" (Banco de Dados \"%2\") foi restabelecida.").arg(l.servidor, l.banco);
+}
+
 QString textoErroBanco(const banco::ErroBanco &e, const QString &caminhoBanco)
 {
     const QString m = mensagemFalhaConexao(classificarFalha(e.codigo(), e.texto()), caminhoBanco, e.texto());

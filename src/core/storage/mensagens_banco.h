@@ -30,6 +30,9 @@ LocalDoBanco localDoBanco(const QString &caminhoBanco);
 // is not one of them.
 QString mensagemFalhaConexao(FalhaDeConexao falha, const QString &caminhoBanco, const QString &textoMotor);
 
+// What the user is told once a connection that broke was opened again.
+QString mensagemConexaoRestabelecida(const QString &caminhoBanco);
+
 // What to show for a database error: the message above when the error is a connection
 // failure, else the engine's text.
 QString textoErroBanco(const banco::ErroBanco &e, const QString &caminhoBanco);

@@ -4,6 +4,9 @@
 #include "storage/dmkemst.h"
 #include "storage/interacao.h"
 
+#include <ibase.h>
+#include <iberror.h>
+
 #include <cstdio>
 
 namespace kemst {
@@ -78,6 +81,16 @@ bool desfazerTransacao(TDMKEMST &dm, Interacao *interacao) noexcept
     return false;
 }
 
+Transacao::Transacao(TDMKEMST &dm, Interacao *interacao) : dm_(dm), interacao_(interacao), quedas_(dm.quedasDeConexao()) {}
+
+void Transacao::exigirConexaoInteira() const
+{
+    if (dm_.quedasDeConexao() != quedas_)
+        throw banco::ErroBanco(QStringLiteral("a conexão caiu durante a operação e foi aberta de novo; o que foi gravado "
+                                              "antes da queda se perdeu"),
+                               QStringLiteral("commit"), isc_lost_db_connection);
+}
+
 Transacao::~Transacao()
 {
     if (!concluida_)
@@ -86,12 +99,14 @@ Transacao::~Transacao()
 
 void Transacao::commit()
 {
+    exigirConexaoInteira();
     dm_.commit();
     concluida_ = true;
 }
 
 void Transacao::commitRetaining()
 {
+    exigirConexaoInteira();
     dm_.commitRetaining();
     concluida_ = true;
 }

@@ -17,7 +17,7 @@ class TDMKEMST;
 class Transacao {
 public:
     // interacao: where a rollback that fails is said (the program's own when null).
-    explicit Transacao(TDMKEMST &dm, Interacao *interacao = nullptr) : dm_(dm), interacao_(interacao) {}
+    explicit Transacao(TDMKEMST &dm, Interacao *interacao = nullptr);
     // Rolls back unless the work was committed. Never throws: a rollback that fails is
     // said to the user.
     ~Transacao();
@@ -25,7 +25,9 @@ public:
     Transacao &operator=(const Transacao &) = delete;
 
     // Ends the unit with a commit. A commit that fails throws the database error and
-    // leaves the guard armed, so the work is rolled back when the scope is left.
+    // leaves the guard armed, so the work is rolled back when the scope is left. When the
+    // connection broke during the unit (and was opened again), what the unit wrote before
+    // is gone: nothing is committed and the lost connection is thrown.
     void commit();
     // Commits and keeps the transaction open (the registers' way of saving each change).
     void commitRetaining();
@@ -37,7 +39,9 @@ public:
 private:
     TDMKEMST &dm_;
     Interacao *interacao_;
+    int quedas_;
     bool concluida_ = false;
+    void exigirConexaoInteira() const;
 };
 
 // Rolls the data module's transaction back now and never throws. A failure is said

@@ -6,6 +6,7 @@
 #include "storage/cifra.h"
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
+#include "storage/mensagens_banco.h"
 #include "storage/interacao.h"
 #include "transmission/midia_qxd.h"
 #include "storage/pastas.h"
@@ -461,7 +462,9 @@ ResultadoGeracao GeracaoArquivos::gerar(const QVector<EntradaGuia> &marcadas, co
         p_.passo(0, marcadas.size());
         p_.linha(QStringLiteral("Geração Interrompida."));
     } catch (const banco::ErroBanco &x) {
-        i_.mensagem(QStringLiteral("Atenção"), QStringLiteral("Erro inesperado ao tentar gerar o Arquivo.\r\r") + x.texto(),
+        // a lost connection is said once, in Portuguese, and ends the run like any other
+        i_.mensagem(QStringLiteral("Atenção"),
+                    QStringLiteral("Erro inesperado ao tentar gerar o Arquivo.\r\r") + textoErroBanco(x, CaminhoBanco),
                     Icone::Aviso);
         p_.linha(QStringLiteral("Geração Interrompida."));
     } catch (const std::exception &x) {

@@ -16,18 +16,21 @@ QVector<EntradaGuia> listarGuias(TDMKEMST &dm, const FiltroGuias &f)
     sql += QStringLiteral(" ORDER BY GANO DESC, GMES DESC, GUF");
 
     QVector<EntradaGuia> r;
-    dm.conexao().paraCada(sql, p, [&](const banco::Linha &l) {
-        EntradaGuia e;
-        e.chave = {int(l.inteiro(0)), l.texto(1), int(l.inteiro(2)), int(l.inteiro(3))};
-        e.sigla = SiglaDaUF(e.chave.guf);
-        e.dataGerada = l.texto(4);
-        e.retificacao = l.texto(5).trimmed();
-        e.semMovimento = l.texto(6).trimmed();
-        e.inconsistente = l.texto(7).trimmed();
-        e.sistemaProprio = l.texto(8).trimmed();
-        e.cnpj = l.inteiro(9);
-        r.push_back(e);
-        return true;
+    // a short read-only transaction of its own: nothing stays open once the list is read
+    dm.ler([&](banco::Conexao &con) {
+        con.paraCada(sql, p, [&](const banco::Linha &l) {
+            EntradaGuia e;
+            e.chave = {int(l.inteiro(0)), l.texto(1), int(l.inteiro(2)), int(l.inteiro(3))};
+            e.sigla = SiglaDaUF(e.chave.guf);
+            e.dataGerada = l.texto(4);
+            e.retificacao = l.texto(5).trimmed();
+            e.semMovimento = l.texto(6).trimmed();
+            e.inconsistente = l.texto(7).trimmed();
+            e.sistemaProprio = l.texto(8).trimmed();
+            e.cnpj = l.inteiro(9);
+            r.push_back(e);
+            return true;
+        });
     });
     return r;
 }

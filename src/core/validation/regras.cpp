@@ -48,13 +48,15 @@ TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, Progre
     return achados;
 }
 
-bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante, Interacao *i, Progresso *progresso)
+bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante, Interacao *, Progresso *progresso)
 {
+    // One unit with the caller's commit: another user sees the old findings or the new
+    // ones with their flag, never the old ones gone and the new ones half stored.
     const int uf = chave.guf, ano = chave.gano, mes = chave.gmes;
     ApagarErros(dm, uf, chave.gcgcte, ano, mes);
-    GravarErros(dm, uf, chave.gcgcte, ano, mes, ConsisteContribuinte(dm, QString::number(uf), chave.gcgcte), i);
-    GravarErros(dm, uf, chave.gcgcte, ano, mes, ConsisteDeclarante(dm, QString::number(cpfDeclarante)), i);
-    GravarErros(dm, uf, chave.gcgcte, ano, mes, ConsisteGuia(dm, chave, progresso), i);
+    InserirErros(dm, chave, ConsisteContribuinte(dm, QString::number(uf), chave.gcgcte));
+    InserirErros(dm, chave, ConsisteDeclarante(dm, QString::number(cpfDeclarante)));
+    InserirErros(dm, chave, ConsisteGuia(dm, chave, progresso));
     const bool inconsistente = dm.errosConta(chave) > 0;
     dm.inconsistenteUpdate(chave, inconsistente ? QStringLiteral("S") : QStringLiteral("N"));
     return inconsistente;

@@ -37,10 +37,10 @@ std::optional<GuiaAValidar> lerGuiaAValidar(TDMKEMST &dm, const ChaveDeclaracao 
 TArrayOfCodErros ConsisteGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, Progresso *progresso = nullptr);
 
 // The validation run of one declaration: deletes its stored findings, runs the three rule
-// sets (taxpayer, declarer of cpfDeclarante, declaration), stores each set's findings and
-// commits after each (a failed commit is reported through i and the run goes on), then
-// sets INCONSISTENTE to "S" when any finding is stored, else "N". That last write is left
-// for the caller to commit. Returns whether findings were stored.
+// sets (taxpayer, declarer of cpfDeclarante, declaration), stores each set's findings, then
+// sets INCONSISTENTE to "S" when any finding is stored, else "N". Nothing is committed: the
+// whole run is one unit the caller commits (or rolls back when a write fails, which is
+// thrown). Returns whether findings were stored.
 bool ValidaGuia(TDMKEMST &dm, const ChaveDeclaracao &chave, qint64 cpfDeclarante, Interacao *i = nullptr,
                 Progresso *progresso = nullptr);
 

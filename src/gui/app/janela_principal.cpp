@@ -149,6 +149,9 @@ TfrmMain::TfrmMain(TDMKEMST *dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
     connect(relogio_, &QTimer::timeout, this, [this] {
         verificarTeclas();
         atualizarHabilitacao();
+        // what was only read is not held open on the server while the program waits
+        if (dm_)
+            dm_->encerrarLeituras();
     });
     relogio_->start();
 

@@ -8,6 +8,7 @@
 #include "apoio/ambiente_teste.h"
 
 #include "storage/auxiliares.h"
+#include "storage/configuracoes.h"
 #include "import/importacao_v2.h"
 #include "import/importacao_v2_dbf.h"
 #include "platform/pedido_parada.h"
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -398,6 +400,74 @@ TEST_F(ImportacaoV2, SobreporAtualizaOsExistentesSemTocarNaDataDeGeracao)
         if (l.numero == u"123") {
             EXPECT_EQ(l.valor, Dinheiro::deBruto(12345678));
         }
+}
+
+// Another user at work on the registers: a row the import would only repeat is left alone
+// (not written, so not waited for); a row whose values it changes is waited for up to
+// [Banco] EsperaTravas, and past that the step is said as the other user's work and keeps
+// nothing; once the row is free the same import goes through.
+TEST_F(ImportacaoV2, CadastrosSoSaoGravadosQuandoMudamEEsperamOutroUsuario)
+{
+    const QString pasta = copia(QStringLiteral("base"));
+    ASSERT_TRUE(importar(pasta).semFalhas());
+    dm().commit();
+    // (the engine counts a lock wait in whole seconds: 2 waits between one and two)
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("2"))
+                || CriarConfig(QStringLiteral("Banco"), QStringLiteral("EsperaTravas"), QStringLiteral("2")));
+    // the transaction that wrote each register row
+    auto versoes = [&] {
+        QStringList r;
+        for (const char *sql : {"SELECT LIST(RDB$RECORD_VERSION || ':' || CPF) FROM DECLARANTE",
+                                "SELECT LIST(RDB$RECORD_VERSION || ':' || CGCTE) FROM CONTRIBUINTE"})
+            r << texto(QString::fromLatin1(sql));
+        dm().commit();
+        return r;
+    };
+    const QStringList antes = versoes();
+    OpcoesV2 soCadastros;
+    soCadastros.kemst = false;
+
+    banco::Conexao outro;
+    banco::ParametrosConexao p;
+    p.banco = CaminhoBanco;
+    outro.conectar(p);
+    auto segurarDeclarante = [&] {
+        outro.executar(QStringLiteral("UPDATE DECLARANTE SET EMAIL = EMAIL WHERE CPF = 52998224725"));
+    };
+
+    // 1. every row held, the file repeats them all: nothing written, nothing waited for
+    segurarDeclarante();
+    outro.executar(QStringLiteral("UPDATE CONTRIBUINTE SET NOME = NOME"));
+    ResultadoV2 r = importar(pasta, soCadastros);
+    EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();
+    outro.rollback();
+    EXPECT_EQ(versoes(), antes) << "rows rewritten with the values they held";
+
+    // 2. the file changes a row another user holds past the wait
+    dm().conexao().executar(QStringLiteral("UPDATE DECLARANTE SET NOME = 'Mudado aqui' WHERE CPF = 52998224725"));
+    dm().commit();
+    segurarDeclarante();
+    QElapsedTimer relogio;
+    relogio.start();
+    r = importar(pasta, soCadastros);
+    EXPECT_GE(relogio.elapsed(), 900) << "the held row was not waited for";
+    ASSERT_EQ(r.falhas.size(), 1) << r.falhas.join(u'\n').toStdString();
+    EXPECT_TRUE(r.falhas[0].startsWith(QStringLiteral("Outro usuário está trabalhando com o declarante de CPF 52998224725 "
+                                                      "neste momento. Nada deste passo da importação foi gravado: tente "
+                                                      "novamente.")))
+        << r.falhas[0].toStdString();
+    EXPECT_TRUE(interacao.textos().contains(r.falhas[0]));
+    outro.rollback();
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME FROM DECLARANTE WHERE CPF = 52998224725")), QStringLiteral("Mudado aqui"));
+    dm().commit();
+
+    // 3. the row free again: the same import goes through
+    r = importar(pasta, soCadastros);
+    EXPECT_TRUE(r.semFalhas()) << r.falhas.join(u'\n').toStdString();
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOME FROM DECLARANTE WHERE CPF = 52998224725")),
+              QStringLiteral("Maria Conceição Souza"));
+    dm().commit();
+    outro.desconectar();
 }
 
 TEST_F(ImportacaoV2, PassosQueFalhamDesfazemSoOProprioTrabalho)

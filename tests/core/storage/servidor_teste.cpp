@@ -80,6 +80,17 @@ bool ServidorFirebirdTeste::iniciar()
     }
     proc_.setProcessEnvironment(env);
     proc_.setProcessChannelMode(QProcess::MergedChannels);
+    return subir();
+}
+
+bool ServidorFirebirdTeste::reiniciar()
+{
+    parar();
+    return subir();
+}
+
+bool ServidorFirebirdTeste::subir()
+{
     if (ocultas_.isEmpty()) {
         proc_.start(QStringLiteral("/usr/sbin/firebird"), {});
     } else {

@@ -16,6 +16,8 @@ public:
     // Starts the server; false with erro() set when it could not.
     bool iniciar();
     void parar();
+    // After parar(): the same server again, on the same port with the same databases.
+    bool reiniciar();
     int porta() const { return porta_; }
     QString senha() const { return QStringLiteral("testeRemoto7"); }
     // Folder where databases served by it may live.
@@ -31,6 +33,7 @@ private:
     int porta_ = 0;
     QString erro_;
     QStringList ocultas_;
+    bool subir();
 };
 
 } // namespace kemst::teste

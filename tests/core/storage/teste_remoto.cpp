@@ -5,6 +5,9 @@
 #include "validation/regras_validacao.h"
 #include "declaration/selecao_declaracoes.h"
 #include "storage/senha_banco.h"
+#include "storage/mensagens_banco.h"
+#include "storage/transacao.h"
+#include "validation/regras.h"
 #include "core/storage/servidor_teste.h"
 
 #include <QByteArray>
@@ -315,4 +318,191 @@ TEST_F(ModoRemoto, ImportacoesSimultaneasDoMesmoDeclarante)
     EXPECT_EQ(d.kemstSelect({35, QStringLiteral("110042490114"), 12, 2015})->cpfDeclarante, 52998224725);
     EXPECT_TRUE(d.kemstSelect({35, QStringLiteral("110042490114"), 12, 2015})->observacao.isEmpty());
     d.commit();
+}
+
+namespace {
+
+// The settings of a workstation on the test server's copy of the delivered database;
+// returns the connection string.
+QString configurarRemoto(teste::ServidorFirebirdTeste &servidor)
+{
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    if (!QFile::exists(banco)) {
+        EXPECT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    }
+    GravarPadroes();
+    EXPECT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    EXPECT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    EXPECT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    gravarSenhaBanco(servidor.senha());
+    return QStringLiteral("127.0.0.1/%1:%2").arg(servidor.porta()).arg(banco);
+}
+
+Declarante declarante(qint64 cpf, const QString &nome)
+{
+    Declarante d;
+    d.cpf = cpf;
+    d.nome = nome;
+    d.dddFone = 51;
+    return d;
+}
+
+QStringList textosMostrados(const InteracaoRoteirizada &i)
+{
+    QStringList r;
+    for (const auto &x : i.registros)
+        r << x.texto;
+    return r;
+}
+
+} // namespace
+
+// The server is restarted under a data module in use: the next operation connects again
+// and succeeds, the user is told once; work of a unit that the break took away is never
+// committed by half, and closing on a broken connection neither fails nor waits.
+TEST_F(ModoRemoto, ConexaoQueCaiVoltaNaProximaOperacao)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    configurarRemoto(servidor);
+    TDMKEMST &d = dm();
+    d.declInsert(declarante(11144477735, QStringLiteral("Antes")));
+    d.commit();
+    ASSERT_EQ(d.estados().size(), 28);
+    const int quedas = d.quedasDeConexao();
+    d.declSelect(11144477735); // a read left open when the server goes
+
+    // 1. idle when the server restarts: the next read and the next write just work
+    ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
+    interacao.registros.clear();
+    const auto lido = d.declSelect(11144477735);
+    ASSERT_TRUE(lido.has_value());
+    EXPECT_EQ(lido->nome, QStringLiteral("Antes"));
+    EXPECT_EQ(d.quedasDeConexao(), quedas) << "only reads were lost";
+    ASSERT_EQ(interacao.registros.size(), 1u) << textosMostrados(interacao).join(u'\n').toStdString();
+    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida")))
+        << interacao.registros[0].texto.toStdString();
+    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("\"127.0.0.1/%1\"").arg(servidor.porta())));
+    d.commit();
+    ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
+    // a list read starts its own transaction: it comes back the same way
+    EXPECT_EQ(d.declGrid().size(), 1);
+    EXPECT_FALSE(d.emTransacao());
+    EXPECT_EQ(interacao.registros.size(), 2u);
+    // told once per break, not once per operation
+    d.declInsert(declarante(52998224725, QStringLiteral("Outro")));
+    d.commit();
+    EXPECT_EQ(interacao.registros.size(), 2u);
+
+    // 2. a unit that had written when the connection broke: the error says so, nothing of
+    // it stays, and a commit after the break does not commit half of it
+    {
+        Transacao t(d, &interacao);
+        d.declUpdate(declarante(11144477735, QStringLiteral("Metade")));
+        ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
+        try {
+            d.declUpdate(declarante(52998224725, QStringLiteral("Metade")));
+            FAIL() << "a write on a broken connection went through";
+        } catch (const banco::ErroBanco &e) {
+            EXPECT_EQ(classificarFalha(e.codigo(), e.texto()), FalhaDeConexao::ConexaoPerdida) << e.texto().toStdString();
+        }
+        EXPECT_FALSE(d.conectado());
+        EXPECT_EQ(d.quedasDeConexao(), quedas + 1);
+        // the caller goes on regardless: the next write runs on a new connection...
+        d.declInsert(declarante(39053344705, QStringLiteral("Depois da queda")));
+        // ...but the unit is not committed without its first half
+        try {
+            t.commit();
+            FAIL() << "a unit that lost its first writes was committed";
+        } catch (const banco::ErroBanco &e) {
+            EXPECT_EQ(classificarFalha(e.codigo(), e.texto()), FalhaDeConexao::ConexaoPerdida) << e.texto().toStdString();
+        }
+    }
+    EXPECT_EQ(d.declSelect(11144477735)->nome, QStringLiteral("Antes"));
+    EXPECT_EQ(d.declSelect(52998224725)->nome, QStringLiteral("Outro"));
+    EXPECT_FALSE(d.declSelect(39053344705).has_value());
+    d.commit();
+
+    // 3. a unit open when the server restarts, then the program is closed: no error, no wait
+    d.declUpdate(declarante(11144477735, QStringLiteral("Nunca gravado")));
+    ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_NO_THROW(d.desconectar());
+    EXPECT_NO_THROW(fecharDm());
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_EQ(dm().declSelect(11144477735)->nome, QStringLiteral("Antes"));
+}
+
+// The validation of one declaration (old findings deleted, new ones stored, the flag set)
+// is one unit: another user sees it before or after, never half done, and ending idle
+// reads while it runs does not commit its half.
+TEST_F(ModoRemoto, ValidacaoDeUmaGuiaEUmaUnidadeSo)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString caminho = configurarRemoto(servidor);
+    TDMKEMST &d = dm();
+    {
+        RegrasDoSistema regras(d);
+        ProgressoNulo p;
+        const auto r = importacao::importarArquivo(teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"), d,
+                                                   regras, interacao, p);
+        ASSERT_TRUE(r.importado()) << r.falha.toStdString();
+    }
+    const QVector<EntradaGuia> guias = listarGuias(d, {});
+    ASSERT_FALSE(guias.isEmpty());
+    const ChaveDeclaracao c = guias[0].chave;
+    // a finding of its own beside the real ones, which the validation removes
+    d.errosInsert(c, 9999, QStringLiteral("achado antigo"));
+    d.inconsistenteUpdate(c, QStringLiteral("S"));
+    d.commit();
+
+    banco::Conexao outro;
+    banco::ParametrosConexao p;
+    p.banco = caminho;
+    p.senha = servidor.senha();
+    outro.conectar(p);
+    const QVector<banco::Valor> chave{qint64(c.guf), c.gcgcte, qint64(c.gmes), qint64(c.gano)};
+    auto visto = [&] {
+        const QString where = QStringLiteral(" WHERE GUF = ? AND GCGCTE = ? AND GMES = ? AND GANO = ?");
+        QStringList r;
+        for (const auto &l :
+             outro.consultar(QStringLiteral("SELECT CODIGO FROM KEMSTERROS") + where + QStringLiteral(" ORDER BY CODIGO"), chave))
+            r << l.texto(0);
+        r << outro.consultarUm(QStringLiteral("SELECT INCONSISTENTE FROM KEMST") + where, chave)->texto(0);
+        outro.commit();
+        return r;
+    };
+    const QStringList antes = visto();
+    ASSERT_TRUE(antes.contains(QStringLiteral("9999")));
+
+    // looks from the other connection while the validation is half way (its event
+    // processing is where a window would end idle reads)
+    class Espia : public Progresso {
+    public:
+        std::function<void()> f;
+        void linha(const QString &) override {}
+        void passo(qint64, qint64) override {}
+        void eventos() override { f(); }
+    } espia;
+    QList<QStringList> meioCaminho;
+    espia.f = [&] {
+        d.encerrarLeituras();
+        meioCaminho << visto();
+    };
+    {
+        Transacao t(d, &interacao);
+        ValidaGuia(d, c, d.kemstSelect(c)->cpfDeclarante, &interacao, &espia);
+        t.commit();
+    }
+    ASSERT_FALSE(meioCaminho.isEmpty());
+    for (const QStringList &m : meioCaminho)
+        EXPECT_EQ(m, antes) << "another user saw the validation half done: " << m.join(u' ').toStdString();
+    const QStringList depois = visto();
+    EXPECT_FALSE(depois.contains(QStringLiteral("9999"))) << depois.join(u' ').toStdString();
+    // the flag agrees with the findings stored with it
+    EXPECT_EQ(depois.last(), depois.size() > 1 ? QStringLiteral("S") : QStringLiteral("N")) << depois.join(u' ').toStdString();
+    outro.desconectar();
 }

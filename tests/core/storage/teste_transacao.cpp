@@ -1,6 +1,7 @@
 #include "apoio/ambiente_teste.h"
 #include "storage/configuracoes.h"
 #include "storage/transacao.h"
+#include "storage/mensagens_banco.h"
 
 #include <functional>
 #include <stdexcept>
@@ -133,8 +134,9 @@ TEST_F(TransacaoGuarda, DesfazerAgoraEncerraAUnidade)
 }
 
 // The attachment is closed under the unit (as a cancelled job or a dropped server does):
-// the commit fails with the engine's error, the rollback at the scope's end fails too
-// and is said, never thrown, and the engine has discarded the work.
+// the commit fails with the engine's error, which the caller reports; the scope's end
+// neither throws nor says a second thing (the engine has already discarded the work, so
+// the rollback has nothing left to fail on), and the attachment is dropped.
 TEST_F(TransacaoGuarda, ConexaoPerdidaNaoLancaDoDestrutor)
 {
     InteracaoRoteirizada propria;
@@ -146,14 +148,12 @@ TEST_F(TransacaoGuarda, ConexaoPerdidaNaoLancaDoDestrutor)
         ADD_FAILURE() << "o commit numa conexão encerrada foi aceito";
     } catch (const banco::ErroBanco &e) {
         EXPECT_FALSE(e.texto().isEmpty());
+        EXPECT_EQ(classificarFalha(e.codigo(), e.texto()), FalhaDeConexao::ConexaoPerdida) << e.texto().toStdString();
     }
-    ASSERT_EQ(propria.registros.size(), 1u) << propria.textos().join(u'|').toStdString();
-    EXPECT_EQ(propria.registros[0].titulo, QStringLiteral("Erro"));
-    EXPECT_EQ(propria.registros[0].icone, Icone::Erro);
-    EXPECT_TRUE(propria.registros[0].texto.startsWith(PrefixoFalha)) << propria.registros[0].texto.toStdString();
-    EXPECT_GT(propria.registros[0].texto.size(), PrefixoFalha.size()); // Firebird's own text follows
+    EXPECT_TRUE(propria.registros.empty()) << propria.textos().join(u'|').toStdString();
     EXPECT_TRUE(interacao.registros.empty());
     EXPECT_FALSE(dm().emTransacao());
+    EXPECT_FALSE(dm().conectado());
 
     fecharDm();
     EXPECT_FALSE(gravadoNoBanco(CpfDaUnidade));
@@ -161,8 +161,9 @@ TEST_F(TransacaoGuarda, ConexaoPerdidaNaoLancaDoDestrutor)
 }
 
 // Left normally with the attachment gone and no one to tell: the destructor (which must
-// not throw) writes the failure to the standard error output instead of dropping it.
-TEST_F(TransacaoGuarda, SemInteracaoAFalhaVaiParaOErroPadrao)
+// not throw) has nothing to report, as the engine took the work back, and writes nothing
+// to the standard error output; the next statement connects again.
+TEST_F(TransacaoGuarda, SemInteracaoAConexaoPerdidaNadaDizNemLanca)
 {
     dm().declInsert(declarante(CpfDaUnidade));
     definirInteracaoPadrao(nullptr);
@@ -173,18 +174,19 @@ TEST_F(TransacaoGuarda, SemInteracaoAFalhaVaiParaOErroPadrao)
     }
     const std::string saida = testing::internal::GetCapturedStderr();
     definirInteracaoPadrao(&interacao);
-    EXPECT_NE(saida.find("Não foi possível desfazer a transação."), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("Não foi possível desfazer a transação."), std::string::npos) << saida;
     EXPECT_FALSE(dm().emTransacao());
     EXPECT_TRUE(interacao.registros.empty());
 
-    // the function form: through the program's interaction, false when it fails
+    // the function form: true once the work is taken back, by us or by the engine
     fecharDm();
     dm().declInsert(declarante(CpfDaUnidade));
     EXPECT_TRUE(desfazerTransacao(dm()));
     EXPECT_FALSE(dm().declExists(CpfDaUnidade));
     EXPECT_TRUE(interacao.registros.empty());
+    dm().declInsert(declarante(CpfDaUnidade));
     banco::cancelarOperacoes(true);
-    EXPECT_FALSE(desfazerTransacao(dm()));
-    ASSERT_EQ(interacao.registros.size(), 1u);
-    EXPECT_TRUE(interacao.registros[0].texto.startsWith(PrefixoFalha)) << interacao.registros[0].texto.toStdString();
+    EXPECT_TRUE(desfazerTransacao(dm()));
+    EXPECT_TRUE(interacao.registros.empty());
+    EXPECT_FALSE(dm().declExists(CpfDaUnidade)) << "read on a new connection: the work is gone";
 }

@@ -16,6 +16,8 @@
 #include "platform/instancia_unica.h"
 #include "gui/app/janela_principal.h"
 #include "gui/app/regional.h"
+#include "core/storage/servidor_teste.h"
+#include "storage/senha_banco.h"
 #include "gui/app/textos_status.h"
 
 #include <QAction>
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTimer>
+#include <QElapsedTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -409,6 +412,79 @@ TEST_F(JanelaPrincipal, AjudaEFerramentasSemDestinoDizemPorQue)
         ASSERT_EQ(interacao.registros.size(), 1u);
         EXPECT_TRUE(interacao.registros[0].texto.startsWith(c.comeco)) << interacao.registros[0].texto.toStdString();
     }
+}
+
+// Several users on one server: the main window open and idle, with its lists shown and a
+// register saved, holds no transaction on the server (which would stop its garbage
+// collection for everyone); after the server restarts under it, the next reload works and
+// closing neither fails nor asks anything.
+TEST_F(JanelaPrincipal, OciosaNoServidorNaoPrendeTransacao)
+{
+    teste::ServidorFirebirdTeste servidor;
+    ASSERT_TRUE(servidor.iniciar()) << servidor.erro().toStdString();
+    const QString banco = servidor.pasta() + QStringLiteral("/REMOTO.FDB");
+    ASSERT_TRUE(QFile::copy(teste::pastaBin() + QStringLiteral("/banco/KEMST.fdb"), banco));
+    GravarPadroes();
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Remota")));
+    ASSERT_TRUE(
+        GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
+    ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
+    gravarSenhaBanco(servidor.senha());
+    ganchosPrincipal().copiaAoSair = {};
+
+    banco::Conexao monitor;
+    banco::ParametrosConexao p;
+    p.banco = QStringLiteral("127.0.0.1/%1:%2").arg(servidor.porta()).arg(banco);
+    p.senha = servidor.senha();
+    monitor.conectar(p);
+    // the attachments and transactions of the users (the monitor's own and the server's
+    // system attachments left out)
+    auto contar = [&](const char *tabela) {
+        const qint64 n = monitor
+                             .consultarUm(QStringLiteral("SELECT COUNT(*) FROM %1 X JOIN MON$ATTACHMENTS A ON "
+                                                         "A.MON$ATTACHMENT_ID = X.MON$ATTACHMENT_ID WHERE "
+                                                         "A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0")
+                                              .arg(QLatin1String(tabela)))
+                             ->inteiro(0);
+        monitor.commit();
+        return n;
+    };
+
+    TfrmMain w(&dm());
+    w.resize(1200, 700);
+    w.show();
+    w.primeiraExibicao();
+    gravarDeclarante();
+    gravarContribuinte();
+    for (const char *lista : {"kemst", "declarantes", "contribuintes"})
+        w.acao(QString::fromLatin1(lista))->trigger();
+    ASSERT_NE(w.listaDeclarantes(), nullptr);
+    dm().avisarListas(ListaDeclarantes | ListaDeclaracoes | ListaContribuintes);
+    EXPECT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 1);
+    QTest::qWait(600); // idle
+    EXPECT_GE(contar("MON$ATTACHMENTS"), 1) << "the program is connected";
+    EXPECT_EQ(contar("MON$TRANSACTIONS"), 0) << "an idle program holds a transaction open";
+
+    // the server restarts under the idle program: the next reload connects again
+    monitor.desconectar();
+    ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
+    interacao.registros.clear();
+    dm().avisarListas(ListaDeclarantes);
+    EXPECT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 1);
+    ASSERT_EQ(interacao.registros.size(), 1u);
+    EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida")))
+        << interacao.registros[0].texto.toStdString();
+
+    // and again, then the window is closed: nothing is said, nothing waits
+    ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
+    interacao.registros.clear();
+    dialogos.clear();
+    QElapsedTimer relogio;
+    relogio.start();
+    w.close();
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_TRUE(interacao.registros.empty()) << interacao.registros.front().texto.toStdString();
+    EXPECT_TRUE(dialogos.isEmpty()) << dialogos.join(u' ').toStdString();
 }
 
 int main(int argc, char **argv)
