@@ -13,7 +13,7 @@
 #include "storage/configuracoes.h"
 #include "storage/firebird.h"
 #include "platform/pedido_parada.h"
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 
 #include <QByteArray>
 #include <csignal>

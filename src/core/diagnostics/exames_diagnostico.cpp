@@ -4,7 +4,7 @@
 #include "storage/configuracoes.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/dmkemst.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 #include "diagnostics/servidor_firebird.h"
 
 #include <QFileInfo>

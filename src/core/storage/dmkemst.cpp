@@ -7,8 +7,8 @@
 #include "storage/interacao.h"
 #include "storage/pasta_travas.h"
 #include "storage/pastas.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 
 #include <QFile>
 #include <QSet>

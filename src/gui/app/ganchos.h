@@ -2,7 +2,7 @@
 // Where the windows of later subsystems plug into the main window. Each hook is set
 // once at start (from the subsystem's own file); a command without its hook shows that
 // it is still under construction.
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/navegador_lista.h"
 
 #include <QString>
 #include <functional>

@@ -2,12 +2,12 @@
 
 #include "storage/auxiliares.h"
 #include "maintenance/copia_seguranca.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "storage/configuracoes.h"
 #include "gui/app/regional.h"
 #include "storage/dmkemst.h"
 #include "platform/instancia_unica.h"
-#include "gui/update/instalar_atualizacao.h"
+#include "gui/update/servidor_fechamento.h"
 #include "gui/import/importacao_propria_instalar.h"
 #include "gui/import/importacao_v2_janela.h"
 #include "gui/declaration/instalar_declaracao.h"
@@ -16,10 +16,10 @@
 #include "gui/transmission/instalar_transmissao.h"
 #include "gui/diagnostics/instalar_diagnostico.h"
 #include "storage/pastas.h"
-#include "gui/reports/instalar_relatorios.h"
-#include "gui/app/interacao_gui.h"
+#include "gui/reports/impressao_relatorios.h"
+#include "gui/comum/interacao_gui.h"
 #include "gui/app/janela_principal.h"
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 #include "platform/sinais.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "gui/app/janela_principal.h"
 
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 
 #include "storage/atualizar_banco.h"
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "gui/app/dialogos_principal.h"
 #include "storage/dmkemst.h"
@@ -12,10 +12,10 @@
 #include "storage/interacao.h"
 #include "gui/registers/lista_contribuintes.h"
 #include "gui/registers/lista_declarantes.h"
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 #include "storage/pastas.h"
 #include "gui/app/regional.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 #include "gui/reports/visualizador_relatorio.h"
 #include "storage/mensagens_banco.h"
 

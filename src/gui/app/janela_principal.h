@@ -1,7 +1,7 @@
 #pragma once
 // TfrmMain: the frame of the record lists, with menus, tool bars, the lists' pop-up
 // and the status bar. Routes every command to a dialog or to the active list.
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/navegador_lista.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "gui/declaration/impressao_declaracoes.h"
 
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "storage/dmkemst.h"
 #include "storage/interacao.h"
 #include "gui/reports/visualizador_relatorio.h"

@@ -6,7 +6,7 @@
 #include "gui/app/janela_principal.h"
 #include "gui/declaration/lista_declaracoes_janela.h"
 #include "gui/declaration/nova_declaracao_janela.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "gui/validation/visualizador_erros.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "gui/declaration/nova_declaracao_janela.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/declaration/editor_declaracao.h"
 #include "declaration/nova_declaracao.h"

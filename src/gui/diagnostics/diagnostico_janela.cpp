@@ -1,7 +1,7 @@
 #include "gui/diagnostics/diagnostico_janela.h"
 
-#include "gui/registers/caixas.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/interacao.h"
 #include "gui/diagnostics/janelas_x11.h"
 

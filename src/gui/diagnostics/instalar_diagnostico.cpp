@@ -1,6 +1,6 @@
 #include "gui/diagnostics/instalar_diagnostico.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "gui/diagnostics/diagnostico_janela.h"
 #include "storage/dmkemst.h"
 #include "gui/app/ganchos.h"

@@ -1,11 +1,11 @@
 #include "gui/diagnostics/problema_banco_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "diagnostics/correcao_banco.h"
 #include "gui/app/ganchos.h"
 #include "storage/interacao.h"
 #include "gui/app/janela_principal.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "gui/import/importacao_propria_janela.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "import/importacao_sistema_proprio.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "validation/regras_validacao.h"
 #include "gui/validation/visualizador_erros.h"
 

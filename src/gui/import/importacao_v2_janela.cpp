@@ -1,6 +1,6 @@
 #include "gui/import/importacao_v2_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/app/ganchos.h"
 #include "import/importacao_v2.h"

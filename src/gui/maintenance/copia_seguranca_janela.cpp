@@ -1,11 +1,11 @@
 #include "gui/maintenance/copia_seguranca_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/firebird.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "storage/mensagens_banco.h"
 
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #include "gui/maintenance/corrigir_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/dmkemst.h"
 #include "storage/firebird.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "storage/mensagens_banco.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmKemDeclI1: the declarer list ("Declarantes").
-#include "gui/registers/modelo_lista.h"
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/modelo_lista.h"
+#include "gui/comum/navegador_lista.h"
 #include "storage/registros.h"
 
 namespace kemst {

@@ -1,6 +1,6 @@
 #include "gui/reports/visualizador_relatorio.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/interacao.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gui/validation/visualizador_erros.h"
 
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "validation/inconsistencias.h"
 #include "storage/registros.h"
 

@@ -11,8 +11,8 @@
 #include "import/importacao_v2.h"
 #include "import/importacao_v2_dbf.h"
 #include "platform/pedido_parada.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 #include "validation/regras_validacao.h"
 
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 #include "gui/app/aplicacao.h"
 #include "registers/cadastro_declarante.h"
 #include "registers/cadastro_contribuinte.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "maintenance/copia_seguranca.h"
 #include "gui/app/dialogos_principal.h"
@@ -16,14 +16,14 @@
 #include "platform/instancia_unica.h"
 #include "gui/app/janela_principal.h"
 #include "gui/app/regional.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // and its advice groups, "Parar" during the integrity check, the pages, the saved copy
 // and the report file deleted on closing.
 #include "apoio/ambiente_teste.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "gui/diagnostics/diagnostico_janela.h"
 #include "core/diagnostics/sistema_simulado.h"
 

@@ -2,7 +2,7 @@
 // that puts back a Firebird root broken on purpose, and the correction without the
 // delivered copy.
 #include "apoio/ambiente_teste.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "diagnostics/correcao_banco.h"
 #include "storage/dmkemst.h"
 #include "gui/app/ganchos.h"
@@ -11,7 +11,7 @@
 #include "gui/app/janela_principal.h"
 #include "gui/app/regional.h"
 #include "gui/diagnostics/problema_banco_janela.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 // kept disabled after a run until a choice is clicked.
 #include "apoio/ambiente_teste.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/import/importacao_v2_janela.h"
 

@@ -3,11 +3,11 @@
 #include "storage/auxiliares.h"
 #include "registers/cadastro_contribuinte.h"
 #include "registers/cadastro_declarante.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/registers/entrada_contribuinte.h"
 #include "gui/registers/entrada_declarante.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "gui/registers/lista_contribuintes.h"
 #include "gui/registers/lista_declarantes.h"
 

@@ -3,10 +3,10 @@
 #include "../../core/reports/apoio_relatorios.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "gui/declaration/impressao_declaracoes.h"
 #include "validation/inconsistencias.h"
-#include "gui/reports/instalar_relatorios.h"
+#include "gui/reports/impressao_relatorios.h"
 #include "gui/reports/visualizador_relatorio.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "../../core/declaration/apoio_declaracoes.h"
 #include "../../core/import/apoio_banco.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "gui/app/ganchos.h"
 #include "gui/app/regional.h"
 #include "validation/regras.h"

@@ -1,7 +1,7 @@
-#include "gui/reports/instalar_relatorios.h"
+#include "gui/reports/impressao_relatorios.h"
 
-#include "gui/registers/caixas.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/campos.h"
 #include "storage/dmkemst.h"
 #include "reports/exportacao_relatorio.h"
 #include "gui/app/ganchos.h"

@@ -1,6 +1,6 @@
-#include "gui/update/instalar_atualizacao.h"
+#include "gui/update/servidor_fechamento.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "update/fechamento.h"
 #include "gui/app/ganchos.h"
 #include "storage/interacao.h"

@@ -1,10 +1,10 @@
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "declaration/declaracao_atual.h"
 #include "declaration/datas.h"
 #include "storage/firebird.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/interacao.h"
 
 #include <QFocusEvent>
