@@ -612,6 +612,17 @@ Conselho conselhoNaoExecutado(Impedimento i, const QString &motivo)
 
 } // namespace
 
+QString linhaExame(int k)
+{
+    static const char16_t *const linhas[NumeroExames] = {
+        u"Consultando Configuração do Sistema",        u"Consultando Informações Locais",
+        u"Verificando o Gerenciador Firebird",         u"Verificando o Arquivo de Banco de Dados",
+        u"Verificando a Integridade do Banco de Dados", u"Verificando as Configurações de Rede",
+        u"Verificando o Acesso à Internet",
+    };
+    return k >= 0 && k < NumeroExames ? QString::fromUtf16(linhas[k]) : QString();
+}
+
 QString tituloGrupo(int grupo)
 {
     static const char16_t *const grupos[] = {

@@ -8,15 +8,7 @@
 #include "storage/dmkemst.h"
 #include "platform/instancia_unica.h"
 #include "gui/update/servidor_fechamento.h"
-#include "gui/import/importacao_propria_instalar.h"
-#include "gui/import/importacao_v2_janela.h"
-#include "gui/declaration/instalar_declaracao.h"
-#include "gui/maintenance/instalar_manutencao.h"
-#include "gui/options/instalar_opcoes.h"
-#include "gui/transmission/instalar_transmissao.h"
-#include "gui/diagnostics/instalar_diagnostico.h"
 #include "storage/pastas.h"
-#include "gui/reports/impressao_relatorios.h"
 #include "gui/comum/interacao_gui.h"
 #include "gui/app/janela_principal.h"
 #include "storage/protecao_manutencao.h"
@@ -147,15 +139,6 @@ int executarPrograma(QApplication &app)
         QApplication::installTranslator(tradutor);
     aplicarRegionalGravado();
 
-    instalarJanelasDeclaracao();
-    instalarAtualizacao();
-    instalarJanelasTransmissao();
-    instalarImportacaoPropria();
-    instalarJanelasManutencao();
-    instalarOpcoes();
-    instalarDiagnostico();
-    instalarRelatorios();
-    instalarImportacaoV2();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 

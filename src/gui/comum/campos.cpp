@@ -253,10 +253,4 @@ QWidget *blocoIdentificacao(const DeclaracaoAtual &atual, QWidget *pai)
     return w;
 }
 
-GanchosImpressaoDeclaracao &ganchosImpressaoDeclaracao()
-{
-    static GanchosImpressaoDeclaracao g;
-    return g;
-}
-
 } // namespace kemst

@@ -3,7 +3,7 @@
 #include "import/importacao_sistema_proprio.h"
 #include "transmission/lista_guias.h"
 #include "validation/regras_validacao.h"
-#include "declaration/selecao_declaracoes.h"
+#include "validation/validacao_selecao.h"
 #include "storage/senha_banco.h"
 #include "core/storage/servidor_teste.h"
 

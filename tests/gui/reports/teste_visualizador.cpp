@@ -4,6 +4,7 @@
 
 #include "storage/auxiliares.h"
 #include "gui/comum/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "gui/declaration/impressao_declaracoes.h"
 #include "validation/inconsistencias.h"
 #include "gui/reports/impressao_relatorios.h"
@@ -46,7 +47,6 @@ protected:
     void SetUp() override
     {
         AmbienteTeste::SetUp();
-        instalarRelatorios();
         definirImpressoraInstalada([] { return true; });
     }
     void TearDown() override
@@ -56,7 +56,7 @@ protected:
         definirDialogoImpressao({});
         definirImpressoraInstalada({});
         definirPreparoImpressora({});
-        definirEscolhaArquivoPdf({});
+        definirEscolhedorArquivo({});
         AmbienteTeste::TearDown();
     }
 
@@ -356,7 +356,11 @@ TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
     EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'\n').toStdString();
 
     QString pedido;
-    definirEscolhaArquivoPdf([&](QWidget *) { return pedido; });
+    definirEscolhedorArquivo([&](const PedidoArquivo &p) {
+        EXPECT_EQ(p.tipo, PedidoArquivo::Salvar);
+        EXPECT_EQ(p.sufixo, QStringLiteral("pdf"));
+        return pedido;
+    });
     relatorioListaCadastro(dm(), true, false, interacao); // cancelled
     EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("*.pdf")}).isEmpty());
     pedido = home() + QStringLiteral("/contribuintes.pdf");
@@ -364,7 +368,7 @@ TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
     interacao.responder(true);
     pedido = home() + QStringLiteral("/declaracao.pdf");
     EXPECT_TRUE(ImprimirDeclaracoes(dm(), maio, false, interacao, 1));
-    definirEscolhaArquivoPdf({});
+    definirEscolhedorArquivo({});
     EXPECT_EQ(mostrados.size(), 3) << "no preview";
     const QStringList lista = textoPdf(home() + QStringLiteral("/contribuintes.pdf"));
     ASSERT_EQ(lista.size(), 1);
