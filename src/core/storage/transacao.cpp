@@ -78,20 +78,33 @@ bool desfazerTransacao(TDMKEMST &dm, Interacao *interacao) noexcept
     return false;
 }
 
+Transacao::Transacao(TDMKEMST &dm, Interacao *interacao) : dm_(dm), interacao_(interacao)
+{
+    if (dm_.emTransacao()) {
+        // a name of its own: a guard made inside another one keeps the outer savepoint
+        static int contador = 0;
+        ponto_ = std::make_unique<PontoSalvamento>(dm_, QStringLiteral("KEMST_UNIDADE_%1").arg(++contador), interacao_);
+    }
+}
+
 Transacao::~Transacao()
 {
     if (!concluida_)
-        desfazerTransacao(dm_, interacao_);
+        desfazer();
 }
 
 void Transacao::commit()
 {
+    if (ponto_ && !ponto_->concluido())
+        ponto_->manter();
     dm_.commit();
     concluida_ = true;
 }
 
 void Transacao::commitRetaining()
 {
+    if (ponto_ && !ponto_->concluido())
+        ponto_->manter();
     dm_.commitRetaining();
     concluida_ = true;
 }
@@ -99,7 +112,56 @@ void Transacao::commitRetaining()
 bool Transacao::desfazer()
 {
     concluida_ = true;
-    return desfazerTransacao(dm_, interacao_);
+    if (!ponto_)
+        return desfazerTransacao(dm_, interacao_);
+    if (ponto_->concluido()) // kept by a commit that then failed: the unit cannot be told apart
+        return desfazerTransacao(dm_, interacao_);
+    try {
+        ponto_->desfazer(); // back to the savepoint, or the whole transaction when it is gone
+        return true;
+    } catch (...) {
+        // not even the whole transaction could be rolled back: said, never thrown
+        return desfazerTransacao(dm_, interacao_);
+    }
+}
+
+PontoSalvamento::PontoSalvamento(TDMKEMST &dm, const QString &nome, Interacao *interacao)
+    : dm_(dm), nome_(nome), interacao_(interacao)
+{
+    dm_.conexao().executarDireto(QStringLiteral("SAVEPOINT ") + nome_);
+}
+
+PontoSalvamento::~PontoSalvamento()
+{
+    if (concluido_)
+        return;
+    try {
+        desfazer();
+    } catch (...) {
+        // the whole transaction could not be rolled back either: said, the caller's own
+        // failure goes on
+        desfazerTransacao(dm_, interacao_);
+    }
+}
+
+void PontoSalvamento::manter()
+{
+    dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT ") + nome_);
+    concluido_ = true;
+}
+
+bool PontoSalvamento::desfazer()
+{
+    concluido_ = true;
+    try {
+        dm_.conexao().executarDireto(QStringLiteral("ROLLBACK TO SAVEPOINT ") + nome_);
+        dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT ") + nome_);
+        return true;
+    } catch (const std::exception &) {
+        // the savepoint is gone: only the whole transaction can take the work back
+    }
+    dm_.rollback();
+    return false;
 }
 
 } // namespace kemst
