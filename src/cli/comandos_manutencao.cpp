@@ -7,6 +7,7 @@
 #include "platform/pedido_parada.h"
 #include "cli/terminal.h"
 
+#include <memory>
 #include <string>
 
 namespace kemst::cli {
@@ -30,12 +31,17 @@ int codigoDe(ResultadoManutencao r)
 
 void registrarManutencao(CLI::App &app, Contexto &ctx)
 {
-    static std::string arquivoBackup, arquivoRestaurar, copiaDanificada;
-    static bool forcar = false;
+    // per registration, not per process: one run's options never reach the next
+    struct Opcoes {
+        std::string arquivoBackup, arquivoRestaurar, copiaDanificada;
+        bool forcar = false;
+    };
+    auto o = std::make_shared<Opcoes>();
 
     auto *bk = app.add_subcommand("backup", "Faz uma Cópia de Segurança do banco de dados no arquivo .zip indicado");
-    bk->add_option("ARQUIVO", arquivoBackup, "Arquivo .zip de destino")->required();
-    bk->callback([&ctx] {
+    bk->add_option("ARQUIVO", o->arquivoBackup, "Arquivo .zip de destino")->required();
+    bk->callback([&ctx, o] {
+        const std::string &arquivoBackup = o->arquivoBackup;
         ProgressoTerminal progresso;
         const auto r = executarGerar(deLocal(arquivoBackup), ctx.dm(), ctx.interacao(), progresso);
         ctx.codigoSaida = codigoDe(r);
@@ -46,8 +52,9 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
     });
 
     auto *rs = app.add_subcommand("restaurar", "Restaura uma Cópia de Segurança (.zip), substituindo todo o banco de dados");
-    rs->add_option("ARQUIVO", arquivoRestaurar, "Arquivo .zip de origem")->required();
-    rs->callback([&ctx] {
+    rs->add_option("ARQUIVO", o->arquivoRestaurar, "Arquivo .zip de origem")->required();
+    rs->callback([&ctx, o] {
+        const std::string &arquivoRestaurar = o->arquivoRestaurar;
         parada::assumir(); // a signal stops the restore between its steps
         ProgressoTerminal progresso;
         const auto r = executarRestaurar(deLocal(arquivoRestaurar), ctx.dm(), ctx.interacao(), progresso);
@@ -65,12 +72,13 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
     });
 
     auto *rp = app.add_subcommand("reparar", "Verifica o banco de dados e o corrige quando está danificado");
-    rp->add_flag("--forcar", forcar, "Repara mesmo quando não há erros");
-    rp->add_option("--copia", copiaDanificada,
+    rp->add_flag("--forcar", o->forcar, "Repara mesmo quando não há erros");
+    rp->add_option("--copia", o->copiaDanificada,
                    "Põe no lugar do banco de dados o arquivo guardado na cópia de um banco danificado (.zip) e o repara");
-    rp->callback([&ctx] {
+    rp->callback([&ctx, o] {
+        const std::string &copiaDanificada = o->copiaDanificada;
         ProgressoTerminal progresso;
-        InteracaoTerminal perguntas(ctx.sim || forcar);
+        InteracaoTerminal perguntas(ctx.sim || o->forcar);
         TDMKEMST &dm = ctx.dm();
         ctx.interacao();
         if (!copiaDanificada.empty()) {

@@ -230,3 +230,22 @@ TEST_F(ComandosEmProcesso, RestaurarInterrompidoDizOQueFoiFeito)
 }
 
 } // namespace
+
+// Two runs of one command in one process: the second has only its own options, never
+// what the first one was given.
+TEST_F(ComandosEmProcesso, OpcoesDeUmaExecucaoNaoPassamParaAProxima)
+{
+    const Saida teste = kemst({"diagnostico", "--testar-conexao"});
+    EXPECT_EQ(teste.codigo, 0) << teste.err.toStdString();
+    EXPECT_TRUE(teste.out.contains("Conectado.")) << teste.out.toStdString();
+
+    const QString relatorio = home() + "/relatorio.txt";
+    const Saida diagnostico = kemst({"diagnostico", "--saida", relatorio});
+    EXPECT_FALSE(diagnostico.out.contains("Conectado.")) << diagnostico.out.toStdString();
+    EXPECT_TRUE(diagnostico.out.contains("Relatório: ")) << diagnostico.out.toStdString();
+    EXPECT_TRUE(QFile::exists(relatorio));
+
+    // and the report's folder of the run before does not stay for one without --saida
+    const Saida padrao = kemst({"diagnostico"});
+    EXPECT_FALSE(padrao.out.contains(QDir::toNativeSeparators(relatorio))) << padrao.out.toStdString();
+}
