@@ -5,6 +5,7 @@
 #include "storage/interacao.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace kemst {
 
@@ -54,13 +55,13 @@ std::optional<QString> falhaAoDesfazer(TDMKEMST &dm) noexcept
     }
 }
 
-bool desfazerTransacao(TDMKEMST &dm, Interacao *interacao) noexcept
+namespace {
+
+// Says a rollback that failed (Firebird's text in falha); always false.
+bool dizerFalhaAoDesfazer(const QString &falha, Interacao *interacao) noexcept
 {
-    const std::optional<QString> falha = falhaAoDesfazer(dm);
-    if (!falha)
-        return true;
     try {
-        const QString texto = mensagemFalhaAoDesfazer(*falha);
+        const QString texto = mensagemFalhaAoDesfazer(falha);
         Interacao *i = interacao ? interacao : interacaoPadrao();
         if (!i) {
             escreverNoErroPadrao(texto);
@@ -78,6 +79,30 @@ bool desfazerTransacao(TDMKEMST &dm, Interacao *interacao) noexcept
     return false;
 }
 
+// The text of a failure being handled, never throwing.
+QString textoDaFalha(std::exception_ptr p) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(p);
+        } catch (const std::exception &e) {
+            return textoDe(e);
+        } catch (...) {
+            return QStringLiteral("erro desconhecido");
+        }
+    } catch (...) {
+        return QString();
+    }
+}
+
+} // namespace
+
+bool desfazerTransacao(TDMKEMST &dm, Interacao *interacao) noexcept
+{
+    const std::optional<QString> falha = falhaAoDesfazer(dm);
+    return !falha || dizerFalhaAoDesfazer(*falha, interacao);
+}
+
 Transacao::Transacao(TDMKEMST &dm, Interacao *interacao) : dm_(dm), interacao_(interacao)
 {
     if (dm_.emTransacao()) {
@@ -93,20 +118,22 @@ Transacao::~Transacao()
         desfazer();
 }
 
+// A commit ends every savepoint of the transaction (work of the unit that committed on
+// its way ends it already): the savepoint is not released by a statement of its own.
 void Transacao::commit()
 {
-    if (ponto_ && !ponto_->concluido())
-        ponto_->manter();
     dm_.commit();
     concluida_ = true;
+    if (ponto_)
+        ponto_->encerradoPeloCommit();
 }
 
 void Transacao::commitRetaining()
 {
-    if (ponto_ && !ponto_->concluido())
-        ponto_->manter();
     dm_.commitRetaining();
     concluida_ = true;
+    if (ponto_)
+        ponto_->encerradoPeloCommit();
 }
 
 bool Transacao::desfazer()
@@ -114,14 +141,12 @@ bool Transacao::desfazer()
     concluida_ = true;
     if (!ponto_)
         return desfazerTransacao(dm_, interacao_);
-    if (ponto_->concluido()) // kept by a commit that then failed: the unit cannot be told apart
-        return desfazerTransacao(dm_, interacao_);
     try {
         ponto_->desfazer(); // back to the savepoint, or the whole transaction when it is gone
         return true;
     } catch (...) {
         // not even the whole transaction could be rolled back: said, never thrown
-        return desfazerTransacao(dm_, interacao_);
+        return dizerFalhaAoDesfazer(textoDaFalha(std::current_exception()), interacao_);
     }
 }
 
@@ -140,7 +165,7 @@ PontoSalvamento::~PontoSalvamento()
     } catch (...) {
         // the whole transaction could not be rolled back either: said, the caller's own
         // failure goes on
-        desfazerTransacao(dm_, interacao_);
+        dizerFalhaAoDesfazer(textoDaFalha(std::current_exception()), interacao_);
     }
 }
 

@@ -71,6 +71,8 @@ public:
     // rolled back. Throws the database error when not even that rollback went through.
     bool desfazer();
     bool concluido() const { return concluido_; }
+    // The transaction was committed: the savepoint went with it.
+    void encerradoPeloCommit() { concluido_ = true; }
 
 private:
     TDMKEMST &dm_;
