@@ -231,21 +231,17 @@ TEST_F(ComandosEmProcesso, RestaurarInterrompidoDizOQueFoiFeito)
 
 } // namespace
 
-// Two runs of one command in one process: the second has only its own options, never
-// what the first one was given.
+// Runs of one command in one process: each has only its own options, never what the
+// run before it was given ("reparar --forcar" repairs a sound database; a plain
+// "reparar" after it only checks it, as one before it did).
 TEST_F(ComandosEmProcesso, OpcoesDeUmaExecucaoNaoPassamParaAProxima)
 {
-    const Saida teste = kemst({"diagnostico", "--testar-conexao"});
-    EXPECT_EQ(teste.codigo, 0) << teste.err.toStdString();
-    EXPECT_TRUE(teste.out.contains("Conectado.")) << teste.out.toStdString();
-
-    const QString relatorio = home() + "/relatorio.txt";
-    const Saida diagnostico = kemst({"diagnostico", "--saida", relatorio});
-    EXPECT_FALSE(diagnostico.out.contains("Conectado.")) << diagnostico.out.toStdString();
-    EXPECT_TRUE(diagnostico.out.contains("Relatório: ")) << diagnostico.out.toStdString();
-    EXPECT_TRUE(QFile::exists(relatorio));
-
-    // and the report's folder of the run before does not stay for one without --saida
-    const Saida padrao = kemst({"diagnostico"});
-    EXPECT_FALSE(padrao.out.contains(QDir::toNativeSeparators(relatorio))) << padrao.out.toStdString();
+    const Saida antes = kemst({"reparar"});
+    EXPECT_EQ(antes.codigo, 0) << antes.err.toStdString();
+    const Saida forcado = kemst({"reparar", "--forcar"});
+    EXPECT_NE(forcado.out, antes.out) << "the forced repair did nothing more than the check";
+    const Saida depois = kemst({"reparar"});
+    EXPECT_EQ(depois.codigo, antes.codigo);
+    EXPECT_EQ(depois.out, antes.out) << depois.out.toStdString();
+    EXPECT_EQ(depois.err, antes.err) << depois.err.toStdString();
 }

@@ -50,14 +50,14 @@ TEST_F(ModoRemoto, ConectaAUmServidorRealPorTcp)
 
     // a wrong password is refused by the server
     gravarSenhaBanco(QStringLiteral("errada"));
-    EXPECT_THROW(dm().conectar(), banco::ErroBanco);
+    EXPECT_THROW(dmSemCarga().conectar(), banco::ErroBanco);
     fecharDm();
     servidor.parar();
 
     // an unreachable server gives Firebird's network message, which start-up recognises
     gravarSenhaBanco(servidor.senha());
     try {
-        dm().conectar();
+        dmSemCarga().conectar();
         FAIL() << "connected to a stopped server";
     } catch (const banco::ErroBanco &e) {
         EXPECT_TRUE(e.texto().startsWith(QStringLiteral("Unable to complete network request"))) << e.texto().toStdString();
