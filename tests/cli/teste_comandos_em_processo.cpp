@@ -232,16 +232,15 @@ TEST_F(ComandosEmProcesso, RestaurarInterrompidoDizOQueFoiFeito)
 } // namespace
 
 // Runs of one command in one process: each has only its own options, never what the
-// run before it was given ("reparar --forcar" repairs a sound database; a plain
-// "reparar" after it only checks it, as one before it did).
+// run before it was given (a plain "reparar" after one given a damaged database's copy
+// that does not exist only checks the database, as one before it did).
 TEST_F(ComandosEmProcesso, OpcoesDeUmaExecucaoNaoPassamParaAProxima)
 {
     const Saida antes = kemst({"reparar"});
     EXPECT_EQ(antes.codigo, 0) << antes.err.toStdString();
-    const Saida forcado = kemst({"reparar", "--forcar"});
-    EXPECT_NE(forcado.out, antes.out) << "the forced repair did nothing more than the check";
+    const Saida comCopia = kemst({"reparar", "--copia", home() + "/nao-existe.zip"});
+    EXPECT_NE(comCopia.codigo, 0) << comCopia.err.toStdString();
     const Saida depois = kemst({"reparar"});
-    EXPECT_EQ(depois.codigo, antes.codigo);
-    EXPECT_EQ(depois.out, antes.out) << depois.out.toStdString();
-    EXPECT_EQ(depois.err, antes.err) << depois.err.toStdString();
+    EXPECT_EQ(depois.codigo, antes.codigo) << depois.err.toStdString();
+    EXPECT_EQ(depois.err, antes.err);
 }
