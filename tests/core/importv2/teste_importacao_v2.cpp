@@ -893,13 +893,15 @@ TEST_F(ImportacaoV2, ParadaPedidaEmCadaPassoDesfazSoOPassoEmAndamento)
         EXPECT_EQ(contar(QStringLiteral("DECLARANTE")) + contar(QStringLiteral("CONTRIBUINTE")),
                   r.declarantesIncluidos + r.contribuintesIncluidos + r.cadastrosCriados);
         EXPECT_EQ(contar(QStringLiteral("KEMST")), r.guiasIncluidas);
-        if (c.kemst >= 0)
+        if (c.kemst >= 0) {
             EXPECT_EQ(r.guiasIncluidas, c.kemst);
-        else
+        } else {
             EXPECT_GT(r.guiasIncluidas, 0);
+        }
         EXPECT_EQ(contar(QStringLiteral("VENCIMENTOS")), r.vencimentos);
-        if (c.vencimentos >= 0)
+        if (c.vencimentos >= 0) {
             EXPECT_EQ(r.vencimentos, c.vencimentos);
+        }
         EXPECT_EQ(contar(QStringLiteral("ANEXO1")) + contar(QStringLiteral("ANEXO2")) + contar(QStringLiteral("ANEXO3")),
                   r.linhasAnexo);
         EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM KEMST WHERE INCONSISTENTE = 'N'")), QStringLiteral("0"))

@@ -260,9 +260,10 @@ TEST_F(Visualizador, ImprimeAFaixaEscolhidaESemImpressoraNumArquivoPdf)
     definirImpressoraInstalada([] { return false; });
     const QString semImpressora = home() + QStringLiteral("/sem_impressora.pdf");
     bool ofereceuPdf = false;
-    definirDialogoImpressao([&](QPrinter &p, QWidget *) {
-        ofereceuPdf = p.outputFormat() == QPrinter::PdfFormat && p.outputFileName().endsWith(QStringLiteral(".pdf"));
-        p.setOutputFileName(semImpressora);
+    definirDialogoImpressao([&](QPrinter &impressora, QWidget *) {
+        ofereceuPdf = impressora.outputFormat() == QPrinter::PdfFormat
+                      && impressora.outputFileName().endsWith(QStringLiteral(".pdf"));
+        impressora.setOutputFileName(semImpressora);
         return true;
     });
     clicar(v, "tbtnImprimir");
