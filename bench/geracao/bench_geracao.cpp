@@ -13,7 +13,7 @@
 #include "declaration/calculos.h"
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/interacao.h"
 #include "gui/transmission/janela_guias.h"
 #include "validation/regras.h"

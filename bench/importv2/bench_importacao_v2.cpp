@@ -15,7 +15,7 @@
 #include "import/importacao_v2.h"
 #include "storage/interacao.h"
 #include "validation/regras_validacao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 
 #include <QCoreApplication>
 #include <QDir>

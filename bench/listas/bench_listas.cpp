@@ -10,7 +10,7 @@
 #include "storage/dmkemst.h"
 #include "gui/registers/lista_contribuintes.h"
 #include "gui/registers/lista_declarantes.h"
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,19 +9,14 @@
 #include "storage/mensagens_banco.h"
 
 #include <QDir>
+
+#include <memory>
 #include <algorithm>
 #include <string>
 
 namespace kemst::cli {
 
 namespace {
-
-const char16_t *const LinhasExames[] = {
-    u"Consultando Configuração do Sistema",        u"Consultando Informações Locais",
-    u"Verificando o Gerenciador Firebird",         u"Verificando o Arquivo de Banco de Dados",
-    u"Verificando a Integridade do Banco de Dados", u"Verificando as Configurações de Rede",
-    u"Verificando o Acesso à Internet",
-};
 
 QJsonValue resultadoIcone(diag::IconeExame i)
 {
@@ -45,19 +40,24 @@ QString textoIcone(diag::IconeExame i)
 
 void registrarDiagnostico(CLI::App &app, Contexto &ctx)
 {
-    static std::string saida;
+    // per registration, not per process: one run's options never reach the next
+    struct Opcoes {
+        std::string saida;
+        bool testarConexao = false;
+    };
+    auto o = std::make_shared<Opcoes>();
     auto *dg = app.add_subcommand("diagnostico",
                                   "Diagnóstico do Sistema: grava o relatório (DiagLOG.txt na pasta do programa, ou o "
                                   "arquivo de --saida) e mostra as sugestões. Saída 0 sem problemas, 7 com problemas "
                                   "encontrados, 6 quando só a verificação da integridade não pôde ser executada (banco de "
                                   "dados em uso), 1 quando o relatório não pôde ser gravado");
-    static bool testarConexao = false;
-    dg->add_option("--saida", saida, "Arquivo onde o relatório é gravado");
-    dg->add_flag("--testar-conexao", testarConexao,
+    dg->add_option("--saida", o->saida, "Arquivo onde o relatório é gravado");
+    dg->add_flag("--testar-conexao", o->testarConexao,
                  "Só abre o banco de dados, sem atualizá-lo (saída 0 quando abre, 3 quando não abre)");
     opcaoJson(dg);
-    dg->callback([&ctx] {
-        if (testarConexao) {
+    dg->callback([&ctx, o] {
+        const std::string &saida = o->saida;
+        if (o->testarConexao) {
             TDMKEMST dm(&ctx.interacao());
             resultadoJson() = QJsonObject{{QStringLiteral("banco"), CaminhoBanco}, {QStringLiteral("conectado"), false}};
             try {
@@ -89,8 +89,8 @@ void registrarDiagnostico(CLI::App &app, Contexto &ctx)
         d.aoIniciarExame = [&](int exame) { progresso.passo(exame, diag::NumeroExames); };
         QJsonArray exames;
         d.aoTerminarExame = [&](int exame, diag::IconeExame icone) {
-            progresso.linha(textoIcone(icone) + u' ' + QString::fromUtf16(LinhasExames[exame]));
-            exames.append(QJsonObject{{QStringLiteral("exame"), QString::fromUtf16(LinhasExames[exame])},
+            progresso.linha(textoIcone(icone) + u' ' + diag::linhaExame(exame));
+            exames.append(QJsonObject{{QStringLiteral("exame"), diag::linhaExame(exame)},
                                       {QStringLiteral("resultado"), resultadoIcone(icone)}});
         };
         d.executar();

@@ -16,7 +16,7 @@
 #include "platform/pedido_parada.h"
 #include "validation/regras.h"
 #include "validation/regras_validacao.h"
-#include "declaration/selecao_declaracoes.h"
+#include "validation/validacao_selecao.h"
 
 namespace kemst::cli {
 

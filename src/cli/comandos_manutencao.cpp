@@ -8,6 +8,7 @@
 #include "platform/pedido_parada.h"
 #include "cli/terminal.h"
 
+#include <memory>
 #include <string>
 
 namespace kemst::cli {
@@ -34,13 +35,18 @@ int codigoDe(ResultadoManutencao r, int recusadasAntes)
 
 void registrarManutencao(CLI::App &app, Contexto &ctx)
 {
-    static std::string arquivoBackup, arquivoRestaurar, copiaDanificada;
-    static bool forcar = false;
+    // per registration, not per process: one run's options never reach the next
+    struct Opcoes {
+        std::string arquivoBackup, arquivoRestaurar, copiaDanificada;
+        bool forcar = false;
+    };
+    auto o = std::make_shared<Opcoes>();
 
     auto *bk = app.add_subcommand("backup", "Faz uma Cópia de Segurança do banco de dados no arquivo .zip indicado");
-    bk->add_option("ARQUIVO", arquivoBackup, "Arquivo .zip de destino")->required();
+    bk->add_option("ARQUIVO", o->arquivoBackup, "Arquivo .zip de destino")->required();
     opcaoJson(bk);
-    bk->callback([&ctx] {
+    bk->callback([&ctx, o] {
+        const std::string &arquivoBackup = o->arquivoBackup;
         ProgressoTerminal progresso;
         const int recusadas = perguntasRecusadas();
         const auto r = executarGerar(deLocal(arquivoBackup), ctx.dm(), ctx.interacao(), progresso);
@@ -54,9 +60,10 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
     });
 
     auto *rs = app.add_subcommand("restaurar", "Restaura uma Cópia de Segurança (.zip), substituindo todo o banco de dados");
-    rs->add_option("ARQUIVO", arquivoRestaurar, "Arquivo .zip de origem")->required();
+    rs->add_option("ARQUIVO", o->arquivoRestaurar, "Arquivo .zip de origem")->required();
     opcaoJson(rs);
-    rs->callback([&ctx] {
+    rs->callback([&ctx, o] {
+        const std::string &arquivoRestaurar = o->arquivoRestaurar;
         parada::assumir(); // a signal stops the restore between its steps
         ProgressoTerminal progresso;
         const int recusadas = perguntasRecusadas();
@@ -77,13 +84,14 @@ void registrarManutencao(CLI::App &app, Contexto &ctx)
     });
 
     auto *rp = app.add_subcommand("reparar", "Verifica o banco de dados e o corrige quando está danificado");
-    rp->add_flag("--forcar", forcar, "Repara mesmo quando não há erros");
-    rp->add_option("--copia", copiaDanificada,
+    rp->add_flag("--forcar", o->forcar, "Repara mesmo quando não há erros");
+    rp->add_option("--copia", o->copiaDanificada,
                    "Põe no lugar do banco de dados o arquivo guardado na cópia de um banco danificado (.zip) e o repara");
     opcaoJson(rp);
-    rp->callback([&ctx] {
+    rp->callback([&ctx, o] {
+        const std::string &copiaDanificada = o->copiaDanificada;
         ProgressoTerminal progresso;
-        InteracaoTerminal perguntas(ctx.sim || forcar);
+        InteracaoTerminal perguntas(ctx.sim || o->forcar);
         TDMKEMST &dm = ctx.dm();
         ctx.interacao();
         const int recusadas = perguntasRecusadas();

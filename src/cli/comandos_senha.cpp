@@ -15,6 +15,7 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <memory>
 #ifdef Q_OS_UNIX
 #include <termios.h>
 #include <unistd.h>
@@ -61,11 +62,11 @@ QString lerSenha(bool *lida)
 
 void registrarSenha(CLI::App &app, Contexto &ctx)
 {
-    static bool testar = false;
+    auto testar = std::make_shared<bool>(false); // per registration: never the previous run's
     auto *cmd = app.add_subcommand("senha-banco", "Grava a senha do Banco de Dados no servidor, lida da entrada padrão "
                                                   "(nunca da linha de comando)");
-    cmd->add_flag("--testar", testar, "Conecta ao Banco de Dados com a nova senha antes de gravá-la");
-    cmd->callback([&ctx] {
+    cmd->add_flag("--testar", *testar, "Conecta ao Banco de Dados com a nova senha antes de gravá-la");
+    cmd->callback([&ctx, testar] {
         bool lida = false;
         const QString senha = lerSenha(&lida);
         if (!lida || senha.isEmpty()) {
@@ -73,7 +74,7 @@ void registrarSenha(CLI::App &app, Contexto &ctx)
             ctx.codigoSaida = SaidaNaoConfirmado;
             return;
         }
-        if (testar) {
+        if (*testar) {
             // a data module of its own: the one of the context would connect with the old password
             TDMKEMST dm(&ctx.interacao());
             try {

@@ -3,6 +3,7 @@
 #include "storage/auxiliares.h"
 #include "storage/configuracoes.h"
 #include "storage/leitura_segundo_plano.h"
+#include "storage/firebird.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,11 +69,25 @@ TDMKEMST &AmbienteTeste::dm()
     if (!dm_) {
         dm_ = std::make_unique<TDMKEMST>(&interacao);
         definirDMKEMST(dm_.get());
+        // a test whose database must open says so loudly when it does not; a test of a
+        // failing start asks for dmSemCarga() instead
         try {
             carregarEstados(dm_->estados());
             dm_->commit();
-        } catch (...) {
+        } catch (const banco::ErroBanco &e) {
+            ADD_FAILURE() << "a tabela de estados não foi carregada: " << e.texto().toStdString();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "a tabela de estados não foi carregada: " << e.what();
         }
+    }
+    return *dm_;
+}
+
+TDMKEMST &AmbienteTeste::dmSemCarga()
+{
+    if (!dm_) {
+        dm_ = std::make_unique<TDMKEMST>(&interacao);
+        definirDMKEMST(dm_.get());
     }
     return *dm_;
 }
@@ -95,14 +110,27 @@ SaidaKemst AmbienteTeste::kemst(const QStringList &args, const QByteArray &entra
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
     p.setProcessEnvironment(env);
-    p.start(pastaBin() + QStringLiteral("/kemst"), args);
-    if (p.waitForStarted(30000)) {
-        if (!entrada.isEmpty())
-            p.write(entrada);
-        p.closeWriteChannel();
+    const QString programa = pastaBin() + QStringLiteral("/kemst");
+    const std::string comando = (QStringLiteral("kemst ") + args.join(u' ')).toStdString();
+    p.start(programa, args);
+    if (!p.waitForStarted(30000)) {
+        ADD_FAILURE() << comando << ": não iniciou (" << p.errorString().toStdString() << ")";
+        return {-1, {}, {}};
     }
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    if (!entrada.isEmpty())
+        p.write(entrada);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        ADD_FAILURE() << comando << ": não terminou em 120 s";
+        p.kill();
+        p.waitForFinished(10000);
+    } else if (p.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << comando << ": terminou por queda ou sinal, não por conta própria\n"
+                      << p.readAllStandardError().toStdString();
+        return {-1, QString::fromUtf8(p.readAllStandardOutput()), {}};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace kemst::teste

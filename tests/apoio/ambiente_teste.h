@@ -32,11 +32,16 @@ protected:
     QString home() const { return dir_->path(); }
     // Copies a database of bin/banco (KEMST.fdb or KEMST_antigo.fdb) into Dados/.
     void usarBanco(const QString &nome = QStringLiteral("KEMST.fdb"));
-    // Creates the data module (first-run settings, connection string) and loads the states.
+    // Creates the data module (first-run settings, connection string) and loads the states;
+    // a load that fails fails the test.
     TDMKEMST &dm();
+    // The data module without the load, for tests of a database that must not open.
+    TDMKEMST &dmSemCarga();
     void fecharDm();
     // Runs the kemst program beside the tests as a user runs it, on this test's data
     // folder and settings; entrada is what it reads on its standard input (then closed).
+    // A program that does not start, does not end in time or ends by a crash or a signal
+    // fails the test (codigo -1).
     SaidaKemst kemst(const QStringList &args, const QByteArray &entrada = {}) const;
 
     InteracaoRoteirizada interacao;

@@ -13,7 +13,7 @@
 #include "storage/configuracoes.h"
 #include "storage/firebird.h"
 #include "platform/pedido_parada.h"
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 
 #include <QByteArray>
 #include <csignal>
@@ -230,3 +230,17 @@ TEST_F(ComandosEmProcesso, RestaurarInterrompidoDizOQueFoiFeito)
 }
 
 } // namespace
+
+// Runs of one command in one process: each has only its own options, never what the
+// run before it was given (a plain "reparar" after one given a damaged database's copy
+// that does not exist only checks the database, as one before it did).
+TEST_F(ComandosEmProcesso, OpcoesDeUmaExecucaoNaoPassamParaAProxima)
+{
+    const Saida antes = kemst({"reparar"});
+    EXPECT_EQ(antes.codigo, 0) << antes.err.toStdString();
+    const Saida comCopia = kemst({"reparar", "--copia", home() + "/nao-existe.zip"});
+    EXPECT_NE(comCopia.codigo, 0) << comCopia.err.toStdString();
+    const Saida depois = kemst({"reparar"});
+    EXPECT_EQ(depois.codigo, antes.codigo) << depois.err.toStdString();
+    EXPECT_EQ(depois.err, antes.err);
+}

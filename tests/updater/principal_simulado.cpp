@@ -4,7 +4,7 @@
 // The marker gets "fechado" when the window closes ("recusou" when it refuses, with
 // "recusar") and "saiu" when the event loop ends. With "adiar" a dialog stands open over
 // the window, so the close request asks; the question (noted "perguntou") is answered No.
-#include "gui/update/instalar_atualizacao.h"
+#include "gui/update/servidor_fechamento.h"
 
 #include "storage/configuracoes.h"
 #include "storage/interacao.h"

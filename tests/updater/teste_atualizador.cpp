@@ -2,20 +2,20 @@
 // with a signed installer and a stand-in main program, the updater program itself,
 // and the main program's start-up rule on "Atualizou".
 #include "apoio/ambiente_teste.h"
+#include "apoio/janelas_teste.h"
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "registers/cadastro_contribuinte.h"
 #include "registers/cadastro_declarante.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "declaration/declaracao_atual.h"
 #include "storage/dmkemst.h"
 #include "gui/declaration/editor_declaracao.h"
-#include "gui/update/instalar_atualizacao.h"
+#include "gui/update/servidor_fechamento.h"
 #include "gui/declaration/vencimentos_janela.h"
 #include "storage/configuracoes.h"
 #include "gui/app/dialogos_principal.h"
 #include "update/fechamento.h"
-#include "gui/app/ganchos.h"
 #include "platform/instancia_unica.h"
 #include "gui/update/janela_atualizacoes.h"
 #include "gui/app/janela_principal.h"
@@ -554,27 +554,32 @@ TEST_F(Atualizador, ProgramaPRenovo)
 
 // ------------------------------------------------------------------ main program's side
 
-class InicioPrincipal : public AmbienteTeste {
+class InicioPrincipal : public AmbienteTeste, protected teste::JanelasTeste {
 protected:
     void SetUp() override
     {
         AmbienteTeste::SetUp();
-        CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
-        aplicarRegionalGravado();
-        ganchosPrincipal().iniciarAtualizador = [this] { ++atualizadores; };
-        definirExibidorModal([this](QDialog &d) {
-            dialogos << QString::fromLatin1(d.metaObject()->className());
-            return int(QDialog::Accepted);
-        });
+        // the update state is each test's own
+        prepararJanelas(true);
+        respostaPadrao = QDialog::Accepted;
     }
     void TearDown() override
     {
-        definirExibidorModal({});
-        ganchosPrincipal() = GanchosPrincipal{};
+        encerrarJanelas();
         AmbienteTeste::TearDown();
     }
+    // The main window whose updater starts are counted instead of run.
+    class PrincipalContada : public TfrmMain {
+    public:
+        PrincipalContada(TDMKEMST *dm, int &contador) : TfrmMain(dm), contador_(contador) {}
+
+    protected:
+        void iniciarAtualizador() override { ++contador_; }
+
+    private:
+        int &contador_;
+    };
     int atualizadores = 0;
-    QStringList dialogos;
 };
 
 TEST_F(InicioPrincipal, AtualizouDecideEntreAvisoEAtualizador)
@@ -591,7 +596,7 @@ TEST_F(InicioPrincipal, AtualizouDecideEntreAvisoEAtualizador)
 
     CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("0"));
     {
-        TfrmMain w(&dm());
+        PrincipalContada w(&dm(), atualizadores);
         w.primeiraExibicao();
         EXPECT_EQ(atualizadores, 0);
         EXPECT_EQ(dialogos.count(QStringLiteral("kemst::TfrmAtualizado")), 1) << dialogos.join(u',').toStdString();
@@ -609,7 +614,7 @@ TEST_F(InicioPrincipal, AtualizouDecideEntreAvisoEAtualizador)
             QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KEMST3"));
             s.remove(QStringLiteral("Atualiza/Atualizou"));
         }
-        TfrmMain w(&dm());
+        PrincipalContada w(&dm(), atualizadores);
         w.primeiraExibicao();
         w.close();
     }

@@ -4,7 +4,7 @@
 #include "declaration/datas.h"
 #include "declaration/declaracao_atual.h"
 #include "storage/dmkemst.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/interacao.h"
 
 #include <QStringList>

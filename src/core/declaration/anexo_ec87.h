@@ -2,7 +2,7 @@
 // Lines of the EC 87/15 annex of the current declaration: the preset of a new line, the
 // checks of "&Salvar" (with the home state's ninth-of-next-month rule and its single line)
 // and the deletion. Written in the editor's transaction; nothing here commits.
-#include "declaration/falha.h"
+#include "comum/falha.h"
 #include "storage/registros.h"
 
 #include <QString>

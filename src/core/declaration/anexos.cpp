@@ -5,8 +5,8 @@
 #include "declaration/datas.h"
 #include "declaration/declaracao_atual.h"
 #include "storage/dmkemst.h"
-#include "registers/falha_entrada.h"
-#include "validation/identificadores.h"
+#include "comum/falha_entrada.h"
+#include "comum/identificadores.h"
 #include "storage/interacao.h"
 
 namespace kemst {

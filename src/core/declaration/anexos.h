@@ -2,7 +2,7 @@
 // Saving and deleting the lines of Annexes 1, 2 (returned goods, reimbursements) and 3
 // (transfers) of the current declaration, with the checks their windows make. Lines are
 // written in the editor's transaction; nothing here commits.
-#include "declaration/falha.h"
+#include "comum/falha.h"
 #include "storage/registros.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "declaration/declaracao_atual.h"
 
-#include "registers/falha_entrada.h"
+#include "comum/falha_entrada.h"
 
 #include <tuple>
 

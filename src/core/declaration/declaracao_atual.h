@@ -2,7 +2,7 @@
 // The declaration being worked on: the KEMST row the editor holds open, with the current
 // taxpayer and declarer, the in-memory fields and the rules the editor applies to it.
 // The windows collect input and show results; what a change means lives here.
-#include "declaration/falha.h"
+#include "comum/falha.h"
 #include "storage/registros.h"
 
 #include <QString>

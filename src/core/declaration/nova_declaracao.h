@@ -1,7 +1,7 @@
 #pragma once
 // Creating a declaration: the choices of the new-declaration dialog, their checks, the
 // questions about the home state's registrations, and the complete committed row.
-#include "declaration/falha.h"
+#include "comum/falha.h"
 #include "storage/registros.h"
 
 #include <QDate>

@@ -1,6 +1,5 @@
 #pragma once
-// Work on a selection of declarations, shared by the declaration list and kemst:
-// validating each one (findings stored, flag set) and deleting them.
+// Deleting a selection of declarations, shared by the declaration list and kemst.
 #include "storage/registros.h"
 
 #include <QStringList>
@@ -9,26 +8,7 @@
 namespace kemst {
 
 class Interacao;
-class Progresso;
 class TDMKEMST;
-
-struct ResultadoValidacaoSelecao {
-    int validadas = 0;                        // declarations found, validated and committed
-    QVector<ChaveDeclaracao> inconsistentes;  // in the order given
-    int falhas = 0;                           // validations that failed (rolled back)
-    int naoIniciadas = 0;                     // left unvalidated once the connection was lost
-    bool conexaoPerdida = false;              // the run ended on a lost connection
-    // Declarations of the selection that were not validated, whatever the reason.
-    int naoValidadas() const { return falhas + naoIniciadas; }
-};
-
-// Validates every declaration of the selection that still exists, committing after each
-// one; the bar advances per declaration. A declaration whose validation fails is rolled
-// back, counted and reported through i ("Erro") and the others go on, except on a lost
-// connection: that one is reported and the run ends there, since every later one would
-// fail the same way.
-ResultadoValidacaoSelecao validarDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, Interacao &i,
-                                             Progresso &p);
 
 // Deletes every declaration of the selection that still exists, with its annex lines,
 // due dates and findings, one transaction each. A refused deletion is rolled back and

@@ -2,7 +2,7 @@
 // Field 3 of the declaration: up to six due dates, each with its ICMS-ST and FCP amounts.
 // The dialog's boxes are held here as typed; saving replaces the stored rows in the
 // editor's transaction (nothing here commits).
-#include "declaration/falha.h"
+#include "comum/falha.h"
 #include "storage/registros.h"
 
 #include <QString>

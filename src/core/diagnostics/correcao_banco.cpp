@@ -2,7 +2,7 @@
 
 #include "storage/dmkemst.h"
 #include "storage/pastas.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 #include "diagnostics/servidor_firebird.h"
 #include "storage/transacao.h"
 

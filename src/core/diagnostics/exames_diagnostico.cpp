@@ -4,7 +4,7 @@
 #include "storage/configuracoes.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/dmkemst.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 #include "diagnostics/servidor_firebird.h"
 
 #include <QFileInfo>
@@ -611,6 +611,17 @@ Conselho conselhoNaoExecutado(Impedimento i, const QString &motivo)
 }
 
 } // namespace
+
+QString linhaExame(int k)
+{
+    static const char16_t *const linhas[NumeroExames] = {
+        u"Consultando Configuração do Sistema",        u"Consultando Informações Locais",
+        u"Verificando o Gerenciador Firebird",         u"Verificando o Arquivo de Banco de Dados",
+        u"Verificando a Integridade do Banco de Dados", u"Verificando as Configurações de Rede",
+        u"Verificando o Acesso à Internet",
+    };
+    return k >= 0 && k < NumeroExames ? QString::fromUtf16(linhas[k]) : QString();
+}
 
 QString tituloGrupo(int grupo)
 {

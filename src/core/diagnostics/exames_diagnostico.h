@@ -27,6 +27,9 @@ using TListErrors = QVector<int>;
 using TAListErrors = QVector<TListErrors>;
 
 inline constexpr int NumeroExames = 7;
+// The line of examination k (0 to NumeroExames - 1) as the wizard and kemst show it
+// while it runs ("Consultando Configuração do Sistema", ...).
+QString linhaExame(int k);
 
 // Why an examination could not run (its code says a problem, but nothing was found).
 enum class Impedimento { Nenhum, EmUso, Ausente, Outro };

@@ -176,31 +176,6 @@ bool ServidorFirebird::ServicosDependentes(const QString &nome, bool ativos, TSe
     return !ConfigServico(nome).nomeExibicao.isEmpty();
 }
 
-void ServidorFirebird::IniciarServidor(bool comoAplicacao)
-{
-    if (EhWindowsNT() && !comoAplicacao) {
-        IniciarServico(e_.guardianInstalado ? e_.servicoGuardian : e_.servicoServidor);
-        return;
-    }
-    if (!e_.programaServidor.isEmpty())
-        s_.carregaBiblioteca(e_.programaServidor);
-}
-
-void ServidorFirebird::PararServidor()
-{
-    if (EhWindowsNT()) {
-        if (ServicoGuardianRodando())
-            PararServico(e_.servicoGuardian);
-        if (ServicoServidorRodando())
-            PararServico(e_.servicoServidor);
-        return;
-    }
-    if (JanelaGuardian())
-        s_.encerrarProcessos(e_.janelaGuardian);
-    if (!e_.janelaServidor.isEmpty() && s_.processoRodando(e_.janelaServidor))
-        s_.encerrarProcessos(e_.janelaServidor);
-}
-
 QString ServidorFirebird::PastaSistema()
 {
     const QString sistema = s_.variavel(QStringLiteral("KEMST_PASTA_SISTEMA"));

@@ -80,11 +80,6 @@ public:
     // systemd tells no dependent units of the Firebird unit that the program may start or
     // stop: the list stays empty; false when the unit is unknown.
     bool ServicosDependentes(const QString &nome, bool ativos, TServiceList &lista);
-    // As a service: the guardian's (else the server's) unit through systemd. As an
-    // application: the embedded engine is loaded into the program.
-    void IniciarServidor(bool comoAplicacao);
-    // Stops the units that run; without systemd asks the server processes to end.
-    void PararServidor();
     // The system library folder (where the client library of the system lives).
     QString PastaSistema();
 

@@ -3,8 +3,8 @@
 #include "platform/arquivos_seguros.h"
 #include "storage/dmkemst.h"
 #include "storage/firebird.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

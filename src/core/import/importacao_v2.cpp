@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace kemst::importacao::v2 {
 
@@ -357,8 +358,9 @@ private:
     void criarCadastrosEReescrever(const TabelaDbf &t, const CamposKemst &c, int k, const ChaveV2 &chave, bool existe)
     {
         int criados = 0;
+        std::optional<PontoSalvamento> ponto;
         try {
-            dm_.conexao().executarDireto(QStringLiteral("SAVEPOINT IMPORTACAO_V2"));
+            ponto.emplace(dm_, QStringLiteral("IMPORTACAO_V2"), &i_);
         } catch (const std::exception &e) {
             ignorar(t, k, textoFalha(e));
             return;
@@ -375,14 +377,13 @@ private:
                     [&] { dm_.contInsert(lerContribuinteDaGuia(t, c, k, chave)); }))
                 ++criados;
             escreverGuia(t, c, k, chave, existe);
-            dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT IMPORTACAO_V2"));
+            ponto->manter();
             r.cadastrosCriados += criados;
         } catch (const std::exception &e) {
-            try {
-                dm_.conexao().executarDireto(QStringLiteral("ROLLBACK TO SAVEPOINT IMPORTACAO_V2"));
-                dm_.conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT IMPORTACAO_V2"));
-            } catch (...) {
-            }
+            // Nothing of this record may reach the next commit: back to the savepoint,
+            // or the whole transaction when the savepoint is gone (it holds only this
+            // record: each one is committed). Not even that: the step fails.
+            ponto->desfazer();
             i_.aviso(Atencao, QStringLiteral("Não foi possível criar os cadastros de Contribuite ou Declarante. Esta KEM-ST "
                                              "não será importada.    "));
             ignorar(t, k, textoFalha(e));

@@ -1,7 +1,7 @@
 #include "import/verificacao_arquivo.h"
 
 #include "storage/auxiliares.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/interacao.h"
 #include "layouts/layout_kst03.h"
 #include "storage/texto1252.h"

@@ -14,8 +14,8 @@
 #include "storage/mensagens_banco.h"
 #include "storage/pastas.h"
 #include "platform/pedido_parada.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 #include "storage/uso_banco.h"
 
 #include <QDir>

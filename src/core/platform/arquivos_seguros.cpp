@@ -1,6 +1,6 @@
 #include "platform/arquivos_seguros.h"
 
-#include "storage/abertura_banco.h"
+#include "platform/processos.h"
 
 #include <QDir>
 #include <QFile>

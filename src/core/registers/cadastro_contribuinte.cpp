@@ -4,7 +4,7 @@
 
 #include "storage/auxiliares.h"
 #include "storage/dmkemst.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/transacao.h"
 
 namespace kemst {

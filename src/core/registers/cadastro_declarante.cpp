@@ -2,7 +2,7 @@
 
 #include "storage/auxiliares.h"
 #include "storage/dmkemst.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/transacao.h"
 
 #include <tuple>

@@ -1,6 +1,6 @@
 #pragma once
 // Declarer register: the entry checks, the save and the deletion of selected rows.
-#include "registers/falha_entrada.h"
+#include "comum/falha_entrada.h"
 #include "storage/registros.h"
 
 #include <QVector>

@@ -5,22 +5,12 @@
 // engine's shared lock files (which the engine maps into memory: a full disk would kill
 // the process instead of failing the attachment), and what dead processes of this user
 // left behind (working folders, half-written copies) is removed.
+#include "platform/processos.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace kemst {
-
-// ---- working names that say which process they belong to
-
-// "<pid>-<machine>": the part of a working name that lets a later start decide whether
-// the process that made it still runs (the machine, because the data folder may be shared
-// by several computers, whose processes this one cannot see).
-QString marcaDoProcesso();
-// Whether the process pid of this machine still runs (a process of another user counts).
-bool processoVivo(qint64 pid);
-// The pid in a name made with marcaDoProcesso() when it names a process of this machine
-// that no longer runs; 0 when it runs, belongs to another machine or the name has no mark.
-qint64 processoMortoNoNome(const QString &nome);
 
 // ---- before the first attachment
 

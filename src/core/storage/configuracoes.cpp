@@ -177,12 +177,6 @@ bool LerChaveMaquina(const QString &chave, const QString &nome, QString &texto)
     return false;
 }
 
-bool ExisteChaveMaquina(const QString &chave, const QString &nome)
-{
-    QString t;
-    return LerChaveMaquina(chave, nome, t);
-}
-
 QString chaveCifra()
 {
     const QString k = LerConfig(QStringLiteral("Sistema"), QStringLiteral("ChaveCifra"), QString());

@@ -32,7 +32,6 @@ QString pastaParaGravar(const QString &caminho, const QString &padrao = pastaPad
 // Read-only probes of machine-wide settings (the Firebird installation): a key is
 // a file path ("/etc/firebird/3.0/firebird.conf") and a name a "Name = value" entry,
 // or an environment variable when the key is "env".
-bool ExisteChaveMaquina(const QString &chave, const QString &nome);
 bool LerChaveMaquina(const QString &chave, const QString &nome, QString &texto);
 
 // Settings that are ours beyond the table of first-run values.

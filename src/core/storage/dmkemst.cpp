@@ -9,8 +9,8 @@
 #include "storage/mensagens_banco.h"
 #include "storage/pasta_travas.h"
 #include "storage/pastas.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 
 #include <QFile>
 #include <QSet>
@@ -523,11 +523,6 @@ void TDMKEMST::updateGeradas(const ChaveDeclaracao &c, const QString &data)
                        QVector<Valor>{banco::nuloSeVazio(data)} + chave(c));
 }
 
-void TDMKEMST::anx3UpdtC33(const ChaveDeclaracao &c, const QString &flag)
-{
-    conexao().executar(QStringLiteral("UPDATE KEMST SET TRANSFERENCIA = ?") + WhereChave, QVector<Valor>{flag} + chave(c));
-}
-
 bool FiltroDeclaracoes::padrao() const
 {
     return !soConsistentes && !uf && inscricao.isEmpty() && !cnpj && !ano && mesInicial == 1 && mesFinal == 12
@@ -973,16 +968,6 @@ QVector<Vencimento> TDMKEMST::vencSelectNaOrdemGravada(const ChaveDeclaracao &c)
 void TDMKEMST::vencDelete(const ChaveDeclaracao &c)
 {
     conexao().executar(QStringLiteral("DELETE FROM VENCIMENTOS") + WhereChave, chave(c));
-}
-
-QStringList TDMKEMST::vencExists2(const ChaveDeclaracao &c)
-{
-    QStringList r;
-    conexao().paraCada(QStringLiteral("SELECT DATAVENCIMENTO FROM VENCIMENTOS") + WhereChave, chave(c), [&](const Linha &l) {
-        r << l.texto(0);
-        return true;
-    });
-    return r;
 }
 
 QPair<Dinheiro, Dinheiro> TDMKEMST::vencSoma(const ChaveDeclaracao &c)

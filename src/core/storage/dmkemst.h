@@ -44,6 +44,8 @@ public:
     virtual ~ServidorLocal() = default;
     virtual bool instalado() { return true; }
     virtual bool rodando() { return true; }
+    // Called by the opening path when a local server is installed but not running; the
+    // embedded engine (the default) never gets here. Kept for a machine-wide server.
     virtual void iniciarComoServico() {}
     virtual void iniciarComoAplicacao() {}
 };
@@ -127,7 +129,6 @@ public:
     void kemstDelete(const ChaveDeclaracao &c);
     void inconsistenteUpdate(const ChaveDeclaracao &c, const QString &flag);
     void updateGeradas(const ChaveDeclaracao &c, const QString &data);
-    void anx3UpdtC33(const ChaveDeclaracao &c, const QString &flag);
 
     struct LinhaGrade {
         ChaveDeclaracao chave;
@@ -192,7 +193,6 @@ public:
     // The same rows in the order the database keeps them (the order they were written).
     QVector<Vencimento> vencSelectNaOrdemGravada(const ChaveDeclaracao &c);
     void vencDelete(const ChaveDeclaracao &c);
-    QStringList vencExists2(const ChaveDeclaracao &c);
     QPair<Dinheiro, Dinheiro> vencSoma(const ChaveDeclaracao &c); // SOMAVENCIMENTO, SOMAVENCAMPARA
 
     // ---- KEMSTERROS / MSGERROS / ESTADOS

@@ -12,6 +12,7 @@
 #include "storage/pastas.h"
 #include "layouts/registro_fixo.h"
 #include "storage/texto1252.h"
+#include "storage/transacao.h"
 #include "platform/nome_arquivo.h"
 #include "platform/pedido_parada.h"
 #include "transmission/texto_guia.h"
@@ -352,20 +353,17 @@ void GeracaoArquivos::gerarUma(const EntradaGuia &e, Corrida &corrida)
     // for a declaration marked: a file left behind unmarked could be transmitted while
     // the list says the declaration was never generated
     try {
+        Transacao marcacao(dm_, &i_);
         dm_.updateGeradas(c, DataParaTexto(hoje));
-        dm_.commit();
+        marcacao.commit();
     } catch (...) {
+        // the marking was rolled back (a rollback that failed was said)
         if (!QFile::remove(caminhoMidia) && QFile::exists(caminhoMidia))
             i_.mensagem(QStringLiteral("Erro"),
                         QStringLiteral("O arquivo de transmissão ") + caminhoMidia
                             + QStringLiteral(" não pôde ser apagado. Apague-o antes de transmitir: a KEM-ST não foi "
                                              "marcada como gerada."),
                         Icone::Erro);
-        try {
-            dm_.rollback();
-        } catch (const std::exception &) {
-            // the failure being reported is the marking's; a dead connection cannot roll back
-        }
         throw;
     }
     ++r.geradas;

@@ -2,7 +2,7 @@
 
 #include "storage/auxiliares.h"
 #include "declaration/calculos.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 
 #include <QRegularExpression>
 

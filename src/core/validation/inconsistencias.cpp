@@ -39,6 +39,17 @@ TCtrlInconsistencias *CtrlInconsistencias() { return g_store; }
 
 void definirCtrlInconsistencias(TCtrlInconsistencias *store) { g_store = store; }
 
+std::shared_ptr<TCtrlInconsistencias> criarCtrlInconsistencias()
+{
+    auto *store = new TCtrlInconsistencias;
+    definirCtrlInconsistencias(store);
+    return std::shared_ptr<TCtrlInconsistencias>(store, [](TCtrlInconsistencias *s) {
+        if (CtrlInconsistencias() == s)
+            definirCtrlInconsistencias(nullptr);
+        delete s;
+    });
+}
+
 QString CabecalhoDeclaracao(const ChaveDeclaracao &c)
 {
     return QStringLiteral("KEM-ST  -  UF: ") + SiglaDaUF(c.guf) + QStringLiteral("  -  IE: ") + c.gcgcte.trimmed()

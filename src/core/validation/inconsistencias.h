@@ -45,6 +45,9 @@ private:
 // closes (nullptr outside that time).
 TCtrlInconsistencias *CtrlInconsistencias();
 void definirCtrlInconsistencias(TCtrlInconsistencias *store);
+// A new store made the process's one; when the last holder lets it go, it stops being
+// the process's store and is destroyed.
+std::shared_ptr<TCtrlInconsistencias> criarCtrlInconsistencias();
 
 // One node of a findings tree, in the order it is added: a heading (top level), a group
 // (under the last heading) or a finding (under the last group; under the heading when no

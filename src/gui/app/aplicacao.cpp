@@ -1,7 +1,7 @@
 #include "gui/app/aplicacao.h"
 
-#include "gui/declaration/campos.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/campos.h"
+#include "gui/comum/caixas.h"
 #include "storage/interacao.h"
 
 #include <QTextStream>

@@ -2,24 +2,16 @@
 
 #include "storage/auxiliares.h"
 #include "maintenance/copia_seguranca.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "storage/configuracoes.h"
 #include "gui/app/regional.h"
 #include "storage/dmkemst.h"
 #include "platform/instancia_unica.h"
-#include "gui/update/instalar_atualizacao.h"
-#include "gui/import/importacao_propria_instalar.h"
-#include "gui/import/importacao_v2_janela.h"
-#include "gui/declaration/instalar_declaracao.h"
-#include "gui/maintenance/instalar_manutencao.h"
-#include "gui/options/instalar_opcoes.h"
-#include "gui/transmission/instalar_transmissao.h"
-#include "gui/diagnostics/instalar_diagnostico.h"
+#include "gui/update/servidor_fechamento.h"
 #include "storage/pastas.h"
-#include "gui/reports/instalar_relatorios.h"
-#include "gui/app/interacao_gui.h"
+#include "gui/comum/interacao_gui.h"
 #include "gui/app/janela_principal.h"
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 #include "platform/sinais.h"
 
 #include <QApplication>
@@ -147,15 +139,6 @@ int executarPrograma(QApplication &app)
         QApplication::installTranslator(tradutor);
     aplicarRegionalGravado();
 
-    instalarJanelasDeclaracao();
-    instalarAtualizacao();
-    instalarJanelasTransmissao();
-    instalarImportacaoPropria();
-    instalarJanelasManutencao();
-    instalarOpcoes();
-    instalarDiagnostico();
-    instalarRelatorios();
-    instalarImportacaoV2();
     InteracaoGui interacao;
     definirInteracaoPadrao(&interacao);
 

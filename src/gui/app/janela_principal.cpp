@@ -1,22 +1,29 @@
 #include "gui/app/janela_principal.h"
 
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 
 #include "storage/atualizar_banco.h"
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "gui/app/dialogos_principal.h"
 #include "storage/dmkemst.h"
-#include "gui/app/ganchos.h"
 #include "storage/interacao.h"
 #include "gui/registers/lista_contribuintes.h"
 #include "gui/registers/lista_declarantes.h"
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 #include "storage/pastas.h"
 #include "gui/app/regional.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 #include "gui/reports/visualizador_relatorio.h"
+#include "gui/comum/ferramentas.h"
+#include "gui/declaration/lista_declaracoes_janela.h"
+#include "gui/declaration/nova_declaracao_janela.h"
+#include "gui/diagnostics/problema_banco_janela.h"
+#include "gui/maintenance/copia_saida_janela.h"
+#include "gui/reports/impressao_relatorios.h"
+#include "update/iniciar_atualizador.h"
+#include "validation/inconsistencias.h"
 #include "storage/mensagens_banco.h"
 
 #include <QAction>
@@ -46,12 +53,6 @@
 
 namespace kemst {
 
-GanchosPrincipal &ganchosPrincipal()
-{
-    static GanchosPrincipal g;
-    return g;
-}
-
 namespace {
 
 // The state of a lock key as the keyboard's lights show it (empty when unknown).
@@ -80,26 +81,6 @@ bool luzTeclado(const QString &nome)
     return false;
 }
 
-// Empty list standing in for the declaration list until that window is plugged in.
-class ModeloVazio : public ModeloLista {
-public:
-    using ModeloLista::ModeloLista;
-    int rowCount(const QModelIndex & = {}) const override { return 0; }
-    QString texto(int, int) const override { return {}; }
-    QStringList titulos() const override
-    {
-        return {QStringLiteral("Período"), QStringLiteral("UF"), QStringLiteral("Inscrição Estadual"), QStringLiteral("CNPJ")};
-    }
-};
-
-class ListaDeclaracoesVazia : public TfrmBaseForm {
-public:
-    explicit ListaDeclaracoesVazia(QWidget *pai) : TfrmBaseForm(Tipo::Declaracoes, QStringLiteral("KEM-ST"), pai)
-    {
-        definirModelo(new ModeloVazio(this));
-    }
-};
-
 } // namespace
 
 QString TfrmMain::textoAguarde() { return QStringLiteral(" Aguarde..."); }
@@ -119,7 +100,7 @@ QString TfrmMain::tituloDescritivo()
     return QStringLiteral("KEM-ST - Declaração do ICMS Retido por Substituição Tributária");
 }
 
-TfrmMain::TfrmMain(TDMKEMST *dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
+TfrmMain::TfrmMain(TDMKEMST *dm, QWidget *parent) : JanelaPrincipalBase(parent), dm_(dm)
 {
     setMinimumSize(600, 410);
     setWindowTitle(tituloDescritivo());
@@ -324,10 +305,7 @@ void TfrmMain::primeiraExibicao()
             StatusBanco = FalhaConexao;
         reduzirComandos();
         inicioCompleto_ = false;
-        if (auto &f = ganchosPrincipal().problemaBanco)
-            f(*this, StatusBanco);
-        else
-            i.aviso(QStringLiteral("Atenção"), textosStatusBanco(StatusBanco).join(u'\r'));
+        mostrarProblemaBanco(*this, StatusBanco, dm_);
         // a correction that connected the database and asked to start the application
         if (inicioCompleto_ && dm_ && dm_->conectado()) {
             inicioCompleto_ = false;
@@ -361,8 +339,7 @@ void TfrmMain::concluirInicio()
     mensagemStatus(QString());
 
     // the inconsistency store
-    if (auto &f = ganchosPrincipal().criarInconsistencias)
-        inconsistencias_ = f();
+    inconsistencias_ = criarCtrlInconsistencias();
 }
 
 void TfrmMain::reduzirComandos()
@@ -395,8 +372,8 @@ void TfrmMain::restaurarComandos()
 void TfrmMain::closeEvent(QCloseEvent *ev)
 {
     if (!semCopiaAoSair_) {
-        if (auto &f = ganchosPrincipal().copiaAoSair)
-            f(*this);
+        if (dm_)
+            executarCopiaDeSaida(*dm_, this);
     }
     if (dm_) {
         try {
@@ -490,12 +467,7 @@ TfrmBaseForm *TfrmMain::criarLista(TfrmBaseForm::Tipo tipo)
     switch (tipo) {
     case TfrmBaseForm::Tipo::Declarantes: l = new TfrmKemDeclI1(*dm_); break;
     case TfrmBaseForm::Tipo::Contribuintes: l = new TfrmKemConI1(*dm_); break;
-    case TfrmBaseForm::Tipo::Declaracoes:
-        if (auto &f = ganchosPrincipal().criarListaDeclaracoes)
-            l = f(*dm_, *this);
-        if (!l)
-            l = new ListaDeclaracoesVazia(nullptr);
-        break;
+    case TfrmBaseForm::Tipo::Declaracoes: l = new TfrmKemKemI1(*dm_); break;
     case TfrmBaseForm::Tipo::Outra: return nullptr;
     }
     ligarLista(l);
@@ -553,12 +525,7 @@ void TfrmMain::comandoNovo()
     if (!l || !dm_)
         return;
     switch (l->tipo()) {
-    case TfrmBaseForm::Tipo::Declaracoes:
-        if (auto &f = ganchosPrincipal().novaDeclaracao)
-            f(*this);
-        else
-            emConstrucao();
-        break;
+    case TfrmBaseForm::Tipo::Declaracoes: NovaDeclaracao(*dm_, this); break;
     case TfrmBaseForm::Tipo::Contribuintes: TfrmKemConI1::novoContribuinte(*dm_, this); break;
     case TfrmBaseForm::Tipo::Declarantes: TfrmKemDeclI1::novoDeclarante(*dm_, this); break;
     case TfrmBaseForm::Tipo::Outra: break;
@@ -612,10 +579,8 @@ void TfrmMain::comandoValidar()
 void TfrmMain::relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa)
 {
     // no printer check here: without one the report goes to the preview or to a PDF file
-    if (auto &f = ganchosPrincipal().relatorioCadastro)
-        f(*this, tipo, previa);
-    else
-        emConstrucao();
+    if (dm_)
+        relatorioListaCadastro(*dm_, tipo == TfrmBaseForm::Tipo::Contribuintes, previa, interacaoJanelas());
 }
 
 void TfrmMain::cadastroAbrirOuExcluir(TfrmBaseForm::Tipo tipo, bool excluir)
@@ -662,10 +627,7 @@ void TfrmMain::novaDeclaracaoDoMenu()
     if (!preRequisitosDeclaracao(true))
         return;
     HabilitarBotoes(false);
-    if (auto &f = ganchosPrincipal().novaDeclaracao)
-        f(*this);
-    else
-        emConstrucao();
+    NovaDeclaracao(*dm_, this);
 }
 
 void TfrmMain::botaoKemst()
@@ -676,15 +638,7 @@ void TfrmMain::botaoKemst()
     acao(QStringLiteral("validar"))->setEnabled(true);
 }
 
-void TfrmMain::comandoCalculadora()
-{
-    for (const char *nome : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc", "calc"}) {
-        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(nome));
-        if (!exe.isEmpty() && QProcess::startDetached(exe, {}))
-            return;
-    }
-    interacaoJanelas().aviso(QStringLiteral("Aviso"), QStringLiteral("Calculadora não disponível."));
-}
+void TfrmMain::comandoCalculadora() { abrirCalculadora(); }
 
 void TfrmMain::comandoSobre()
 {
@@ -696,54 +650,9 @@ void TfrmMain::comandoSobre()
     sobreAberto_ = false;
 }
 
-void TfrmMain::executarGancho(const QString &nome)
-{
-    auto &c = ganchosPrincipal().comandos;
-    if (auto it = c.find(nome); it != c.end() && it->second)
-        it->second(*this);
-    else
-        emConstrucao();
-}
-
-void TfrmMain::emConstrucao()
-{
-    interacaoJanelas().informacao(QStringLiteral("Informação"), QStringLiteral("Em construção."));
-}
-
-void TfrmMain::iniciarAtualizador()
-{
-    if (auto &f = ganchosPrincipal().iniciarAtualizador) {
-        f();
-        return;
-    }
-    // an unattended run (the tests, a batch session) never starts the updater
-    if (!qEnvironmentVariableIsEmpty("KEMST_SEM_ATUALIZADOR"))
-        return;
-    const QString exe = arquivoPrograma(QStringLiteral("pRenovo"));
-    if (!QFile::exists(exe))
-        return;
-    QProcess::startDetached(exe, {QStringLiteral("KEMST3"), textoVersao(VersaoPrograma(), 4),
-                                  QApplication::applicationName()});
-}
+void TfrmMain::iniciarAtualizador() { IniciarAtualizador(); }
 
 void TfrmMain::abrirManual() { abrirManualKemst(); }
-
-void abrirManualKemst()
-{
-    const QString url = LerConfigVazio(QStringLiteral("Sistema"), QStringLiteral("Manual")).trimmed();
-    if (url.isEmpty()) {
-        interacaoJanelas().aviso(QStringLiteral("Aviso"),
-                                 QStringLiteral("O endereço do Manual KEM-ST não foi configurado nesta instalação (valor "
-                                                "\"Manual\" da seção \"Sistema\" das configurações).\r\r"
-                                                "Não é possível abrir o manual."));
-        return;
-    }
-    const QUrl endereco = QUrl::fromUserInput(url);
-    if (!endereco.isValid() || !QDesktopServices::openUrl(endereco))
-        interacaoJanelas().erro(QStringLiteral("Erro"),
-                                QStringLiteral("Não foi possível abrir o Manual KEM-ST em ") + url
-                                    + QStringLiteral(".\r\rVerifique se há um navegador ou leitor de PDF instalado."));
-}
 
 void TfrmMain::abrirCentroDeControleFirebird()
 {

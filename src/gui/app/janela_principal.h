@@ -1,9 +1,9 @@
 #pragma once
 // TfrmMain: the frame of the record lists, with menus, tool bars, the lists' pop-up
 // and the status bar. Routes every command to a dialog or to the active list.
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/janela_principal_base.h"
+#include "gui/comum/navegador_lista.h"
 
-#include <QMainWindow>
 #include <QPointer>
 #include <memory>
 
@@ -17,9 +17,10 @@ class QToolBar;
 
 namespace kemst {
 
+class TCtrlInconsistencias;
 class TDMKEMST;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public JanelaPrincipalBase {
     Q_OBJECT
 public:
     // Creation: report left-overs removed, schema upgrade, table of states, caption.
@@ -65,12 +66,13 @@ public:
 
     // ---- state
     bool semCopiaAoSair() const { return semCopiaAoSair_; }
-    void definirSemCopiaAoSair(bool s) { semCopiaAoSair_ = s; }
+    void definirSemCopiaAoSair(bool s) override { semCopiaAoSair_ = s; }
     bool comandosReduzidos() const { return reduzidos_; }
     // The database-problem dialog ends with "Iniciar o Aplicativo": once it closes with the
     // database connected, the start goes on as if the first connection had worked.
-    void pedirInicioCompleto() { inicioCompleto_ = true; }
-    std::shared_ptr<void> inconsistencias() const { return inconsistencias_; }
+    void pedirInicioCompleto() override { inicioCompleto_ = true; }
+    // The inconsistency store, created once the start is complete and kept to the end.
+    std::shared_ptr<TCtrlInconsistencias> inconsistencias() const { return inconsistencias_; }
     // Recomputes the enabling of the record buttons (runs on every timer tick too).
     void atualizarHabilitacao();
 
@@ -94,6 +96,8 @@ protected:
     void resizeEvent(QResizeEvent *ev) override;
     void paintEvent(QPaintEvent *ev) override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
+    // Starts the updater (IniciarAtualizador); a test counts the starts instead.
+    virtual void iniciarAtualizador();
 
 private:
     void criarAcoes();
@@ -105,10 +109,7 @@ private:
     void restaurarComandos();
     // What the first showing does once the database is connected.
     void concluirInicio();
-    void executarGancho(const QString &nome);
-    void emConstrucao();
     void relatorioCadastro(TfrmBaseForm::Tipo tipo, bool previa);
-    void iniciarAtualizador();
     void abrirManual();
     // "Centro de Controle do Firebird": the tool when it is beside the program, otherwise
     // why there is none.
@@ -131,7 +132,7 @@ private:
     QTimer *relogio_;
     QHash<QString, QAction *> acoes_;
     QPointer<TfrmBaseForm> declaracoes_, contribuintes_, declarantes_;
-    std::shared_ptr<void> inconsistencias_;
+    std::shared_ptr<TCtrlInconsistencias> inconsistencias_;
     bool semCopiaAoSair_ = false;
     bool reduzidos_ = false;
     bool inicioCompleto_ = false;
@@ -142,7 +143,4 @@ private:
     bool sobreAberto_ = false;
 };
 
-// "Manual KEM-ST", "Conteúdo" and the editor's help: opens the manual at the address of the
-// settings, or says why it cannot.
-void abrirManualKemst();
 } // namespace kemst

@@ -1,9 +1,17 @@
 // The main window's commands: its named actions, the menus and the two tool bars, and
-// what each item runs (a routed command, a list, or a hook of another window).
+// what each item runs (a routed command, a list, or another window's entry point).
 #include "gui/app/janela_principal.h"
 
 #include "gui/registers/lista_contribuintes.h"
 #include "gui/registers/lista_declarantes.h"
+#include "gui/diagnostics/diagnostico_janela.h"
+#include "gui/import/importacao_propria_janela.h"
+#include "gui/import/importacao_v2_janela.h"
+#include "gui/maintenance/copia_seguranca_janela.h"
+#include "gui/maintenance/corrigir_janela.h"
+#include "gui/options/opcoes_janela.h"
+#include "gui/transmission/janela_guias.h"
+#include "storage/dmkemst.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -56,18 +64,19 @@ const AcaoComando acoesPopup[] = {
     {"popupImprimir", "&Imprimir", -1, &TfrmMain::comandoVisualizar, true},
 };
 
-// Menu items that lead to dialogs of their own, through the hook of the same name.
+// Menu items that lead to dialogs of their own on the database: each calls its window's
+// entry point.
 const struct {
     const char *nome;
     const char *texto; // UTF-8
-} acoesGanchos[] = {
-    {"importarProprio", "Importar de Sistema &Próprio"},
-    {"importarV2", "Importar &Dados da KEM-ST v2"},
-    {"exportarGuias", "&Exportar Guias"},
-    {"copiaSeguranca", "&Fazer Cópia de Segurança"},
-    {"restaurarCopia", "&Restaurar Cópia de Segurança"},
-    {"corrigirBanco", "Corrigir &Banco de Dados Corrompido"},
-    {"diagnostico", "&Diagnóstico do Sistema"},
+    void (*abrir)(TDMKEMST &dm, QWidget *principal);
+} acoesDialogos[] = {
+    {"importarProprio", "Importar de Sistema &Próprio", abrirImportacaoPropria},
+    {"importarV2", "Importar &Dados da KEM-ST v2", abrirImportacaoV2},
+    {"exportarGuias", "&Exportar Guias", abrirExportacao},
+    {"copiaSeguranca", "&Fazer Cópia de Segurança", abrirCopiaSeguranca},
+    {"restaurarCopia", "&Restaurar Cópia de Segurança", abrirRestauracao},
+    {"corrigirBanco", "Corrigir &Banco de Dados Corrompido", abrirCorrecao},
 };
 
 } // namespace
@@ -103,7 +112,10 @@ void TfrmMain::criarAcoes()
             &QAction::triggered, this, &TfrmMain::botaoKemst);
     connect(novaAcao(QStringLiteral("gerar"), QStringLiteral("&Gerar Arquivo para Transmissão"),
                      s->standardIcon(QStyle::SP_DialogSaveButton)),
-            &QAction::triggered, this, [this] { executarGancho(QStringLiteral("gerarArquivo")); });
+            &QAction::triggered, this, [this] {
+                if (dm_)
+                    abrirGeracao(*dm_, this);
+            });
     novaAcao(QStringLiteral("quinto"), QStringLiteral("Reservado"), s->standardIcon(QStyle::SP_MessageBoxQuestion))
         ->setEnabled(false);
 
@@ -111,14 +123,20 @@ void TfrmMain::criarAcoes()
     comandos(acoesPopup);
 
     // menu items that lead to dialogs of their own
-    for (const auto &g : acoesGanchos) {
-        const QString nome = QString::fromLatin1(g.nome);
-        connect(novaAcao(nome, QString::fromUtf8(g.texto)), &QAction::triggered, this, [this, nome] { executarGancho(nome); });
+    for (const auto &d : acoesDialogos) {
+        connect(novaAcao(QString::fromLatin1(d.nome), QString::fromUtf8(d.texto)), &QAction::triggered, this,
+                [this, abrir = d.abrir] {
+                    if (dm_)
+                        abrir(*dm_, this);
+                });
     }
+    // the diagnostics work without a data layer too
+    connect(novaAcao(QStringLiteral("diagnostico"), QStringLiteral("&Diagnóstico do Sistema")), &QAction::triggered, this,
+            [this] { abrirDiagnostico(dm_, this); });
     connect(novaAcao(QStringLiteral("opcoes"), QStringLiteral("&Opções")), &QAction::triggered, this, [this] {
         mensagemStatus(textoAguarde());
         mensagemStatus(QString());
-        executarGancho(QStringLiteral("opcoes"));
+        abrirOpcoes(dm_, this);
     });
 }
 

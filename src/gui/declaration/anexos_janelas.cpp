@@ -2,14 +2,14 @@
 
 #include "declaration/anexo_ec87.h"
 #include "declaration/anexos.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "declaration/calculos.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "declaration/datas.h"
 #include "declaration/declaracao_atual.h"
 #include "storage/dmkemst.h"
 #include "gui/declaration/editor_declaracao.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -3,21 +3,22 @@
 #include "gui/declaration/editor_declaracao_campos.h"
 #include "gui/declaration/anexos_janelas.h"
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "declaration/calculos.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "storage/configuracoes.h"
 #include "declaration/datas.h"
 #include "declaration/declaracao_atual.h"
 #include "validation/destino_achado.h"
 #include "storage/dmkemst.h"
 #include "gui/declaration/impressao_declaracoes.h"
-#include "gui/declaration/instalar_declaracao.h"
-#include "gui/app/janela_principal.h"
+#include "gui/comum/ferramentas.h"
+#include "gui/reports/impressao_relatorios.h"
 #include "validation/regras.h"
 #include "gui/declaration/vencimentos_janela.h"
 #include "gui/validation/visualizador_erros.h"
 #include "storage/mensagens_banco.h"
+#include "storage/transacao.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -157,10 +158,7 @@ TfrmKemKemI3::TfrmKemKemI3(DeclaracaoAtual &atual, bool daLista, QWidget *pai)
     connect(salvar, &QPushButton::clicked, this, [this] { btnSalvarClick(); });
     connect(sair, &QPushButton::clicked, this, &TfrmKemKemI3::btnSairClick);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(calc, &QPushButton::clicked, this, [] {
-        if (TfrmMain *m = janelaPrincipalDeclaracoes())
-            m->comandoCalculadora();
-    });
+    connect(calc, &QPushButton::clicked, this, [] { abrirCalculadora(); });
     connect(ajuda, &QPushButton::clicked, this, [] { abrirManualKemst(); });
     connect(paginas_, &QTabWidget::currentChanged, this, &TfrmKemKemI3::pgctrlKEMSTChange);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmKemKemI3::limparAreaTransferencia);
@@ -604,11 +602,17 @@ void TfrmKemKemI3::encerrar()
     encerrado_ = true;
     QToolTip::hideText();
     TDMKEMST &dm = atual_.dm();
-    try {
-        dm.rollback();
-        atual_.carregar(atual_.chave());
-    } catch (const banco::ErroBanco &e) {
-        avisarErroBanco(QStringLiteral("desfazer as alterações não salvas da KEM-ST"), e);
+    // what was not saved is taken back; a rollback that fails is said, never thrown
+    if (desfazerTransacao(dm, &interacao())) {
+        try {
+            atual_.carregar(atual_.chave());
+        } catch (const banco::ErroBanco &e) {
+            avisarErroBanco(QStringLiteral("reler a KEM-ST depois de desfazer as alterações não salvas"), e);
+        } catch (const std::exception &e) {
+            interacao().erro(QStringLiteral("Erro"),
+                             QStringLiteral("Não foi possível reler a KEM-ST depois de desfazer as alterações não salvas.\rErro: ")
+                                 + QString::fromUtf8(e.what()));
+        }
     }
     limparArvore();
     if (editorAberto() == this)
@@ -696,8 +700,7 @@ void TfrmKemKemI3::imprimir(bool previa)
 
 void TfrmKemKemI3::imprimirInconsistencias(bool previa)
 {
-    if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
-        f(previa);
+    relatorioInconsistencias(previa, interacao());
 }
 
 } // namespace kemst

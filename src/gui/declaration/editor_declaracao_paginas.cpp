@@ -2,8 +2,8 @@
 // and Inconsistências. Each builder creates its widgets in tab order and connects them.
 #include "gui/declaration/editor_declaracao.h"
 
-#include "gui/registers/caixas.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/campos.h"
 #include "declaration/declaracao_atual.h"
 #include "gui/declaration/editor_declaracao_campos.h"
 #include "gui/validation/visualizador_erros.h"

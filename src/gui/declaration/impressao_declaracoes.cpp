@@ -1,8 +1,9 @@
 #include "gui/declaration/impressao_declaracoes.h"
 
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "storage/dmkemst.h"
 #include "storage/interacao.h"
+#include "gui/reports/impressao_relatorios.h"
 #include "gui/reports/visualizador_relatorio.h"
 
 namespace kemst {
@@ -22,8 +23,7 @@ bool ImprimirDeclaracoes(TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, b
     for (const ChaveDeclaracao &c : chaves)
         if (dm.kemstExists(c))
             existentes << c;
-    if (auto &f = ganchosImpressaoDeclaracao().declaracoes)
-        f(dm, existentes, previa);
+    relatorioDeclaracoes(dm, existentes, previa, i);
     return !existentes.isEmpty();
 }
 

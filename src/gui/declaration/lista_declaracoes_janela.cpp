@@ -3,15 +3,16 @@
 #include "storage/configuracoes.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/declaration/editor_declaracao.h"
 #include "gui/declaration/impressao_declaracoes.h"
 #include "storage/interacao.h"
 #include "gui/declaration/nova_declaracao_janela.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "validation/regras.h"
 #include "declaration/selecao_declaracoes.h"
+#include "validation/validacao_selecao.h"
 #include "gui/validation/visualizador_erros.h"
 #include "storage/mensagens_banco.h"
 
@@ -45,6 +46,8 @@ QString doisDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); 
 TfrmKemKemI1::TfrmKemKemI1(TDMKEMST &dm, QWidget *pai) : TfrmBaseForm(Tipo::Declaracoes, QStringLiteral("KEM-ST"), pai), dm_(dm)
 {
     setObjectName(QStringLiteral("frmKemKemI1"));
+    // the findings viewer opens a finding's declaration in the editor
+    TfrmVErrosC1::aoAbrirAchado() = abrirAchadoNaDeclaracao;
     modelo_ = new ModeloDeclaracoes(this);
     definirModelo(modelo_);
     const int larguras[] = {90, 110, 70, 160, 90, 80, 80, 80};

@@ -3,7 +3,7 @@
 // order per level and the operations on the selected declarations.
 #include "declaration/lista_declaracoes.h"
 #include "gui/declaration/modelo_declaracoes.h"
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/navegador_lista.h"
 #include "storage/leitura_segundo_plano.h"
 
 #include <QSet>

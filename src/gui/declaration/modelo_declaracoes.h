@@ -2,7 +2,7 @@
 // The declarations of the list window as lines of a table: year lines, month lines and
 // declaration lines, each group line expanded or collapsed.
 #include "storage/dmkemst.h"
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 
 #include <QHashFunctions>
 #include <QSet>

@@ -1,12 +1,16 @@
 #include "gui/declaration/nova_declaracao_janela.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
+#include "storage/firebird.h"
 #include "gui/declaration/editor_declaracao.h"
+#include "gui/validation/visualizador_erros.h"
 #include "declaration/nova_declaracao.h"
 #include "storage/transacao.h"
 #include "storage/mensagens_banco.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,6 +149,20 @@ void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai, i
     definirJanelaAtiva(&editor);
     exibirModal(editor);
     definirJanelaAtiva(nullptr);
+}
+
+void abrirAchadoNaDeclaracao(const ChaveDeclaracao &chave, int codigo, const QString &adicional)
+{
+    TDMKEMST *dm = DMKEMST();
+    if (!dm)
+        return;
+    QWidget *sobre = TfrmVErrosC1::existente() ? static_cast<QWidget *>(TfrmVErrosC1::existente())
+                                               : QApplication::activeWindow();
+    try {
+        AbrirDeclaracao(*dm, chave, sobre, codigo, adicional);
+    } catch (const banco::ErroBanco &e) {
+        interacaoJanelas().erro(QStringLiteral("Erro"), QStringLiteral("Impossível completar a Transação: \r\r") + e.texto());
+    }
 }
 
 } // namespace kemst

@@ -42,5 +42,8 @@ void NovaDeclaracao(TDMKEMST &dm, QWidget *pai);
 // codigo > 0: the editor starts where that finding points (adicional: its complement).
 void AbrirDeclaracao(TDMKEMST &dm, const ChaveDeclaracao &chave, QWidget *pai, int codigo = 0,
                      const QString &adicional = QString());
+// A double click on a finding of the findings viewer: the editor of its declaration, over
+// the viewer, where the finding points.
+void abrirAchadoNaDeclaracao(const ChaveDeclaracao &chave, int codigo, const QString &adicional);
 
 } // namespace kemst

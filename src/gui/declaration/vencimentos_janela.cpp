@@ -1,7 +1,7 @@
 #include "gui/declaration/vencimentos_janela.h"
 
-#include "gui/registers/caixas.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/campos.h"
 #include "declaration/declaracao_atual.h"
 #include "storage/dmkemst.h"
 #include "storage/interacao.h"

@@ -1,7 +1,7 @@
 #include "gui/diagnostics/diagnostico_janela.h"
 
-#include "gui/registers/caixas.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/interacao.h"
 #include "gui/diagnostics/janelas_x11.h"
 
@@ -30,15 +30,6 @@
 namespace kemst {
 
 namespace {
-
-const char16_t *const LinhasExames[] = {
-    u"Consultando Configuração do Sistema",        u"Consultando Informações Locais",
-    u"Verificando o Gerenciador Firebird",         u"Verificando o Arquivo de Banco de Dados",
-    u"Verificando a Integridade do Banco de Dados", u"Verificando as Configurações de Rede",
-    u"Verificando o Acesso à Internet",
-};
-
-QString t(const char16_t *s) { return QString::fromUtf16(s); }
 
 QLabel *rotulo(const QString &texto, QWidget *pai, bool quebra = true)
 {
@@ -79,12 +70,6 @@ diag::InfoMaquina SistemaJanelas::maquina()
 QStringList SistemaJanelas::janelas() { return janelasVisiveis(); }
 
 // ------------------------------------------------------------------ the wizard
-
-std::function<QString(QWidget *, const QString &)> &TfrmDiag::escolherArquivo()
-{
-    static std::function<QString(QWidget *, const QString &)> f;
-    return f;
-}
 
 TfrmDiag::TfrmDiag(TDMKEMST *dm, QWidget *pai, diag::SistemaDiagnostico *sistema)
     : QDialog(pai, Qt::Dialog | Qt::FramelessWindowHint), dm_(dm)
@@ -221,7 +206,7 @@ QWidget *TfrmDiag::criarDiagnostico()
         QSizePolicy sp = icones_[k]->sizePolicy();
         sp.setRetainSizeWhenHidden(true);
         icones_[k]->setSizePolicy(sp);
-        linhas_[k] = new QLabel(t(LinhasExames[k]), p);
+        linhas_[k] = new QLabel(diag::linhaExame(k), p);
         linha->addWidget(icones_[k]);
         linha->addWidget(linhas_[k], 1);
         l->addLayout(linha);
@@ -462,23 +447,16 @@ void TfrmDiag::salvarEmArquivo()
 {
     if (!diag_)
         return;
-    const QString inicial =
-        comPastaLembrada(QStringLiteral("Salvar em Arquivo"), diag::pastaCopiaRelatorio() + u'/' + diag::nomeCopiaRelatorio());
-    QString arquivo;
-    if (escolherArquivo()) {
-        arquivo = escolherArquivo()(this, inicial);
-    } else {
-        QFileDialog d(this, QStringLiteral("Salvar em Arquivo"), inicial,
-                      QStringLiteral("Arquivo Texto (.txt) (*.txt);;Todos os Arquivos (*)"));
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setDefaultSuffix(QStringLiteral("txt"));
-        d.selectFile(inicial + QStringLiteral(".txt"));
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
-            arquivo = d.selectedFiles().first();
-    }
+    PedidoArquivo pedido;
+    pedido.tipo = PedidoArquivo::Salvar;
+    pedido.titulo = QStringLiteral("Salvar em Arquivo");
+    pedido.inicial = diag::pastaCopiaRelatorio() + u'/' + diag::nomeCopiaRelatorio() + QStringLiteral(".txt");
+    pedido.filtro = QStringLiteral("Arquivo Texto (.txt) (*.txt);;Todos os Arquivos (*)");
+    pedido.sufixo = QStringLiteral("txt");
+    pedido.confirmarSobrescrita = true;
+    const QString arquivo = escolherArquivo(this, pedido);
     if (arquivo.isEmpty())
         return;
-    lembrarPasta(QStringLiteral("Salvar em Arquivo"), arquivo);
     QString erro;
     if (!diag_->relatorio().salvar(arquivo, &erro))
         interacaoJanelas().erro(QStringLiteral("Erro"), erro);
@@ -526,6 +504,15 @@ bool TfrmDiag::eventFilter(QObject *obj, QEvent *ev)
         }
     }
     return QDialog::eventFilter(obj, ev);
+}
+
+void abrirDiagnostico(TDMKEMST *dm, QWidget *principal)
+{
+    QWidget *anterior = JanelaAtiva();
+    TfrmDiag d(dm, anterior ? anterior : principal);
+    definirJanelaAtiva(&d);
+    exibirModal(d);
+    definirJanelaAtiva(anterior);
 }
 
 } // namespace kemst

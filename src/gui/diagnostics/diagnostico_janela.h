@@ -67,8 +67,6 @@ public:
 
     // Called before each examination (tests press "Parar" here).
     std::function<void(int exame)> aoIniciarExame;
-    // The file chosen in the save dialog; tests answer it instead of the dialog.
-    static std::function<QString(QWidget *, const QString &inicial)> &escolherArquivo();
 
 protected:
     void closeEvent(QCloseEvent *ev) override;
@@ -111,5 +109,8 @@ private:
     QVBoxLayout *layoutCorpos_[diag::NumeroExames] = {};
     QLabel *semErros_ = nullptr;
 };
+
+// "Diagnóstico do Sistema": the wizard, modal over the dialog in front (or over principal).
+void abrirDiagnostico(TDMKEMST *dm, QWidget *principal);
 
 } // namespace kemst

@@ -1,11 +1,11 @@
 #include "gui/diagnostics/problema_banco_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "diagnostics/correcao_banco.h"
-#include "gui/app/ganchos.h"
+#include "gui/comum/janela_principal_base.h"
+#include "gui/diagnostics/diagnostico_janela.h"
 #include "storage/interacao.h"
-#include "gui/app/janela_principal.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-TfrmQuestM3::TfrmQuestM3(int status, TDMKEMST *dm, TfrmMain *principal, QWidget *pai)
+TfrmQuestM3::TfrmQuestM3(int status, TDMKEMST *dm, JanelaPrincipalBase *principal, QWidget *pai)
     : QDialog(pai ? pai : principal), status_(status), dm_(dm), main_(principal)
 {
     setWindowTitle(QStringLiteral("Atenção"));
@@ -109,9 +109,8 @@ TfrmQuestM3::TfrmQuestM3(int status, TDMKEMST *dm, TfrmMain *principal, QWidget 
     };
     connect(corrigir_, &QPushButton::clicked, this, guardado([this] { corrigir(); }));
     connect(diagnostico_, &QPushButton::clicked, this, guardado([this] {
-        auto &c = ganchosPrincipal().comandos;
-        if (auto it = c.find(QStringLiteral("diagnostico")); it != c.end() && it->second && main_)
-            it->second(*main_);
+        if (main_)
+            abrirDiagnostico(dm_, main_);
     }));
     connect(principal_, &QPushButton::clicked, this, &TfrmQuestM3::reject);
     connect(encerrar_, &QPushButton::clicked, this, guardado([this] { encerrarAplicativo(); }));
@@ -180,6 +179,14 @@ void TfrmQuestM3::done(int r)
         main_->definirSemCopiaAoSair(true);
         QMetaObject::invokeMethod(main_, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+void mostrarProblemaBanco(JanelaPrincipalBase &principal, int status, TDMKEMST *dm)
+{
+    TfrmQuestM3 d(status, dm, &principal);
+    definirJanelaAtiva(&d);
+    exibirModal(d);
+    definirJanelaAtiva(nullptr);
 }
 
 } // namespace kemst

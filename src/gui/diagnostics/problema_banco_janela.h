@@ -11,13 +11,13 @@ class QPushButton;
 
 namespace kemst {
 
-class TfrmMain;
+class JanelaPrincipalBase;
 class TDMKEMST;
 
 class TfrmQuestM3 : public QDialog {
     Q_OBJECT
 public:
-    TfrmQuestM3(int status, TDMKEMST *dm, TfrmMain *principal, QWidget *pai = nullptr);
+    TfrmQuestM3(int status, TDMKEMST *dm, JanelaPrincipalBase *principal, QWidget *pai = nullptr);
 
     QPushButton *botaoCorrigir() const { return corrigir_; }
     QPushButton *botaoDiagnostico() const { return diagnostico_; }
@@ -40,12 +40,15 @@ private:
 
     int status_;
     TDMKEMST *dm_;
-    TfrmMain *main_;
+    JanelaPrincipalBase *main_;
     bool encerrando_ = false;
     QList<QLabel *> linhas_;
     QPushButton *corrigir_, *diagnostico_, *principal_, *encerrar_, *resultado_;
     QLabel *textoProgresso_;
     QListWidget *lista_;
 };
+
+// The dialog for the status of the failed first connection, modal over the main window.
+void mostrarProblemaBanco(JanelaPrincipalBase &principal, int status, TDMKEMST *dm);
 
 } // namespace kemst

@@ -1,12 +1,12 @@
 #include "gui/import/importacao_propria_janela.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "import/importacao_sistema_proprio.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "validation/regras_validacao.h"
 #include "gui/validation/visualizador_erros.h"
 
@@ -93,7 +93,7 @@ private:
 
 } // namespace
 
-TfrmSispM1::TfrmSispM1(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
+TfrmSispM1::TfrmSispM1(TDMKEMST &dm, QWidget *pai) : DialogoTrabalho(pai), dm_(dm)
 {
     setWindowTitle(QStringLiteral("Importar"));
     setObjectName(QStringLiteral("TfrmSispM1"));
@@ -202,20 +202,6 @@ void TfrmSispM1::importar()
     trabalhando_ = false;
     importar_->setEnabled(true);
     fechar_->setEnabled(true);
-}
-
-void TfrmSispM1::reject()
-{
-    if (!trabalhando_)
-        QDialog::reject();
-}
-
-void TfrmSispM1::closeEvent(QCloseEvent *ev)
-{
-    if (trabalhando_)
-        ev->ignore();
-    else
-        QDialog::closeEvent(ev);
 }
 
 void abrirImportacaoPropria(TDMKEMST &dm, QWidget *pai)

@@ -1,7 +1,7 @@
 #pragma once
 // TfrmSispM1 "Importar": picks an own-system file and runs its import, showing the
 // status text, the bar and, at the end, the messages or the inconsistencies found.
-#include <QDialog>
+#include "gui/comum/dialogo_trabalho.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,7 +12,7 @@ namespace kemst {
 
 class TDMKEMST;
 
-class TfrmSispM1 : public QDialog {
+class TfrmSispM1 : public DialogoTrabalho {
     Q_OBJECT
 public:
     explicit TfrmSispM1(TDMKEMST &dm, QWidget *pai = nullptr);
@@ -24,11 +24,6 @@ public:
     QPushButton *botaoFechar() const { return fechar_; }
     QLabel *status() const { return status_; }
     QProgressBar *barra() const { return barra_; }
-    bool trabalhando() const { return trabalhando_; }
-
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *ev) override;
 
 private:
     void escolher();
@@ -39,7 +34,6 @@ private:
     QPushButton *escolher_, *importar_, *fechar_;
     QLabel *status_;
     QProgressBar *barra_;
-    bool trabalhando_ = false;
 };
 
 void abrirImportacaoPropria(TDMKEMST &dm, QWidget *pai);

@@ -1,11 +1,10 @@
 #include "gui/import/importacao_v2_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/dmkemst.h"
-#include "gui/app/ganchos.h"
 #include "import/importacao_v2.h"
 #include "storage/interacao.h"
-#include "gui/app/janela_principal.h"
 #include "validation/regras_validacao.h"
 
 #include <QApplication>
@@ -24,12 +23,6 @@
 namespace kemst {
 
 namespace {
-
-std::function<QString(QWidget *, const QString &)> &escolhaPasta()
-{
-    static std::function<QString(QWidget *, const QString &)> f;
-    return f;
-}
 
 // The run's status text and bar, shown from its first step on.
 class ProgressoJanela : public Progresso {
@@ -62,8 +55,6 @@ private:
 };
 
 } // namespace
-
-void TfrmImpCad::definirEscolhaPasta(std::function<QString(QWidget *, const QString &)> f) { escolhaPasta() = std::move(f); }
 
 TfrmImpCad::TfrmImpCad(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
 {
@@ -148,11 +139,11 @@ TfrmImpCad::TfrmImpCad(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
 void TfrmImpCad::escolherPasta()
 {
     const QString inicial = pastaInicial_.isEmpty() ? QDir::homePath() : pastaInicial_;
-    QString pasta;
-    if (escolhaPasta())
-        pasta = escolhaPasta()(this, inicial);
-    else
-        pasta = QFileDialog::getExistingDirectory(this, QStringLiteral("Escolher a pasta"), inicial);
+    PedidoArquivo pedido;
+    pedido.tipo = PedidoArquivo::Pasta;
+    pedido.titulo = QStringLiteral("Escolher a pasta");
+    pedido.inicial = inicial;
+    const QString pasta = escolherArquivo(this, pedido);
     if (pasta.isEmpty())
         return;
     pastaInicial_ = pasta;
@@ -189,15 +180,10 @@ void TfrmImpCad::bbtnImportarClick()
     }
 }
 
-void instalarImportacaoV2()
+void abrirImportacaoV2(TDMKEMST &dm, QWidget *principal)
 {
-    ganchosPrincipal().comandos[QStringLiteral("importarV2")] = [](TfrmMain &m) {
-        TDMKEMST *dm = DMKEMST();
-        if (!dm)
-            return;
-        TfrmImpCad d(*dm, &m);
-        exibirModal(d);
-    };
+    TfrmImpCad d(dm, principal);
+    exibirModal(d);
 }
 
 } // namespace kemst

@@ -33,9 +33,6 @@ public:
     QPushButton *importar() const { return bbtnImportar_; }
     QPushButton *fechar() const { return bbtnFechar_; }
 
-    // The folder chooser (tests answer it): starting folder in, chosen folder out ("" = cancelled).
-    static void definirEscolhaPasta(std::function<QString(QWidget *, const QString &)> f);
-
 private:
     void escolherPasta();
     void bbtnImportarClick();
@@ -52,7 +49,7 @@ private:
     QPushButton *bbtnImportar_, *bbtnFechar_;
 };
 
-// Plugs the dialog into the main window's command "Importar &Dados da KEM-ST v2".
-void instalarImportacaoV2();
+// The main window's command "Importar &Dados da KEM-ST v2": the dialog, modal.
+void abrirImportacaoV2(TDMKEMST &dm, QWidget *principal);
 
 } // namespace kemst

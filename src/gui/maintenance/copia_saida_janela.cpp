@@ -1,10 +1,10 @@
 #include "gui/maintenance/copia_saida_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "maintenance/copia_seguranca.h"
 #include "gui/maintenance/copia_seguranca_janela.h"
 #include "storage/dmkemst.h"
-#include "gui/app/interacao_gui.h"
+#include "gui/comum/interacao_gui.h"
 
 #include <QApplication>
 #include <QGroupBox>

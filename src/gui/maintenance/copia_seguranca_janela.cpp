@@ -1,11 +1,11 @@
 #include "gui/maintenance/copia_seguranca_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/firebird.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "storage/mensagens_banco.h"
 
 #include <QCloseEvent>
@@ -36,7 +36,7 @@ const QString FiltroCopia = QStringLiteral("Arquivo compactado (*.zip);;Todos os
 
 } // namespace
 
-TfrmCopiaSeguranca::TfrmCopiaSeguranca(Modo modo, TDMKEMST &dm, QWidget *pai) : QDialog(pai), modo_(modo), dm_(dm)
+TfrmCopiaSeguranca::TfrmCopiaSeguranca(Modo modo, TDMKEMST &dm, QWidget *pai) : DialogoTrabalho(pai), modo_(modo), dm_(dm)
 {
     setWindowTitle(QStringLiteral("Cópia de Segurança"));
     setObjectName(QStringLiteral("TfrmCopiaSeguranca"));
@@ -210,20 +210,6 @@ void TfrmCopiaSeguranca::executar()
     fechar_->setFocus();
     if (lista_->isHidden()) // stopped by a check before any work: the choice can be made again
         atualizarBotoes();
-}
-
-void TfrmCopiaSeguranca::reject()
-{
-    if (!trabalhando_)
-        QDialog::reject();
-}
-
-void TfrmCopiaSeguranca::closeEvent(QCloseEvent *ev)
-{
-    if (trabalhando_)
-        ev->ignore();
-    else
-        QDialog::closeEvent(ev);
 }
 
 void abrirCopiaSeguranca(TDMKEMST &dm, QWidget *pai)

@@ -1,7 +1,7 @@
 #pragma once
 // "Cópia de Segurança": one window, in copy mode (makes a backup archive) or in restore
 // mode (replaces the database with an archive's content), with its progress list.
-#include <QDialog>
+#include "gui/comum/dialogo_trabalho.h"
 
 class QGroupBox;
 class QLabel;
@@ -16,7 +16,7 @@ class Progresso;
 class ProgressoJanela;
 class TDMKEMST;
 
-class TfrmCopiaSeguranca : public QDialog {
+class TfrmCopiaSeguranca : public DialogoTrabalho {
     Q_OBJECT
 public:
     enum class Modo { Copia, Restauracao };
@@ -31,14 +31,9 @@ public:
     QPushButton *botaoFechar() const { return fechar_; }
     QListWidget *lista() const { return lista_; }
     QProgressBar *barra() const { return barra_; }
-    bool trabalhando() const { return trabalhando_; }
     // The progress list and bar as the core writes them (the copy on exit uses a hidden
     // window of this kind for its lines).
     Progresso &progresso();
-
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *ev) override;
 
 private:
     void escolher();
@@ -56,7 +51,6 @@ private:
     QProgressBar *barra_;
     ProgressoJanela *progresso_;
     bool escolhidoNoDialogo_ = false;
-    bool trabalhando_ = false;
 };
 
 void abrirCopiaSeguranca(TDMKEMST &dm, QWidget *pai);

@@ -1,10 +1,10 @@
 #include "gui/maintenance/corrigir_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/dmkemst.h"
 #include "storage/firebird.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 #include "storage/mensagens_banco.h"
 
 #include <QCloseEvent>
@@ -27,7 +27,7 @@ const char16_t TextoInformacoes[] =
 
 } // namespace
 
-TfrmCorrigir::TfrmCorrigir(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
+TfrmCorrigir::TfrmCorrigir(TDMKEMST &dm, QWidget *pai) : DialogoTrabalho(pai), dm_(dm)
 {
     setWindowTitle(QStringLiteral("Corrigir"));
     setObjectName(QStringLiteral("TfrmCorrigir"));
@@ -104,20 +104,6 @@ void TfrmCorrigir::executar()
         fechar_->setEnabled(true);
         fechar_->setFocus();
     }
-}
-
-void TfrmCorrigir::reject()
-{
-    if (!trabalhando_)
-        QDialog::reject();
-}
-
-void TfrmCorrigir::closeEvent(QCloseEvent *ev)
-{
-    if (trabalhando_)
-        ev->ignore();
-    else
-        QDialog::closeEvent(ev);
 }
 
 void abrirCorrecao(TDMKEMST &dm, QWidget *pai)

@@ -1,7 +1,7 @@
 #pragma once
 // "Corrigir": checks the database file and repairs it when it is damaged or when the
 // user asks for it.
-#include <QDialog>
+#include "gui/comum/dialogo_trabalho.h"
 
 class QListWidget;
 class QPushButton;
@@ -12,7 +12,7 @@ namespace kemst {
 class ProgressoJanela;
 class TDMKEMST;
 
-class TfrmCorrigir : public QDialog {
+class TfrmCorrigir : public DialogoTrabalho {
     Q_OBJECT
 public:
     explicit TfrmCorrigir(TDMKEMST &dm, QWidget *pai = nullptr);
@@ -21,11 +21,6 @@ public:
     QPushButton *botaoCorrigir() const { return corrigir_; }
     QPushButton *botaoFechar() const { return fechar_; }
     QListWidget *lista() const { return lista_; }
-    bool trabalhando() const { return trabalhando_; }
-
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *ev) override;
 
 private:
     void executar();
@@ -35,7 +30,6 @@ private:
     QListWidget *lista_;
     QPushButton *corrigir_, *fechar_;
     ProgressoJanela *progresso_;
-    bool trabalhando_ = false;
 };
 
 void abrirCorrecao(TDMKEMST &dm, QWidget *pai);

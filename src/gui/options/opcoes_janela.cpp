@@ -1,9 +1,9 @@
 #include "gui/options/opcoes_janela.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "storage/firebird.h"
 #include "storage/interacao.h"
 #include "storage/mensagens_banco.h"

@@ -3,7 +3,7 @@
 // rest follows below them. With an order chosen by a header the rows wait for the last
 // one and are then ordered together; with changes of the data module not yet committed
 // (seen only through its own transaction) the rows are read there, at once.
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 #include "storage/dmkemst.h"
 #include "storage/leitura_segundo_plano.h"
 

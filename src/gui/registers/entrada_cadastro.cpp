@@ -1,6 +1,6 @@
 #include "gui/registers/entrada_cadastro.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "storage/transacao.h"
 

@@ -2,8 +2,8 @@
 // What the taxpayer and declarer entry windows share: the "Cadastros" dialog with its box
 // of labelled fields and the button row, the new and change modes, and the save /
 // save-and-new / save-and-exit / cancel lifecycle.
-#include "gui/registers/caixas.h"
-#include "declaration/falha.h"
+#include "gui/comum/caixas.h"
+#include "comum/falha.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "gui/registers/lista_contribuintes.h"
 
 #include "registers/cadastro_contribuinte.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/registers/entrada_contribuinte.h"
 #include "storage/interacao.h"

@@ -1,7 +1,7 @@
 #include "gui/registers/lista_declarantes.h"
 
 #include "registers/cadastro_declarante.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/registers/entrada_declarante.h"
 #include "storage/interacao.h"

@@ -1,8 +1,8 @@
 #pragma once
 // TfrmKemDeclI1: the declarer list ("Declarantes").
 #include "gui/registers/carga_registros.h"
-#include "gui/registers/modelo_lista.h"
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/modelo_lista.h"
+#include "gui/comum/navegador_lista.h"
 #include "storage/registros.h"
 
 namespace kemst {

@@ -1,6 +1,8 @@
 #include "gui/reports/visualizador_relatorio.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
+
+#include "gui/comum/caixas.h"
 #include "storage/interacao.h"
 
 #include <QApplication>
@@ -52,11 +54,6 @@ std::function<bool()> &funcaoImpressora()
 std::function<void(QPrinter &)> &preparoImpressora()
 {
     static std::function<void(QPrinter &)> f;
-    return f;
-}
-std::function<QString(QWidget *)> &escolhaArquivoPdf()
-{
-    static std::function<QString(QWidget *)> f;
     return f;
 }
 
@@ -177,14 +174,16 @@ bool impressoraInstalada()
 }
 void definirImpressoraInstalada(std::function<bool()> f) { funcaoImpressora() = std::move(f); }
 void definirPreparoImpressora(std::function<void(QPrinter &)> f) { preparoImpressora() = std::move(f); }
-void definirEscolhaArquivoPdf(std::function<QString(QWidget *)> f) { escolhaArquivoPdf() = std::move(f); }
 QString escolherArquivoPdf(QWidget *pai)
 {
-    if (escolhaArquivoPdf())
-        return escolhaArquivoPdf()(pai);
-    const QString nome = QFileDialog::getSaveFileName(pai, QStringLiteral("Imprimir em arquivo PDF"),
-                                                      QDir::homePath() + QStringLiteral("/Relatorio.pdf"),
-                                                      tiposExportacao().first().filtro);
+    PedidoArquivo pedido;
+    pedido.tipo = PedidoArquivo::Salvar;
+    pedido.titulo = QStringLiteral("Imprimir em arquivo PDF");
+    pedido.inicial = QDir::homePath() + QStringLiteral("/Relatorio.pdf");
+    pedido.filtro = tiposExportacao().first().filtro;
+    pedido.sufixo = QStringLiteral("pdf");
+    pedido.confirmarSobrescrita = true;
+    const QString nome = escolherArquivo(pai, pedido);
     return nome.isEmpty() ? QString() : nomeComExtensao(nome, TipoExportacao::Pdf);
 }
 void prepararImpressoraPadrao(QPrinter &impressora)

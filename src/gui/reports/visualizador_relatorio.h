@@ -106,9 +106,9 @@ void definirDialogoImpressao(std::function<bool(QPrinter &, QWidget *)> f);
 // preview asks for a PDF file name (escolherArquivoPdf).
 bool impressoraInstalada();
 void definirImpressoraInstalada(std::function<bool()> f);
-// The save dialog of printing into a PDF file (with ".pdf"); empty when cancelled.
+// The save dialog of printing into a PDF file (with ".pdf"; through escolherArquivo, which
+// tests answer); empty when cancelled.
 QString escolherArquivoPdf(QWidget *pai);
-void definirEscolhaArquivoPdf(std::function<QString(QWidget *)> f);
 // Printing without the dialog goes to the default printer; a test may redirect it.
 void definirPreparoImpressora(std::function<void(QPrinter &)> f);
 void prepararImpressoraPadrao(QPrinter &impressora);

@@ -1,15 +1,15 @@
 #include "gui/transmission/janela_guias.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "transmission/exportacao_guias.h"
 #include "transmission/geracao_arquivos.h"
 #include "storage/interacao.h"
 #include "storage/pastas.h"
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

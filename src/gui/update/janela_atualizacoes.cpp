@@ -5,7 +5,7 @@
 #include "update/fechamento.h"
 #include "storage/pastas.h"
 #include "platform/instancia_unica.h"
-#include "gui/app/interacao_gui.h"
+#include "gui/comum/interacao_gui.h"
 #include "storage/configuracoes.h"
 
 #include <QApplication>

@@ -1,6 +1,8 @@
 #include "gui/validation/visualizador_erros.h"
 
-#include "gui/declaration/campos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/campos.h"
+#include "gui/reports/impressao_relatorios.h"
 #include "validation/inconsistencias.h"
 #include "storage/registros.h"
 
@@ -155,14 +157,8 @@ TfrmVErrosC1::TfrmVErrosC1(TDMKEMST &dm, QWidget *pai) : QDialog(pai), dm_(dm)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ocultar_, &QPushButton::clicked, this, &TfrmVErrosC1::alternarExpansao);
     connect(arvore_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { abrirAchado(item); });
-    connect(visualizar, &QPushButton::clicked, this, [] {
-        if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
-            f(true);
-    });
-    connect(imprimir, &QPushButton::clicked, this, [] {
-        if (auto &f = ganchosImpressaoDeclaracao().inconsistencias)
-            f(false);
-    });
+    connect(visualizar, &QPushButton::clicked, this, [] { relatorioInconsistencias(true, interacaoJanelas()); });
+    connect(imprimir, &QPushButton::clicked, this, [] { relatorioInconsistencias(false, interacaoJanelas()); });
 }
 
 TfrmVErrosC1::~TfrmVErrosC1() { encerrar(); }

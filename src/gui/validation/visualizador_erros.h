@@ -23,7 +23,8 @@ public:
     static TfrmVErrosC1 *obter(TDMKEMST &dm, QWidget *pai = nullptr);
     static TfrmVErrosC1 *existente();
     // A double click on a finding of a declaration: opens it where the finding points
-    // (set by the declaration windows; nothing happens without it).
+    // (set by the declaration list, which the viewer's folder cannot name; nothing
+    // happens without it).
     static std::function<void(const ChaveDeclaracao &chave, int codigo, const QString &adicional)> &aoAbrirAchado();
 
     void IncluiCabecalho(const QString &texto);

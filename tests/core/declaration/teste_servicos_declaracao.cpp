@@ -9,7 +9,7 @@
 #include "declaration/vencimentos.h"
 
 #include "declaration/calculos.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "core/import/apoio_arquivo.h"
 
 #include "storage/auxiliares.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/interacao.h"
 #include "storage/texto1252.h"
 #include "import/lugar_mensagem.h"

@@ -12,8 +12,8 @@
 #include "import/importacao_v2.h"
 #include "import/importacao_v2_dbf.h"
 #include "platform/pedido_parada.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 #include "validation/regras_validacao.h"
 
 #include <QCryptographicHash>
@@ -963,13 +963,15 @@ TEST_F(ImportacaoV2, ParadaPedidaEmCadaPassoDesfazSoOPassoEmAndamento)
         EXPECT_EQ(contar(QStringLiteral("DECLARANTE")) + contar(QStringLiteral("CONTRIBUINTE")),
                   r.declarantesIncluidos + r.contribuintesIncluidos + r.cadastrosCriados);
         EXPECT_EQ(contar(QStringLiteral("KEMST")), r.guiasIncluidas);
-        if (c.kemst >= 0)
+        if (c.kemst >= 0) {
             EXPECT_EQ(r.guiasIncluidas, c.kemst);
-        else
+        } else {
             EXPECT_GT(r.guiasIncluidas, 0);
+        }
         EXPECT_EQ(contar(QStringLiteral("VENCIMENTOS")), r.vencimentos);
-        if (c.vencimentos >= 0)
+        if (c.vencimentos >= 0) {
             EXPECT_EQ(r.vencimentos, c.vencimentos);
+        }
         EXPECT_EQ(contar(QStringLiteral("ANEXO1")) + contar(QStringLiteral("ANEXO2")) + contar(QStringLiteral("ANEXO3")),
                   r.linhasAnexo);
         EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM KEMST WHERE INCONSISTENTE = 'N'")), QStringLiteral("0"))

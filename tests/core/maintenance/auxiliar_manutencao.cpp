@@ -16,7 +16,7 @@
 #include "storage/dmkemst.h"
 #include "import/gravacao_lote.h"
 #include "storage/interacao.h"
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 
 #include <QCoreApplication>
 #include <QFile>

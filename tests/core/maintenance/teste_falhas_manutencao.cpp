@@ -10,8 +10,8 @@
 #include "maintenance/copia_seguranca.h"
 #include "storage/pasta_travas.h"
 #include "storage/pastas.h"
-#include "maintenance/protecao_manutencao.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/protecao_manutencao.h"
+#include "storage/servicos_banco.h"
 #include "storage/uso_banco.h"
 
 #include <QCoreApplication>

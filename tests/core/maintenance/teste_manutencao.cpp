@@ -4,7 +4,7 @@
 #include "storage/cifra.h"
 #include "storage/configuracoes.h"
 #include "maintenance/copia_seguranca.h"
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 #include "storage/firebird.h"
 
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "storage/configuracoes.h"
 #include "maintenance/copia_seguranca.h"
 #include "storage/firebird.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 
 #include <QDir>
 #include <QFile>

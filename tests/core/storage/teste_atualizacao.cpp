@@ -121,7 +121,7 @@ TEST_F(Atualizacao, SemConexaoNadaEhMostrado)
 {
     GravarPadroes();
     GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Outro"));
-    AtualizarBanco(dm());
+    AtualizarBanco(dmSemCarga());
     EXPECT_TRUE(interacao.registros.empty());
     EXPECT_FALSE(dm().conectado());
 }

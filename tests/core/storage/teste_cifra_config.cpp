@@ -132,7 +132,7 @@ TEST_F(Configuracoes, ModoDesconhecidoFalhaNaPrimeiraConexao)
 {
     GravarPadroes();
     GravarConfig(QStringLiteral("Rede"), QStringLiteral("Conexao"), QStringLiteral("Qualquer"));
-    TDMKEMST &d = dm();
+    TDMKEMST &d = dmSemCarga();
     EXPECT_EQ(CaminhoBanco, QString());
     EXPECT_THROW(d.conectar(), banco::ErroBanco);
 }

@@ -3,7 +3,7 @@
 #include "import/importacao_sistema_proprio.h"
 #include "transmission/lista_guias.h"
 #include "validation/regras_validacao.h"
-#include "declaration/selecao_declaracoes.h"
+#include "validation/validacao_selecao.h"
 #include "storage/senha_banco.h"
 #include "storage/mensagens_banco.h"
 #include "storage/transacao.h"
@@ -53,14 +53,14 @@ TEST_F(ModoRemoto, ConectaAUmServidorRealPorTcp)
 
     // a wrong password is refused by the server
     gravarSenhaBanco(QStringLiteral("errada"));
-    EXPECT_THROW(dm().conectar(), banco::ErroBanco);
+    EXPECT_THROW(dmSemCarga().conectar(), banco::ErroBanco);
     fecharDm();
     servidor.parar();
 
     // an unreachable server gives Firebird's network message, which start-up recognises
     gravarSenhaBanco(servidor.senha());
     try {
-        dm().conectar();
+        dmSemCarga().conectar();
         FAIL() << "connected to a stopped server";
     } catch (const banco::ErroBanco &e) {
         EXPECT_TRUE(e.texto().startsWith(QStringLiteral("Unable to complete network request"))) << e.texto().toStdString();

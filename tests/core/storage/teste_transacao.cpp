@@ -190,3 +190,88 @@ TEST_F(TransacaoGuarda, SemInteracaoAConexaoPerdidaNadaDizNemLanca)
     EXPECT_TRUE(interacao.registros.empty());
     EXPECT_FALSE(dm().declExists(CpfDaUnidade)) << "read on a new connection: the work is gone";
 }
+
+// The savepoint takes back only the work made after it; the work before it stays in the
+// transaction and reaches the commit.
+TEST_F(TransacaoGuarda, PontoDeSalvamentoDesfazSoOQueVeioDepois)
+{
+    const qint64 CpfAntesDoPonto = 39053344705;
+    struct Caso {
+        const char *nome;
+        std::function<void(PontoSalvamento &)> sair;
+    };
+    const Caso casos[] = {
+        {"desfazer", [](PontoSalvamento &p) { EXPECT_TRUE(p.desfazer()); }},
+        {"fim do escopo", [](PontoSalvamento &) {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        dm().declInsert(declarante(CpfAntesDoPonto));
+        {
+            PontoSalvamento p(dm(), QStringLiteral("TESTE_PONTO"), &interacao);
+            dm().declInsert(declarante(CpfDaUnidade));
+            c.sair(p);
+        }
+        EXPECT_FALSE(dm().declExists(CpfDaUnidade));
+        dm().commit();
+        EXPECT_TRUE(gravadoNoBanco(CpfAntesDoPonto));
+        EXPECT_FALSE(gravadoNoBanco(CpfDaUnidade));
+        EXPECT_TRUE(interacao.registros.empty());
+        dm().declDelete(CpfAntesDoPonto);
+        dm().commit();
+    }
+
+    // kept: the work stays and is committed with the rest
+    {
+        PontoSalvamento p(dm(), QStringLiteral("TESTE_PONTO"), &interacao);
+        dm().declInsert(declarante(CpfDaUnidade));
+        p.manter();
+    }
+    dm().commit();
+    EXPECT_TRUE(gravadoNoBanco(CpfDaUnidade));
+}
+
+// A savepoint that is gone (released, or lost with a commit that keeps the transaction)
+// cannot take the work back alone: the whole transaction is rolled back, so the next
+// commit writes nothing of it, rather than the work being left in the transaction.
+TEST_F(TransacaoGuarda, PontoDeSalvamentoPerdidoDesfazATransacaoInteira)
+{
+    const qint64 CpfAntesDoPonto = 39053344705;
+    dm().declInsert(declarante(CpfAntesDoPonto));
+    PontoSalvamento p(dm(), QStringLiteral("TESTE_PONTO"), &interacao);
+    dm().declInsert(declarante(CpfDaUnidade));
+    dm().conexao().executarDireto(QStringLiteral("RELEASE SAVEPOINT TESTE_PONTO"));
+    EXPECT_FALSE(p.desfazer());
+    dm().commit();
+    EXPECT_FALSE(gravadoNoBanco(CpfDaUnidade));
+    EXPECT_FALSE(gravadoNoBanco(CpfAntesDoPonto));
+    EXPECT_TRUE(gravadoNoBanco(CpfAnterior));
+}
+
+// A guard made over an open transaction (work of a window not saved yet) is a unit of
+// its own: leaving it without commit takes back only its work, and the work begun before
+// it stays pending for its owner; its commit commits both.
+TEST_F(TransacaoGuarda, GuardaSobreTransacaoAbertaDesfazSoASuaUnidade)
+{
+    const qint64 CpfPendente = 39053344705;
+    dm().declInsert(declarante(CpfPendente)); // pending, not committed
+    try {
+        Transacao t(dm(), &interacao);
+        dm().declInsert(declarante(CpfDaUnidade));
+        dm().declInsert(declarante(CpfAnterior)); // duplicate key: the unit fails
+        t.commit();
+        ADD_FAILURE() << "the duplicate key was accepted";
+    } catch (const banco::ErroBanco &) {
+    }
+    EXPECT_TRUE(dm().emTransacao());
+    EXPECT_TRUE(dm().declExists(CpfPendente));
+    EXPECT_FALSE(dm().declExists(CpfDaUnidade));
+    EXPECT_TRUE(interacao.registros.empty());
+    {
+        Transacao t(dm(), &interacao);
+        dm().declInsert(declarante(CpfDaUnidade));
+        t.commit();
+    }
+    EXPECT_TRUE(gravadoNoBanco(CpfPendente));
+    EXPECT_TRUE(gravadoNoBanco(CpfDaUnidade));
+}

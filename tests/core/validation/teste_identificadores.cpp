@@ -1,6 +1,6 @@
 // The identifier checks: CNPJ, CPF, e-mail, stored date, and the state registration
 // through the checker library.
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 
 #include <gtest/gtest.h>
 

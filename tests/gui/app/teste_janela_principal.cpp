@@ -1,9 +1,10 @@
 // Start-up, the first showing of the main window and the routing of its commands.
 #include "apoio/ambiente_teste.h"
+#include "apoio/janelas_teste.h"
 #include "gui/app/aplicacao.h"
 #include "registers/cadastro_declarante.h"
 #include "registers/cadastro_contribuinte.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
 #include "maintenance/copia_seguranca.h"
 #include "gui/app/dialogos_principal.h"
@@ -11,21 +12,23 @@
 #include "storage/firebird.h"
 #include "gui/registers/entrada_contribuinte.h"
 #include "gui/registers/entrada_declarante.h"
-#include "gui/app/ganchos.h"
 #include "gui/app/inicio.h"
 #include "platform/instancia_unica.h"
 #include "gui/app/janela_principal.h"
+#include "gui/diagnostics/problema_banco_janela.h"
+#include "validation/inconsistencias.h"
 #include "gui/app/regional.h"
 #include "core/storage/servidor_teste.h"
 #include "storage/senha_banco.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -42,27 +45,22 @@ using namespace kemst;
 
 namespace {
 
-class JanelaPrincipal : public teste::AmbienteTeste {
+class JanelaPrincipal : public teste::AmbienteTeste, protected teste::JanelasTeste {
 protected:
     void SetUp() override
     {
         AmbienteTeste::SetUp();
-        CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
-        aplicarRegionalGravado();
-        CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
-        // the updater beside the test programs is not started from here
-        ganchosPrincipal().iniciarAtualizador = [] {};
-        definirExibidorModal([this](QDialog &d) {
-            dialogos << QString::fromLatin1(d.metaObject()->className());
+        prepararJanelas();
+        aoExibir = [this](QDialog &d) {
             if (auto *a = qobject_cast<TfrmAviso *>(&d))
                 avisos << a->linhas();
-            return int(QDialog::Rejected);
-        });
+            if (auto *q = qobject_cast<TfrmQuestM3 *>(&d))
+                problemas << q->linhasTexto();
+        };
     }
     void TearDown() override
     {
-        definirExibidorModal({});
-        ganchosPrincipal() = GanchosPrincipal{};
+        encerrarJanelas();
         AmbienteTeste::TearDown();
     }
 
@@ -85,8 +83,12 @@ protected:
         // the timer's enabling does not bring the record buttons back
         w.atualizarHabilitacao();
         EXPECT_FALSE(w.acao(QStringLiteral("novo"))->isEnabled());
-        ASSERT_FALSE(interacao.registros.empty());
-        EXPECT_EQ(interacao.registros.back().texto, textosStatusBanco(status).join(u'\r'));
+        // the database-problem dialog, with the texts of that status
+        ASSERT_FALSE(problemas.empty());
+        QStringList esperadas = textosStatusBanco(status);
+        while (esperadas.size() < 5)
+            esperadas << QString();
+        EXPECT_EQ(problemas.back(), esperadas);
     }
 
     void gravarDeclarante()
@@ -103,8 +105,8 @@ protected:
         ASSERT_FALSE(SalvarContribuinte(dm(), e).has_value());
     }
 
-    QStringList dialogos;
     QList<QStringList> avisos;
+    QList<QStringList> problemas;
 };
 
 } // namespace
@@ -123,7 +125,6 @@ TEST_F(JanelaPrincipal, SegundaInstanciaTerminaEmSilencio)
 TEST_F(JanelaPrincipal, SigtermFazACopiaDeSaidaETerminaComZero)
 {
     usarBanco();
-    ganchosPrincipal().iniciarAtualizador = [] {};
     // the program installs its own copy on exit: the archive it leaves is what counts
     // the signal goes once the window stands connected, as a logout would find it
     QTimer vigia;
@@ -178,8 +179,11 @@ TEST_F(JanelaPrincipal, RecusarOsFormatosRegionaisEncerraSemCopia)
 {
     usarBanco();
     QLocale::setDefault(QLocale::c());
-    bool copia = false;
-    ganchosPrincipal().copiaAoSair = [&](TfrmMain &) { copia = true; };
+    // a copy on exit that would be made: its folder must stay empty
+    const QString copias = home() + QStringLiteral("/copias");
+    QDir().mkpath(copias);
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("CaminhoCP"), copias + u'/');
+    CriarConfig(QStringLiteral("Backup"), QStringLiteral("Ativo"), QStringLiteral("Sim"));
     TfrmMain w(&dm());
     w.show();
     interacao.responder(false);
@@ -192,20 +196,19 @@ TEST_F(JanelaPrincipal, RecusarOsFormatosRegionaisEncerraSemCopia)
               QStringLiteral("Acesse o Painel Controle do Windows e corrija a formatação antes de usar o sistema.    "));
     EXPECT_TRUE(w.semCopiaAoSair());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(copia);
+    EXPECT_TRUE(QDir(copias).entryList(QDir::Files).isEmpty()) << QDir(copias).entryList(QDir::Files).join(u' ').toStdString();
 }
 
 TEST_F(JanelaPrincipal, AvisosDePreRequisitoDaDeclaracao)
 {
     usarBanco();
-    int novas = 0;
-    ganchosPrincipal().novaDeclaracao = [&](TfrmMain &) { ++novas; };
-    auto loja = std::make_shared<int>(7);
-    ganchosPrincipal().criarInconsistencias = [&] { return std::static_pointer_cast<void>(loja); };
+    const auto novas = [this] { return int(dialogos.count(QStringLiteral("kemst::TfrmKemKemI2"))); };
     TfrmMain w(&dm());
     w.primeiraExibicao();
     ASSERT_NE(w.listaDeclaracoes(), nullptr);
-    EXPECT_EQ(w.inconsistencias(), loja);
+    // the inconsistency store is the process's one while the window holds it
+    ASSERT_NE(w.inconsistencias(), nullptr);
+    EXPECT_EQ(CtrlInconsistencias(), w.inconsistencias().get());
 
     w.acao(QStringLiteral("kemst"))->trigger();
     ASSERT_EQ(avisos.size(), 1);
@@ -220,19 +223,18 @@ TEST_F(JanelaPrincipal, AvisosDePreRequisitoDaDeclaracao)
     EXPECT_EQ(avisos[1][1], QStringLiteral("Acesse o menu  Cadastros | Contribuinte | Novo, ou clique no ícone"));
     EXPECT_EQ(avisos[2][0], QStringLiteral("Para digitar uma KEM-ST é necessário informar um Contribuinte."));
     EXPECT_EQ(avisos[2][1], QStringLiteral("Acesse o menu  Cadastros | Contribuinte | Novo, ou clique no"));
-    EXPECT_EQ(novas, 0);
+    EXPECT_EQ(novas(), 0);
 
     gravarContribuinte();
     w.novaDeclaracaoDoMenu();
-    EXPECT_EQ(novas, 1);
+    EXPECT_EQ(novas(), 1);
     EXPECT_EQ(avisos.size(), 3);
 }
 
 TEST_F(JanelaPrincipal, NovoAbrirExcluirSeguemAListaAtiva)
 {
     usarBanco();
-    int novas = 0;
-    ganchosPrincipal().novaDeclaracao = [&](TfrmMain &) { ++novas; };
+    const auto novas = [this] { return int(dialogos.count(QStringLiteral("kemst::TfrmKemKemI2"))); };
     TfrmMain w(&dm());
     w.resize(1200, 700);
     w.show();
@@ -242,7 +244,7 @@ TEST_F(JanelaPrincipal, NovoAbrirExcluirSeguemAListaAtiva)
     // declaration list active: "Novo" is the new-declaration dialog, with no prerequisite check
     ASSERT_EQ(w.listaAtiva(), w.listaDeclaracoes());
     w.acao(QStringLiteral("novo"))->trigger();
-    EXPECT_EQ(novas, 1);
+    EXPECT_EQ(novas(), 1);
     EXPECT_TRUE(avisos.isEmpty());
     // the validate button: no declaration selected
     w.comandoValidar();
@@ -430,7 +432,6 @@ TEST_F(JanelaPrincipal, OciosaNoServidorNaoPrendeTransacao)
         GravarConfig(QStringLiteral("Rede"), QStringLiteral("Servidor"), QStringLiteral("127.0.0.1/%1").arg(servidor.porta())));
     ASSERT_TRUE(GravarConfig(QStringLiteral("Rede"), QStringLiteral("Caminho"), banco));
     gravarSenhaBanco(servidor.senha());
-    ganchosPrincipal().copiaAoSair = {};
 
     banco::Conexao monitor;
     banco::ParametrosConexao p;

@@ -7,7 +7,7 @@
 #include "storage/dmkemst.h"
 #include "gui/declaration/editor_declaracao.h"
 #include "validation/inconsistencias.h"
-#include "gui/app/interacao_gui.h"
+#include "gui/comum/interacao_gui.h"
 #include "gui/declaration/lista_declaracoes_janela.h"
 #include "gui/declaration/vencimentos_janela.h"
 #include "gui/validation/visualizador_erros.h"

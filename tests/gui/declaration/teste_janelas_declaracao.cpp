@@ -4,17 +4,15 @@
 #include "storage/auxiliares.h"
 #include "registers/cadastro_contribuinte.h"
 #include "registers/cadastro_declarante.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "declaration/calculos.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 #include "declaration/declaracao_atual.h"
 #include "validation/destino_achado.h"
-#include "gui/app/ganchos.h"
-#include "gui/declaration/instalar_declaracao.h"
 #include "validation/regras.h"
 #include "storage/dmkemst.h"
 #include "gui/declaration/editor_declaracao.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "validation/inconsistencias.h"
 #include "gui/declaration/lista_declaracoes_janela.h"
 #include "gui/declaration/nova_declaracao_janela.h"
@@ -1071,7 +1069,9 @@ TEST_F(JanelasDeclaracao, CliqueDuploNumAchadoAbreADeclaracaoNoCampo)
     dm().commit();
     ASSERT_TRUE(ValidaGuia(dm(), chaveSP(3, 2016), 52998224725, &interacao));
     dm().commit();
-    instalarJanelasDeclaracao();
+    // the declaration list links the viewer's findings to the editor
+    TfrmVErrosC1::aoAbrirAchado() = {};
+    TfrmKemKemI1 lista(dm());
 
     struct Visto {
         QString classe;
@@ -1135,7 +1135,6 @@ TEST_F(JanelasDeclaracao, CliqueDuploNumAchadoAbreADeclaracaoNoCampo)
     EXPECT_TRUE(vistos.empty());
     viewer->close();
     TfrmVErrosC1::aoAbrirAchado() = {};
-    ganchosPrincipal() = GanchosPrincipal{};
 }
 
 TEST(DestinoAchado, CodigosLevamAoCampo)

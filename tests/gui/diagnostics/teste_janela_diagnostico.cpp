@@ -2,7 +2,8 @@
 // and its advice groups, "Parar" during the integrity check, the pages, the saved copy
 // and the report file deleted on closing.
 #include "apoio/ambiente_teste.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
+#include "gui/comum/caixas.h"
 #include "gui/diagnostics/diagnostico_janela.h"
 #include "core/diagnostics/sistema_simulado.h"
 
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        TfrmDiag::escolherArquivo() = {};
+        definirEscolhedorArquivo({});
         AmbienteTeste::TearDown();
     }
 
@@ -87,10 +88,11 @@ TEST_F(JanelaDiagnostico, ExecucaoSemProblemas)
     // the saved copy is the report held in memory
     QString proposto;
     const QString copia = home() + QStringLiteral("/copia.txt");
-    TfrmDiag::escolherArquivo() = [&](QWidget *, const QString &inicial) {
-        proposto = inicial;
+    definirEscolhedorArquivo([&](const PedidoArquivo &p) {
+        EXPECT_EQ(p.tipo, PedidoArquivo::Salvar);
+        proposto = p.inicial;
         return copia;
-    };
+    });
     clicar(w.botaoSalvar());
     EXPECT_TRUE(QFileInfo(proposto).fileName().startsWith(QStringLiteral("DiagLog")));
     EXPECT_EQ(QFileInfo(proposto).absolutePath(), QDir::cleanPath(home() + QStringLiteral("/Arquivos")));

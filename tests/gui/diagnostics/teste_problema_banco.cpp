@@ -2,16 +2,16 @@
 // that puts back a Firebird root broken on purpose, and the correction without the
 // delivered copy.
 #include "apoio/ambiente_teste.h"
-#include "gui/registers/caixas.h"
+#include "apoio/janelas_teste.h"
+#include "gui/comum/caixas.h"
 #include "diagnostics/correcao_banco.h"
 #include "storage/dmkemst.h"
-#include "gui/app/ganchos.h"
-#include "gui/diagnostics/instalar_diagnostico.h"
 #include "storage/configuracoes.h"
 #include "gui/app/janela_principal.h"
 #include "gui/app/regional.h"
+#include "validation/inconsistencias.h"
 #include "gui/diagnostics/problema_banco_janela.h"
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,28 +63,18 @@ QString copiarRaiz(const QString &de, const QString &para)
     return para;
 }
 
-class ProblemaBanco : public teste::AmbienteTeste {
+class ProblemaBanco : public teste::AmbienteTeste, protected teste::JanelasTeste {
 protected:
     void SetUp() override
     {
         AmbienteTeste::SetUp();
-        // the main window's first showing finds the formats accepted and no update pending
-        CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
-        aplicarRegionalGravado();
-        CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
-        ganchosPrincipal().iniciarAtualizador = [] {};
-        definirExibidorModal([this](QDialog &d) {
-            dialogos << QString::fromLatin1(d.metaObject()->className());
-            return int(QDialog::Rejected);
-        });
+        prepararJanelas();
     }
     void TearDown() override
     {
-        definirExibidorModal({});
-        ganchosPrincipal() = GanchosPrincipal{};
+        encerrarJanelas();
         AmbienteTeste::TearDown();
     }
-    QStringList dialogos;
 };
 
 } // namespace
@@ -122,15 +112,15 @@ TEST_F(ProblemaBanco, BotoesDaTelaPrincipalDoDiagnosticoEDoEncerramento)
     usarBanco();
     TfrmMain principal(&dm());
     principal.show();
-    bool diagnosticoAberto = false;
-    ganchosPrincipal().comandos[QStringLiteral("diagnostico")] = [&](TfrmMain &m) {
-        diagnosticoAberto = &m == &principal;
-    };
+    QWidget *sobreDiagnostico = nullptr;
+    aoExibir = [&](QDialog &d) { sobreDiagnostico = d.parentWidget(); };
     {
         TfrmQuestM3 d(2, &dm(), &principal);
         d.show();
         clicar(d.botaoDiagnostico());
-        EXPECT_TRUE(diagnosticoAberto);
+        // the diagnostics wizard, over the main window
+        EXPECT_EQ(dialogos, QStringList{QStringLiteral("kemst::TfrmDiag")});
+        EXPECT_EQ(sobreDiagnostico, &principal);
         EXPECT_TRUE(d.isVisible());
         clicar(d.botaoTelaPrincipal());
         EXPECT_FALSE(d.isVisible());
@@ -209,7 +199,7 @@ TEST_F(ProblemaBanco, CorrecaoDaRaizQuebradaPedeReinicio)
     }
     EXPECT_EQ(diag::diferencasDaRaiz(raiz, diag::raizEntregue()),
               (QStringList{QStringLiteral("firebird.conf"), QStringLiteral("intl/fbintl.conf")}));
-    TDMKEMST &banco = dm();
+    TDMKEMST &banco = dmSemCarga();
     EXPECT_THROW(banco.conectar(), std::exception);
     ASSERT_FALSE(banco.conectado());
 
@@ -251,7 +241,7 @@ TEST_F(ProblemaBanco, CorrecaoDaPastaDeTravasConecta)
     qputenv("FIREBIRD_LOCK", QFile::encodeName(trava));
     qputenv("FIREBIRD", QFile::encodeName(copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"))));
     usarBanco();
-    TDMKEMST &banco = dm();
+    TDMKEMST &banco = dmSemCarga();
     EXPECT_THROW(banco.conectar(), std::exception);
     ASSERT_FALSE(banco.conectado());
 
@@ -286,10 +276,7 @@ TEST_F(ProblemaBanco, IniciarOAplicativoDepoisDaCorrecaoAbreOProgramaInteiro)
     qputenv("FIREBIRD",
             QFile::encodeName(copiarRaiz(teste::pastaBin() + QStringLiteral("/firebird"), home() + QStringLiteral("/raiz"))));
     usarBanco();
-    TDMKEMST &banco = dm();
-    instalarDiagnostico();
-    auto loja = std::make_shared<int>(3);
-    ganchosPrincipal().criarInconsistencias = [&] { return std::static_pointer_cast<void>(loja); };
+    TDMKEMST &banco = dmSemCarga();
     QStringList linhas;
     definirExibidorModal([&](QDialog &d) {
         dialogos << QString::fromLatin1(d.metaObject()->className());
@@ -318,6 +305,7 @@ TEST_F(ProblemaBanco, IniciarOAplicativoDepoisDaCorrecaoAbreOProgramaInteiro)
     EXPECT_TRUE(w.menuRelatorios()->menuAction()->isEnabled());
     EXPECT_TRUE(w.acao(QStringLiteral("declarantes"))->isEnabled());
     EXPECT_NE(w.listaDeclaracoes(), nullptr);
-    EXPECT_EQ(w.inconsistencias(), loja);
+    ASSERT_NE(w.inconsistencias(), nullptr);
+    EXPECT_EQ(w.inconsistencias().get(), CtrlInconsistencias());
     w.definirSemCopiaAoSair(true);
 }

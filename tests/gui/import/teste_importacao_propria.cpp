@@ -2,9 +2,7 @@
 // does: choose the file, "&Importar", see the outcome and the declaration list refreshed.
 #include "../transmission/apoio_janelas.h"
 
-#include "gui/import/importacao_propria_instalar.h"
 #include "gui/import/importacao_propria_janela.h"
-#include "gui/declaration/instalar_declaracao.h"
 #include "gui/app/janela_principal.h"
 #include "gui/declaration/lista_declaracoes_janela.h"
 #include "gui/validation/visualizador_erros.h"
@@ -25,8 +23,6 @@ protected:
     void SetUp() override
     {
         BaseJanelas::SetUp();
-        instalarJanelasDeclaracao();
-        instalarImportacaoPropria();
     }
     QString fixture() const { return teste::pastaFixtures() + QStringLiteral("/import/sistema_proprio.txt"); }
     int guiasNaLista(TfrmMain &w)
@@ -83,7 +79,6 @@ TEST_F(ImportacaoPropria, ImportaPeloMenuEAListaMostraAsGuias)
     // either the success box or the findings window ends the run
     const bool sucesso = mensagens().contains(QStringLiteral("Importação concluída com sucesso.      "));
     EXPECT_NE(sucesso, dialogos.contains(QStringLiteral("kemst::TfrmVErrosC1"))) << mensagens().join(u'|').toStdString();
-    EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
 }
 
 TEST_F(ImportacaoPropria, ArquivoAusenteOuLayoutInvalidoNaoGravaNada)

@@ -5,8 +5,9 @@
 // chooser, the checks before a run, a whole run with its status and bar, and "&Importar"
 // kept disabled after a run until a choice is clicked.
 #include "apoio/ambiente_teste.h"
+#include "gui/comum/escolha_arquivos.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/dmkemst.h"
 #include "gui/import/importacao_v2_janela.h"
 
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        TfrmImpCad::definirEscolhaPasta({});
+        definirEscolhedorArquivo({});
         AmbienteTeste::TearDown();
     }
 
@@ -93,8 +94,9 @@ TEST_F(JanelaImportacaoV2, AbreSemConfiguracaoEEscolheAPastaPeloSeletor)
     EXPECT_TRUE(d.importar()->isEnabled());
 
     QString inicial;
-    TfrmImpCad::definirEscolhaPasta([&](QWidget *, const QString &i) {
-        inicial = i;
+    definirEscolhedorArquivo([&](const PedidoArquivo &p) {
+        EXPECT_EQ(p.tipo, PedidoArquivo::Pasta);
+        inicial = p.inicial;
         return home();
     });
     QTest::mouseClick(d.escolher(), Qt::LeftButton);

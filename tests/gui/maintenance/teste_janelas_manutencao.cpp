@@ -6,11 +6,6 @@
 #include "maintenance/copia_seguranca.h"
 #include "gui/maintenance/copia_seguranca_janela.h"
 #include "gui/maintenance/corrigir_janela.h"
-#include "gui/declaration/instalar_declaracao.h"
-#include "gui/import/importacao_propria_instalar.h"
-#include "gui/maintenance/instalar_manutencao.h"
-#include "gui/options/instalar_opcoes.h"
-#include "gui/transmission/instalar_transmissao.h"
 #include "gui/app/janela_principal.h"
 #include "gui/declaration/lista_declaracoes_janela.h"
 
@@ -42,8 +37,6 @@ protected:
     void SetUp() override
     {
         BaseJanelas::SetUp();
-        instalarJanelasDeclaracao();
-        instalarJanelasManutencao();
     }
     int guiasNaLista(TfrmMain &w)
     {
@@ -137,7 +130,6 @@ TEST_F(JanelasManutencao, CopiaEDepoisRestauraPelosDialogos)
     EXPECT_TRUE(dm().kemstExists({teste::UfSP, teste::IeSP, 5, 2017}));
     EXPECT_EQ(guiasNaLista(w), 1);
     EXPECT_FALSE(QFile::exists(CaminhoBanco + QStringLiteral(".old")));
-    EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
 }
 
 TEST_F(JanelasManutencao, ArquivoQueNaoEhCopiaEhRecusado)
@@ -258,28 +250,34 @@ TEST_F(JanelasManutencao, FecharAJanelaPrincipalFazACopiaComRodizio)
     EXPECT_EQ(zips(pasta), agora);
 }
 
-TEST_F(JanelasManutencao, NenhumComandoConstruidoFicaSemGancho)
+// Every command of the menus and of the side bar opens its own window.
+TEST_F(JanelasManutencao, CadaComandoAbreSuaJanela)
 {
-    instalarJanelasTransmissao();
-    instalarImportacaoPropria();
-    instalarOpcoes();
-    const auto &c = ganchosPrincipal().comandos;
-    for (const char *n : {"importarProprio", "gerarArquivo", "exportarGuias", "copiaSeguranca", "restaurarCopia",
-                          "corrigirBanco", "opcoes"}) {
-        auto it = c.find(QString::fromLatin1(n));
-        EXPECT_TRUE(it != c.end() && it->second) << n;
-    }
-    EXPECT_TRUE(bool(ganchosPrincipal().copiaAoSair));
-    // the menu's generation command and the side button open the generation window
     TfrmMain w(&dm());
     w.show();
     w.primeiraExibicao();
-    w.acao(QStringLiteral("gerar"))->trigger();
-    w.acao(QStringLiteral("exportarGuias"))->trigger();
-    w.acao(QStringLiteral("opcoes"))->trigger();
-    EXPECT_EQ(dialogos, (QStringList{QStringLiteral("kemst::TfrmListaGuias"), QStringLiteral("kemst::TfrmListaGuias"),
-                                     QStringLiteral("kemst::TfrmOpcoes")}));
-    EXPECT_FALSE(mensagens().contains(QStringLiteral("Em construção.")));
+    const struct {
+        const char *acao, *janela;
+    } casos[] = {
+        {"gerar", "kemst::TfrmListaGuias"},
+        {"exportarGuias", "kemst::TfrmListaGuias"},
+        {"importarProprio", "kemst::TfrmSispM1"},
+        {"importarV2", "kemst::TfrmImpCad"},
+        {"copiaSeguranca", "kemst::TfrmCopiaSeguranca"},
+        {"restaurarCopia", "kemst::TfrmCopiaSeguranca"},
+        {"corrigirBanco", "kemst::TfrmCorrigir"},
+        {"diagnostico", "kemst::TfrmDiag"},
+        {"opcoes", "kemst::TfrmOpcoes"},
+    };
+    for (const auto &c : casos) {
+        dialogos.clear();
+        QAction *a = w.acao(QString::fromLatin1(c.acao));
+        ASSERT_NE(a, nullptr) << c.acao;
+        a->trigger();
+        EXPECT_EQ(dialogos, QStringList{QString::fromLatin1(c.janela)}) << c.acao;
+    }
+    w.definirSemCopiaAoSair(true);
+    w.close();
 }
 
 TEST_F(JanelasManutencao, DialogoDeSalvarAbreNaPastaUsadaPorUltimo)

@@ -5,7 +5,6 @@
 #include "../../core/storage/servidor_teste.h"
 
 #include "storage/cifra.h"
-#include "gui/options/instalar_opcoes.h"
 #include "gui/app/janela_principal.h"
 #include "gui/options/opcoes_janela.h"
 #include "storage/senha_banco.h"
@@ -203,7 +202,6 @@ TEST_F(Opcoes, SoUmaConexaoAlteradaPerguntaPorFecharOPrograma)
     EXPECT_EQ(ler(QStringLiteral("Rede"), QStringLiteral("Caminho")), CaminhoBanco);
 
     // only the server's name changed, from the main window's menu: asked, "Sim" closes it
-    instalarOpcoes();
     interacao.registros.clear();
     TfrmMain w(&dm());
     w.show();

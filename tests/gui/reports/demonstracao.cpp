@@ -1,7 +1,7 @@
 // The report preview with a sample declaration, for a look at the window:
 //   demonstracao_visualizador
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "reports/relatorio_declaracao.h"
 #include "gui/reports/visualizador_relatorio.h"
 

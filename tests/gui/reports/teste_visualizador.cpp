@@ -3,10 +3,11 @@
 #include "../../core/reports/apoio_relatorios.h"
 
 #include "storage/auxiliares.h"
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "gui/declaration/impressao_declaracoes.h"
 #include "validation/inconsistencias.h"
-#include "gui/reports/instalar_relatorios.h"
+#include "gui/reports/impressao_relatorios.h"
 #include "gui/reports/visualizador_relatorio.h"
 
 #include <QApplication>
@@ -46,7 +47,6 @@ protected:
     void SetUp() override
     {
         AmbienteTeste::SetUp();
-        instalarRelatorios();
         definirImpressoraInstalada([] { return true; });
     }
     void TearDown() override
@@ -56,7 +56,7 @@ protected:
         definirDialogoImpressao({});
         definirImpressoraInstalada({});
         definirPreparoImpressora({});
-        definirEscolhaArquivoPdf({});
+        definirEscolhedorArquivo({});
         AmbienteTeste::TearDown();
     }
 
@@ -260,9 +260,10 @@ TEST_F(Visualizador, ImprimeAFaixaEscolhidaESemImpressoraNumArquivoPdf)
     definirImpressoraInstalada([] { return false; });
     const QString semImpressora = home() + QStringLiteral("/sem_impressora.pdf");
     bool ofereceuPdf = false;
-    definirDialogoImpressao([&](QPrinter &p, QWidget *) {
-        ofereceuPdf = p.outputFormat() == QPrinter::PdfFormat && p.outputFileName().endsWith(QStringLiteral(".pdf"));
-        p.setOutputFileName(semImpressora);
+    definirDialogoImpressao([&](QPrinter &impressora, QWidget *) {
+        ofereceuPdf = impressora.outputFormat() == QPrinter::PdfFormat
+                      && impressora.outputFileName().endsWith(QStringLiteral(".pdf"));
+        impressora.setOutputFileName(semImpressora);
         return true;
     });
     clicar(v, "tbtnImprimir");
@@ -356,7 +357,11 @@ TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
     EXPECT_TRUE(interacao.registros.empty()) << interacao.textos().join(u'\n').toStdString();
 
     QString pedido;
-    definirEscolhaArquivoPdf([&](QWidget *) { return pedido; });
+    definirEscolhedorArquivo([&](const PedidoArquivo &p) {
+        EXPECT_EQ(p.tipo, PedidoArquivo::Salvar);
+        EXPECT_EQ(p.sufixo, QStringLiteral("pdf"));
+        return pedido;
+    });
     relatorioListaCadastro(dm(), true, false, interacao); // cancelled
     EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("*.pdf")}).isEmpty());
     pedido = home() + QStringLiteral("/contribuintes.pdf");
@@ -364,7 +369,7 @@ TEST_F(InicioRelatorios, SemImpressoraPreviaEImpressaoEmArquivoPdf)
     interacao.responder(true);
     pedido = home() + QStringLiteral("/declaracao.pdf");
     EXPECT_TRUE(ImprimirDeclaracoes(dm(), maio, false, interacao, 1));
-    definirEscolhaArquivoPdf({});
+    definirEscolhedorArquivo({});
     EXPECT_EQ(mostrados.size(), 3) << "no preview";
     const QStringList lista = textoPdf(home() + QStringLiteral("/contribuintes.pdf"));
     ASSERT_EQ(lista.size(), 1);

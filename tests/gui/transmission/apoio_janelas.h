@@ -4,11 +4,11 @@
 // choosers answered in advance, and clicks and keys as a user gives them.
 #include "../../core/declaration/apoio_declaracoes.h"
 #include "../../core/import/apoio_banco.h"
+#include "apoio/janelas_teste.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "storage/configuracoes.h"
-#include "gui/options/escolha_arquivos.h"
-#include "gui/app/ganchos.h"
+#include "gui/comum/escolha_arquivos.h"
 #include "gui/app/regional.h"
 #include "validation/regras.h"
 
@@ -22,25 +22,12 @@
 
 namespace kemst::teste {
 
-class BaseJanelas : public BaseDeclaracoes {
+class BaseJanelas : public BaseDeclaracoes, protected JanelasTeste {
 protected:
     void SetUp() override
     {
         BaseDeclaracoes::SetUp();
-        CriarConfig(QStringLiteral("Sistema"), QStringLiteral("Regional"), QStringLiteral("pt_BR"));
-        aplicarRegionalGravado();
-        CriarConfig(QStringLiteral("Atualiza"), QStringLiteral("Atualizou"), QStringLiteral("-1"));
-        definirExibidorModal([this](QDialog &d) {
-            dialogos << QString::fromLatin1(d.metaObject()->className());
-            if (manipuladores.empty())
-                return int(QDialog::Rejected);
-            auto f = std::move(manipuladores.front());
-            manipuladores.pop_front();
-            d.show();
-            const int r = f(d);
-            d.hide();
-            return r;
-        });
+        prepararJanelas();
         definirEscolhedorArquivo([this](const PedidoArquivo &p) {
             pedidos.push_back(p);
             if (escolhas.empty())
@@ -52,9 +39,8 @@ protected:
     }
     void TearDown() override
     {
-        definirExibidorModal({});
+        encerrarJanelas();
         definirEscolhedorArquivo({});
-        ganchosPrincipal() = GanchosPrincipal{};
         BaseDeclaracoes::TearDown();
     }
 
@@ -91,8 +77,6 @@ protected:
     }
     QStringList mensagens() const { return interacao.textos(); }
 
-    std::deque<std::function<int(QDialog &)>> manipuladores;
-    QStringList dialogos;
     std::deque<QString> escolhas;
     std::vector<PedidoArquivo> pedidos;
 };

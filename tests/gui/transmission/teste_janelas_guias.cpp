@@ -4,6 +4,7 @@
 #include "storage/auxiliares.h"
 #include "gui/transmission/janela_guias.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -46,6 +47,8 @@ protected:
 TEST_F(JanelasGuias, GeraOsArquivosDoFiltroEscolhido)
 {
     TfrmListaGuias j(TfrmListaGuias::Modo::Geracao, dm());
+    // every reload, filter, sort and mark keeps the model consistent for its views
+    QAbstractItemModelTester testador(j.modelo(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     j.show();
     // opens on the current year: none of these
     EXPECT_EQ(j.filtroAno()->currentText(), QString::number(QDate::currentDate().year()));
@@ -97,6 +100,8 @@ TEST_F(JanelasGuias, GeraOsArquivosDoFiltroEscolhido)
 TEST_F(JanelasGuias, FiltroMesesOrdemEPainel)
 {
     TfrmListaGuias j(TfrmListaGuias::Modo::Geracao, dm());
+    // every reload, filter, sort and mark keeps the model consistent for its views
+    QAbstractItemModelTester testador(j.modelo(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     j.show();
     j.filtroAno()->setFocus();
     QTest::keyClicks(j.filtroAno(), QStringLiteral("2015"));
@@ -180,6 +185,8 @@ TEST_F(JanelasGuias, ExportaAsGuiasMarcadas)
     dm().inconsistenteUpdate(sp1603, QStringLiteral("S"));
     dm().commit();
     TfrmListaGuias j(TfrmListaGuias::Modo::Exportacao, dm());
+    // every reload, filter, sort and mark keeps the model consistent for its views
+    QAbstractItemModelTester testador(j.modelo(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     j.show();
     EXPECT_EQ(j.windowTitle(), QStringLiteral("Exportar Guias"));
     ASSERT_EQ(j.modelo()->rowCount(), 3);

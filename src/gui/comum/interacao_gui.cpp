@@ -1,4 +1,4 @@
-#include "gui/app/interacao_gui.h"
+#include "gui/comum/interacao_gui.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "gui/app/textos_status.h"
+#include "gui/comum/textos_status.h"
 
 namespace kemst {
 

@@ -1,4 +1,4 @@
-#include "gui/maintenance/progresso_janela.h"
+#include "gui/comum/progresso_janela.h"
 
 #include <QApplication>
 #include <QLabel>

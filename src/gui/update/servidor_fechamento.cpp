@@ -1,10 +1,8 @@
-#include "gui/update/instalar_atualizacao.h"
+#include "gui/update/servidor_fechamento.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "update/fechamento.h"
-#include "gui/app/ganchos.h"
 #include "storage/interacao.h"
-#include "update/iniciar_atualizador.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -40,8 +38,6 @@ const QString TextoFecharParaAtualizar =
                    "Há janelas abertas: as alterações que não foram salvas nelas serão descartadas.\r\r"
                    "Fechar o KEM-ST agora e instalar a atualização?\r"
                    "(Não: o KEM-ST continua aberto e a atualização fica para outra vez.)");
-
-void instalarAtualizacao() { ganchosPrincipal().iniciarAtualizador = [] { IniciarAtualizador(); }; }
 
 std::unique_ptr<QObject> instalarServidorFechamento(QWidget *janela)
 {

@@ -1,10 +1,10 @@
-#include "gui/declaration/campos.h"
+#include "gui/comum/campos.h"
 
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 #include "declaration/declaracao_atual.h"
 #include "declaration/datas.h"
 #include "storage/firebird.h"
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 #include "storage/interacao.h"
 
 #include <QFocusEvent>
@@ -251,12 +251,6 @@ QWidget *blocoIdentificacao(const DeclaracaoAtual &atual, QWidget *pai)
     g->addWidget(per, 1, 9);
     g->setColumnStretch(1, 1);
     return w;
-}
-
-GanchosImpressaoDeclaracao &ganchosImpressaoDeclaracao()
-{
-    static GanchosImpressaoDeclaracao g;
-    return g;
 }
 
 } // namespace kemst

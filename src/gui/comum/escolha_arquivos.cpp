@@ -1,4 +1,4 @@
-#include "gui/options/escolha_arquivos.h"
+#include "gui/comum/escolha_arquivos.h"
 
 #include <QDir>
 #include <QFileDialog>

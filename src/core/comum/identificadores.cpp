@@ -1,4 +1,4 @@
-#include "validation/identificadores.h"
+#include "comum/identificadores.h"
 
 #include "storage/auxiliares.h"
 

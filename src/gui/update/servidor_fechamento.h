@@ -1,6 +1,6 @@
 #pragma once
-// The main program's side of updates: the start of the updater and the local socket
-// on which the updater asks the program to close.
+// The main program's side of updates: the local socket on which the updater asks the
+// program to close.
 #include <QString>
 #include <memory>
 
@@ -8,9 +8,6 @@ class QObject;
 class QWidget;
 
 namespace kemst {
-
-// Puts IniciarAtualizador behind the main window's hook.
-void instalarAtualizacao();
 
 // Listens, under the application's current title, for the updater's requests: "close"
 // runs the main window's orderly closing path, "quit" ends the event loop. Kept

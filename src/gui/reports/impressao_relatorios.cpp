@@ -1,10 +1,9 @@
-#include "gui/reports/instalar_relatorios.h"
+#include "gui/reports/impressao_relatorios.h"
 
-#include "gui/registers/caixas.h"
-#include "gui/declaration/campos.h"
+#include "gui/comum/caixas.h"
+#include "gui/comum/campos.h"
 #include "storage/dmkemst.h"
 #include "reports/exportacao_relatorio.h"
-#include "gui/app/ganchos.h"
 #include "validation/inconsistencias.h"
 #include "storage/interacao.h"
 #include "reports/relatorio_declaracao.h"
@@ -90,18 +89,6 @@ void relatorioInconsistencias(bool previa, Interacao &i)
     } catch (const std::exception &e) {
         falhou(i, e);
     }
-}
-
-void instalarRelatorios()
-{
-    ganchosImpressaoDeclaracao().declaracoes = [](TDMKEMST &dm, const QVector<ChaveDeclaracao> &chaves, bool previa) {
-        relatorioDeclaracoes(dm, chaves, previa, interacaoJanelas());
-    };
-    ganchosImpressaoDeclaracao().inconsistencias = [](bool previa) { relatorioInconsistencias(previa, interacaoJanelas()); };
-    ganchosPrincipal().relatorioCadastro = [](TfrmMain &, TfrmBaseForm::Tipo tipo, bool previa) {
-        if (TDMKEMST *dm = DMKEMST())
-            relatorioListaCadastro(*dm, tipo == TfrmBaseForm::Tipo::Contribuintes, previa, interacaoJanelas());
-    };
 }
 
 } // namespace kemst

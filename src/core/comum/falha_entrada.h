@@ -1,7 +1,7 @@
 #pragma once
 // What the register checks give back when they refuse an entry (a Falha naming the
 // register's field), and the text checks they share with the declaration's entries.
-#include "declaration/falha.h"
+#include "comum/falha.h"
 
 #include <QString>
 #include <optional>

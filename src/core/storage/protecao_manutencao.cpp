@@ -1,4 +1,4 @@
-#include "maintenance/protecao_manutencao.h"
+#include "storage/protecao_manutencao.h"
 
 #include "storage/abertura_banco.h"
 #include "platform/arquivos_seguros.h"
@@ -6,7 +6,7 @@
 #include "storage/configuracoes.h"
 #include "storage/dmkemst.h"
 #include "storage/firebird.h"
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 
 #include <QDir>
 #include <QFile>

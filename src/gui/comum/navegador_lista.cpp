@@ -1,6 +1,6 @@
-#include "gui/registers/navegador_lista.h"
+#include "gui/comum/navegador_lista.h"
 
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 
 #include <QAction>
 #include <QActionGroup>

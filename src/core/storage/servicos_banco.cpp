@@ -1,4 +1,4 @@
-#include "maintenance/servicos_banco.h"
+#include "storage/servicos_banco.h"
 
 #include "storage/abertura_banco.h"
 #include "storage/configuracoes.h"

@@ -1,4 +1,4 @@
-#include "registers/falha_entrada.h"
+#include "comum/falha_entrada.h"
 
 #include "storage/texto1252.h"
 

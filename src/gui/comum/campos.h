@@ -91,14 +91,4 @@ void focarBotao(QWidget *botao);
 // month, year and period of the current declaration.
 QWidget *blocoIdentificacao(const DeclaracaoAtual &atual, QWidget *pai);
 
-// Printing of declarations and of the error report: until the reports are plugged in,
-// the calls reach these hooks (none set: nothing happens).
-struct GanchosImpressaoDeclaracao {
-    // Composite report of each declaration (preview when previa).
-    std::function<void(TDMKEMST &, const QVector<ChaveDeclaracao> &, bool previa)> declaracoes;
-    // The error report of the inconsistency store.
-    std::function<void(bool previa)> inconsistencias;
-};
-GanchosImpressaoDeclaracao &ganchosImpressaoDeclaracao();
-
 } // namespace kemst

@@ -1,9 +1,9 @@
-#include "gui/registers/caixas.h"
+#include "gui/comum/caixas.h"
 
 #include "storage/configuracoes.h"
-#include "registers/falha_entrada.h"
+#include "comum/falha_entrada.h"
 #include "storage/interacao.h"
-#include "gui/app/interacao_gui.h"
+#include "gui/comum/interacao_gui.h"
 
 #include <QDialog>
 #include <QEvent>

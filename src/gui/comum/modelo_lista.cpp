@@ -1,4 +1,4 @@
-#include "gui/registers/modelo_lista.h"
+#include "gui/comum/modelo_lista.h"
 
 namespace kemst {
 

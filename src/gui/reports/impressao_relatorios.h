@@ -1,6 +1,6 @@
 #pragma once
-// Plugs the reports into the windows that start them (called once at start): the
-// printed declarations, the register lists and the error report.
+// The reports the windows start: the printed declarations, the register lists and the
+// error report.
 #include "reports/motor_relatorio.h"
 #include "storage/registros.h"
 
@@ -10,8 +10,6 @@ namespace kemst {
 
 class Interacao;
 class TDMKEMST;
-
-void instalarRelatorios();
 
 // The report in the preview (modal, until the user closes it) or straight on the
 // default printer; with no printer installed, into a PDF file the user names. Errors
