@@ -51,7 +51,9 @@ set(falhas "${TRABALHO}/falhas")
 file(MAKE_DIRECTORY "${corpus}" "${falhas}")
 foreach(p ${pastas})
   file(GLOB entradas "${p}/*")
-  file(COPY ${entradas} DESTINATION "${corpus}")
+  if(entradas)
+    file(COPY ${entradas} DESTINATION "${corpus}")
+  endif()
 endforeach()
 execute_process(COMMAND "${ALVO}" ${limites} -max_total_time=${segundos} -print_final_stats=1
                         -artifact_prefix=${falhas}/ "${corpus}"
