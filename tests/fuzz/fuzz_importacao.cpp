@@ -62,8 +62,7 @@ void lerComoAImportacao(const RegistrosArquivo &registros)
                 if (temGuia)
                     lerAnexoEC87(l, chave);
                 break;
-            default:
-                break;
+            default: break;
             }
         } catch (const registro::ErroCampo &e) {
             fuzz::regraViolada("o leitor da importação aceita o que as verificações aceitaram", __FILE__, __LINE__,
