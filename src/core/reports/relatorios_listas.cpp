@@ -44,10 +44,10 @@ QVector<SecaoRelatorio> lista(const QString &titulo, const QVector<Coluna> &colu
         // a value wider than its column continues on the next lines of the row
         Banda b;
         const QStringList v = valores(dados->at(i));
-        int linhas = 1;
+        int altura = 1;
         for (int c = 0; c < colunas.size(); ++c)
-            linhas = std::max(linhas, b.textoQuebrado(X0 + colunas[c].x, 0, colunas[c].largura, Linha, v.value(c), Valor));
-        b.altura = Linha * linhas;
+            altura = std::max(altura, b.textoQuebrado(X0 + colunas[c].x, 0, colunas[c].largura, Linha, v.value(c), Valor));
+        b.altura = Linha * altura;
         return b;
     };
     return {s};

@@ -101,6 +101,8 @@ QString DataParaTexto(const QDate &data)
     QString a = QString::number(ano);
     if (ano >= 1 && ano <= 9)
         a = QStringLiteral("20") + PreencherZeros(a, QStringLiteral("E"), 2);
+    else if (ano >= 10 && ano <= 999)
+        a = a.rightJustified(4, u'0'); // the stored text always has eight characters
     return PreencherZeros(QString::number(data.day()), QStringLiteral("E"), 2)
            + PreencherZeros(QString::number(data.month()), QStringLiteral("E"), 2) + a;
 }

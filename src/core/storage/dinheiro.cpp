@@ -39,6 +39,9 @@ std::optional<Dinheiro> montar(bool negativo, const QString &inteira, const QStr
         if (primeira > 5 || (primeira == 5 && (resto || (bruto % 2) != 0)))
             ++bruto;
     }
+    // the rounding may carry into a fifteenth integer digit
+    if (bruto >= 100'000'000'000'000 * Dinheiro::Escala)
+        return std::nullopt;
     return Dinheiro::deBruto(negativo ? -bruto : bruto);
 }
 

@@ -57,7 +57,7 @@ struct LinhaArvore {
     Tipo tipo;
     QString texto;
     int codigo = 0; // a finding's code (0 for the other lines)
-    QString adicional; // a finding's stored complement
+    QString adicional{}; // a finding's stored complement
     // what the tree shows
     bool operator==(const LinhaArvore &o) const { return tipo == o.tipo && texto == o.texto; }
 };

@@ -46,7 +46,7 @@ TEST(ConversoesV2, DatasLogicosENumeros)
     } datas[] = {
         {"20170215", "15022017"}, {"00050309", "09032005"}, {"00091231", "31122009"},
         {"        ", ""},         {"", ""},                 {"20171332", ""},         {"00000000", ""},
-        {"2017021", ""},          {"2017O215", ""},
+        {"2017021", ""},          {"2017O215", ""},         {"00170110", "10010017"}, {"01000101", "01010100"},
     };
     for (const auto &c : datas)
         EXPECT_EQ(dataV2(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.esperado)) << c.entrada;

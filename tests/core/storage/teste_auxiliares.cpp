@@ -34,6 +34,8 @@ TEST(Auxiliares, PreenchimentoEFormatos)
         {DataParaTexto(QDate(1899, 12, 30)), QString()},
         {DataParaTexto(QDate()), QString()},
         {DataParaTexto(QDate(5, 1, 2)), QStringLiteral("02012005")}, // year 5 is written "20" + "05"
+        {DataParaTexto(QDate(17, 1, 10)), QStringLiteral("10010017")}, // four digits, as any year
+        {DataParaTexto(QDate(999, 12, 31)), QStringLiteral("31120999")},
         {CarimboDataHora(QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9, 42))), QStringLiteral("_05-03-2019_14-07-09-0042")},
         {CarimboDataHora(QDateTime()), QStringLiteral("_0")},
     };

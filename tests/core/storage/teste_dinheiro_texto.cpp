@@ -17,6 +17,9 @@ TEST(Dinheiro, LeituraDeTextos)
         {u"0,000251", 3},          {u"-0,00015", -2},       {u"12.345.678,9", 123456789000},
         {u",5", 5000},             {u"", std::nullopt},     {u"abc", std::nullopt},  {u"1,2,3", std::nullopt},
         {u"12.34,00", std::nullopt}, {u"1.2.3", std::nullopt}, {u"999999999999999", std::nullopt},
+        // the largest amount, and one whose rounding would carry into a fifteenth digit
+        {u"99999999999999,99994", 999999999999999999}, {u"-99999999999999,9999", -999999999999999999},
+        {u"99999999999999,99995", std::nullopt},       {u"-99999999999999.99996", std::nullopt},
     };
     for (const auto &c : casos) {
         const auto d = Dinheiro::deTexto(QString::fromUtf16(c.texto));
