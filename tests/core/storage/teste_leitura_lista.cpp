@@ -76,16 +76,16 @@ TEST_F(LeituraEmLista, LinhaLidaNoLugarIgualALinhaGeral)
         int n = 0;
         con.paraCadaBruto(sql, {}, [&](const banco::LinhaBruta &b) {
             const banco::Linha &g = gerais.value(n++);
-            for (int k = 0; k < g.tamanho(); ++k) {
-                SCOPED_TRACE(k);
-                const banco::Valor &v = g.valor(k);
-                EXPECT_EQ(b.nulo(k), std::holds_alternative<banco::Nulo>(v));
+            for (int col = 0; col < g.tamanho(); ++col) {
+                SCOPED_TRACE(col);
+                const banco::Valor &v = g.valor(col);
+                EXPECT_EQ(b.nulo(col), std::holds_alternative<banco::Nulo>(v));
                 if (std::holds_alternative<qint64>(v)) {
-                    EXPECT_EQ(b.inteiro(k), g.inteiro(k));
+                    EXPECT_EQ(b.inteiro(col), g.inteiro(col));
                 } else {
-                    EXPECT_EQ(b.texto(k), g.texto(k));
-                    const QByteArray u = g.texto(k).toUtf8();
-                    EXPECT_EQ(b.primeiroByte(k), u.isEmpty() ? '\0' : u[0]);
+                    EXPECT_EQ(b.texto(col), g.texto(col));
+                    const QByteArray u = g.texto(col).toUtf8();
+                    EXPECT_EQ(b.primeiroByte(col), u.isEmpty() ? '\0' : u[0]);
                 }
             }
             return true;
