@@ -370,7 +370,7 @@ TEST_F(Falhas, BancoPerdidoNaoViraBancoVazio)
 
     // a new start: the data module does not put the delivered database in place
     interacao.registros.clear();
-    EXPECT_THROW(dm().conectar(), banco::ErroBanco);
+    EXPECT_THROW(dmSemCarga().conectar(), banco::ErroBanco);
     EXPECT_FALSE(QFile::exists(banco()));
     try {
         dm().conectar();

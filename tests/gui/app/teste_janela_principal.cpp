@@ -472,9 +472,14 @@ TEST_F(JanelaPrincipal, OciosaNoServidorNaoPrendeTransacao)
     interacao.registros.clear();
     dm().avisarListas(ListaDeclarantes);
     EXPECT_EQ(w.listaDeclarantes()->modelo()->rowCount(), 1);
+    // (the list reads on an attachment of its own; the program's own connection finds out
+    // at its next statement)
+    EXPECT_TRUE(dm().existeAlgumDeclarante());
     ASSERT_EQ(interacao.registros.size(), 1u);
     EXPECT_TRUE(interacao.registros[0].texto.contains(QStringLiteral("foi restabelecida")))
         << interacao.registros[0].texto.toStdString();
+
+    QTest::qWait(600); // idle again: the read above holds nothing
 
     // and again, then the window is closed: nothing is said, nothing waits
     ASSERT_TRUE(servidor.reiniciar()) << servidor.erro().toStdString();
